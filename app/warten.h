@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <type_traits>
+#include <utility>
+
+// Waiting without freezing the window.
+//  - Wait(ms): the caller continues after ms milliseconds; meanwhile the window keeps handling its events.
+//  - Pause(ms): blocks the thread; only for places that must not let other events in.
+//  - ImHintergrund(f): a blocking library call (OCR, PDF text, SMTP, a directory walk) runs on a worker thread
+//    while this thread waits in an event loop; the steps around it keep their order.
+
+void Wait(int Milliseconds);
+void Pause(int Milliseconds);
+
+template <typename Funktion>
+auto ImHintergrund(Funktion&& f) -> std::invoke_result_t<Funktion>
+{
+    using Ergebnis = std::invoke_result_t<Funktion>;
+    QFuture<Ergebnis> zukunft = QtConcurrent::run(std::forward<Funktion>(f));
+    if (!zukunft.isFinished()) {
+        QFutureWatcher<Ergebnis> waechter;
+        QEventLoop schleife;
+        QObject::connect(&waechter, &QFutureWatcher<Ergebnis>::finished, &schleife, &QEventLoop::quit);
+        waechter.setFuture(zukunft);
+        if (!zukunft.isFinished())
+            schleife.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if constexpr (std::is_void_v<Ergebnis>)
+        zukunft.waitForFinished();
+    else
+        return zukunft.result();
+}

@@ -1,0 +1,28 @@
+# Shared by the benchmark scripts: timing, medians and the report line.
+# bench_median RUNS CMD...  -> median wall time in seconds of RUNS runs of CMD
+bench_median() {
+  local runs=$1; shift
+  local times=()
+  for _ in $(seq 1 "$runs"); do
+    local t0 t1
+    t0=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    t1=$(date +%s%N)
+    times+=($(( t1 - t0 )))
+  done
+  local sorted
+  sorted=($(printf '%s\n' "${times[@]}" | sort -n))
+  local mid=${sorted[$(( ${#sorted[@]} / 2 ))]}
+  awk -v ns="$mid" 'BEGIN { printf "%.4f", ns / 1e9 }'
+}
+
+# bench_report NAME PROJECT ANCHOR [PEAK_MB]
+bench_report() {
+  local ratio
+  ratio=$(awk -v p="$2" -v a="$3" 'BEGIN { printf "%.2f", (a > 0 ? p / a : 0) }')
+  if [ -n "${4:-}" ]; then
+    echo "bench $1: project=$2 anchor=$3 ratio=$ratio peak_mb=$4"
+  else
+    echo "bench $1: project=$2 anchor=$3 ratio=$ratio"
+  fi
+}

@@ -1,0 +1,376 @@
+#include "settings/dm.h"
+
+#include "platform/programmordner.h"
+#include "settings/kennzeichenliste.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSysInfo>
+#include <QThread>
+#include <QUuid>
+
+#include <atomic>
+
+TDM* DM = nullptr;
+
+namespace {
+
+constexpr auto ConnStrVorlage =
+    "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=DBNAME;Mode=Share Deny None;Jet OLEDB:System "
+    "database=\"\";Jet OLEDB:Registry Path=\"\";Jet OLEDB:Engine Type=5;Jet OLEDB:Database Locking Mode=1;Jet "
+    "OLEDB:Global Partial Bulk Ops=2;Jet OLEDB:Global Bulk Transactions=1;Jet OLEDB:New Database Password=\"\";Jet "
+    "OLEDB:Create System Database=False;Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on "
+    "Compact=False;Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False;";
+
+constexpr auto AnfangsSchema = "<@TZ_@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datum@>";
+
+const char* const InstallierteTabellen[] = {
+    "create table belegarten (Belegart varchar(255))",
+    "create table einstellungen (Dateiname memo, MitBeldat int, SelectKunde memo, SelectVertrag memo, "
+    "SelectKFZVertrag memo, IniInhaltVertrag memo, IniInhaltKunde memo)",
+    "create table tirvoconn (ServerIP varchar(255), ServerDBPfad varchar(255))",
+    "create table pcs (pcid varchar(255), PCName varchar(255), psum int, LastLogin varchar(50))",
+    "create table tkfzkennzeichen (kennz varchar(4), kennzfalsch varchar(5))",
+    "create index ixtkennzf on tkfzkennzeichen(kennzfalsch)",
+};
+
+const char* const AnfangsBelegarten[] = {"Antrag",  "Police",        "Nachtrag",  "Rechnung",
+                                         "Kündigung", "Schadenmeldung", "Schriftverkehr", "Vollmacht"};
+
+QString zeitText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+std::atomic<int> verbindungsZaehler{0};
+
+bool sperrFehler(const QSqlError& e)
+{
+    static const QRegularExpression muster(QStringLiteral("deadlock|conflict|lock|busy"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return muster.match(e.text()).hasMatch();
+}
+
+void binden(QSqlQuery& q, const QVariantList& parameter)
+{
+    for (const QVariant& p : parameter)
+        q.addBindValue(p);
+}
+
+} // namespace
+
+EinstellungsOrt EinstellungsOrt::AusProgrammordner()
+{
+    EinstellungsOrt ort;
+    const QString konfig = programmordner::Datei(QString::fromLatin1(TDM::ServerKonfiguration));
+    if (!QFileInfo::exists(konfig)) {
+        ort.datei = programmordner::Datei(QString::fromLatin1(TDM::DatenbankDatei));
+        return ort;
+    }
+    QSettings ini(konfig, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Firebird"));
+    ort.backend = EinstellungsBackend::Firebird;
+    ort.server = ini.value(QStringLiteral("Server"), QStringLiteral("localhost")).toString();
+    ort.port = ini.value(QStringLiteral("Port"), 3050).toInt();
+    ort.datei = ini.value(QStringLiteral("Datenbank")).toString();
+    ort.benutzer = ini.value(QStringLiteral("Benutzer"), QStringLiteral("SYSDBA")).toString();
+    // The password is kept out of the shared file: it comes from the workstation's environment.
+    ort.kennwort = qEnvironmentVariable("ABLAVO_EINSTELLUNGSSERVER_KENNWORT");
+    return ort;
+}
+
+TDM::TDM() : m_verbindungsName(QStringLiteral("DBConnMain_%1").arg(verbindungsZaehler++)) {}
+
+TDM::~TDM()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_verbindungsName, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_verbindungsName);
+    tempOrdnerAufraeumen();
+    m_sperre.Freigeben();
+    if (DM == this)
+        DM = nullptr;
+}
+
+bool TDM::Erzeugen(const QStringList& programmParameter, QString* fehler)
+{
+    m_ort = EinstellungsOrt::AusProgrammordner();
+    ConnStr = QString::fromLatin1(ConnStrVorlage);
+
+    QString sperrFehlerText;
+    if (!m_sperre.Belegen(programmordner::Datei(QString::fromLatin1(SperrDatei)), &sperrFehlerText)) {
+        if (fehler)
+            *fehler = QStringLiteral("Der Programmordner %1 kann nicht beschrieben werden.\n%2")
+                          .arg(QDir::toNativeSeparators(programmordner::Pfad()), sperrFehlerText);
+        return false;
+    }
+    AlleAusloggen = m_sperre.WarAllein();
+
+    ConnStr.replace(QStringLiteral("DBNAME"), QDir::toNativeSeparators(m_ort.datei));
+    if (!verbinden(fehler))
+        return false;
+
+    MitDateinameGestartet = false;
+    for (const QString& p : programmParameter) {
+        if (QFileInfo(p).isFile()) {
+            MitDateinameGestartet = true;
+            break;
+        }
+    }
+    FoxitBenutzen = false;
+    FensterEinstellungen.clear();
+    return true;
+}
+
+bool TDM::verbinden(QString* fehler)
+{
+    const QString name = QDir::toNativeSeparators(m_ort.datei);
+    auto scheitern = [&](const QString& ursache) {
+        if (fehler)
+            *fehler = QStringLiteral("Die Einstellungsdatenbank %1 kann nicht geöffnet werden.\n%2").arg(name, ursache);
+        QSqlDatabase::database(m_verbindungsName, false).close();
+        return false;
+    };
+
+    if (m_ort.backend == EinstellungsBackend::SQLite && !QFileInfo::exists(m_ort.datei)) {
+        QString anlegeFehler;
+        if (!neueDatenbankAnlegen(&anlegeFehler))
+            return scheitern(anlegeFehler);
+    }
+
+    QSqlDatabase db;
+    if (m_ort.backend == EinstellungsBackend::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_verbindungsName);
+        db.setDatabaseName(m_ort.datei);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_verbindungsName);
+        db.setHostName(m_ort.server);
+        db.setPort(m_ort.port);
+        db.setDatabaseName(m_ort.datei);
+        db.setUserName(m_ort.benutzer);
+        db.setPassword(m_ort.kennwort);
+    }
+    if (!db.open())
+        return scheitern(db.lastError().text());
+
+    try {
+        // Opening an SQLite file succeeds even when it is no database; the first statement tells.
+        if (m_ort.backend == EinstellungsBackend::SQLite)
+            Abfrage(QStringLiteral("select count(*) from sqlite_master"));
+        if (!TabelleExistiert(QStringLiteral("einstellungen")))
+            installierteTabellenAnlegen();
+    } catch (const DatenbankFehler& e) {
+        return scheitern(e.Text());
+    }
+    return true;
+}
+
+bool TDM::neueDatenbankAnlegen(QString* fehler)
+{
+    // Built under a temporary name and renamed when complete: a failed start leaves no half-made database.
+    const QString neu = m_ort.datei + QStringLiteral(".neu-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString verbindung = m_verbindungsName + QStringLiteral("_neu");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), verbindung);
+        db.setDatabaseName(neu);
+        if (!db.open()) {
+            if (fehler)
+                *fehler = db.lastError().text();
+        } else {
+            const QString gemerkt = m_verbindungsName;
+            m_verbindungsName = verbindung;
+            try {
+                installierteTabellenAnlegen();
+                ok = true;
+            } catch (const DatenbankFehler& e) {
+                if (fehler)
+                    *fehler = e.Text();
+            }
+            m_verbindungsName = gemerkt;
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(verbindung);
+    if (ok && !QFile::rename(neu, m_ort.datei)) {
+        ok = QFileInfo::exists(m_ort.datei); // another workstation was faster
+        if (!ok && fehler)
+            *fehler = QStringLiteral("Die neue Datenbankdatei kann nicht angelegt werden.");
+    }
+    QFile::remove(neu);
+    return ok;
+}
+
+void TDM::installierteTabellenAnlegen()
+{
+    QSqlDatabase db = DBConnMain();
+    db.transaction();
+    try {
+        for (const char* sql : InstallierteTabellen)
+            Ausfuehren(QString::fromLatin1(sql));
+        db.commit();
+        db.transaction();
+        for (const char* belegart : AnfangsBelegarten)
+            Ausfuehren(QStringLiteral("insert into belegarten (Belegart) values (?)"), {QString::fromUtf8(belegart)});
+        Ausfuehren(QStringLiteral("insert into einstellungen (Dateiname, MitBeldat) values (?, ?)"),
+                   {QString::fromLatin1(AnfangsSchema), 1});
+        Ausfuehren(QStringLiteral("insert into tirvoconn (ServerIP, ServerDBPfad) values (?, ?)"),
+                   {QString(), QString()});
+        for (const KennzeichenZeile& z : KennzeichenlisteAusgeliefert().zeilen)
+            Ausfuehren(QStringLiteral("insert into tkfzkennzeichen (kennz, kennzfalsch) values (?, ?)"),
+                       {z.kennz, z.kennzfalsch});
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+QSqlDatabase TDM::DBConnMain() const
+{
+    return QSqlDatabase::database(m_verbindungsName, false);
+}
+
+void TDM::Ausfuehren(const QString& jetSql, const QVariantList& parameter)
+{
+    Abfrage(jetsql::Uebersetzen(jetSql, m_ort.backend), parameter);
+}
+
+QSqlQuery TDM::Abfrage(const QString& sql, const QVariantList& parameter)
+{
+    QSqlQuery q(DBConnMain());
+    const bool ok = parameter.isEmpty() ? q.exec(sql) : (q.prepare(sql) && (binden(q, parameter), q.exec()));
+    if (!ok)
+        throw DatenbankFehler(QStringLiteral("Fehler in der Einstellungsdatenbank:\n%1\n\n%2")
+                                  .arg(q.lastError().text(), sql.trimmed()));
+    return q;
+}
+
+bool TDM::TabelleExistiert(const QString& tabelle) const
+{
+    const QStringList tabellen = DBConnMain().tables(QSql::Tables);
+    return tabellen.contains(tabelle, Qt::CaseInsensitive);
+}
+
+bool TDM::SpalteExistiert(const QString& tabelle, const QString& spalte) const
+{
+    QSqlDatabase db = DBConnMain();
+    QString name = tabelle;
+    for (const QString& t : db.tables(QSql::Tables)) {
+        if (t.compare(tabelle, Qt::CaseInsensitive) == 0)
+            name = t;
+    }
+    const QSqlRecord satz = db.record(name);
+    for (int i = 0; i < satz.count(); ++i) {
+        if (satz.fieldName(i).compare(spalte, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString TDM::TempPfad()
+{
+    if (m_tempPfad.isEmpty()) {
+        QString ordner = PCUserName + PCName + QStringLiteral("_tmp");
+        ordner.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
+        m_tempPfad = QDir(programmordner::Pfad()).filePath(ordner) + QLatin1Char('/');
+    }
+    QDir().mkpath(m_tempPfad);
+    return m_tempPfad;
+}
+
+QString TDM::NeuerTempdateiname(QString ext)
+{
+    if (ext.startsWith(QLatin1Char('.')))
+        ext.remove(0, 1);
+    const QString pfad = TempPfad();
+    qlonglong hoechste = 0;
+    const QStringList dateien = QDir(pfad).entryList({QStringLiteral("*.") + ext}, QDir::Files | QDir::Hidden);
+    for (const QString& datei : dateien) {
+        bool zahl = false;
+        const qlonglong wert = datei.section(QLatin1Char('.'), 0, 0).toLongLong(&zahl);
+        if (zahl && wert > hoechste)
+            hoechste = wert;
+    }
+    return pfad + QStringLiteral("%1").arg(hoechste + 1, 5, 10, QLatin1Char('0')) + QLatin1Char('.') + ext;
+}
+
+void TDM::SetPC()
+{
+    const QString jetzt = zeitText(QDateTime::currentDateTime());
+    QSqlQuery q = Abfrage(QStringLiteral("select pcid from pcs where pcid = ?"), {PCID});
+    if (q.next())
+        Ausfuehren(QStringLiteral("update pcs set LastLogin = ? where pcid = ?"), {jetzt, PCID});
+    else
+        Ausfuehren(QStringLiteral("insert into pcs (pcid, PCName, psum, LastLogin) values (?, ?, 0, ?)"),
+                   {PCID, PCName, jetzt});
+}
+
+void TDM::DateiZaehlen()
+{
+    // One statement per count; on a server, concurrent counts from other workstations surface as update
+    // conflicts, which simply go again.
+    const QString sql = QStringLiteral("update pcs set psum=psum+1 where pcid=? ");
+    for (int versuch = 0;; ++versuch) {
+        QSqlQuery q(DBConnMain());
+        q.prepare(sql);
+        q.addBindValue(PCID);
+        if (q.exec())
+            return;
+        if (versuch >= 500 || !sperrFehler(q.lastError()))
+            throw DatenbankFehler(
+                QStringLiteral("Fehler in der Einstellungsdatenbank:\n%1\n\n%2").arg(q.lastError().text(), sql));
+        QThread::msleep(2 + versuch % 10);
+    }
+}
+
+void TDM::ComputerdatenErmitteln()
+{
+    PCName = QSysInfo::machineHostName();
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    PCUserName = env.value(QStringLiteral("USERNAME"), env.value(QStringLiteral("USER")));
+    PCID = ErmittlePCID();
+}
+
+void TDM::tempOrdnerAufraeumen()
+{
+    if (m_tempPfad.isEmpty())
+        return;
+    const QStringList eintraege = QDir(m_tempPfad).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : eintraege) {
+        if (name.indexOf(QLatin1Char('.'), 1) > 0)
+            QFile::remove(QDir(m_tempPfad).filePath(name));
+    }
+}
+
+QString ErmittlePCID()
+{
+    QByteArray id = QSysInfo::machineUniqueId();
+    if (id.isEmpty())
+        id = QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(id);
+}
+
+MaskEditStand MaskEditCheckJahr(const MaskEditStand& stand)
+{
+    const QString getrimmt = stand.text.trimmed();
+    if (stand.cursor != getrimmt.length() || getrimmt.length() != 8)
+        return stand;
+    bool zahl = false;
+    const int jahr = getrimmt.mid(6, 2).toInt(&zahl);
+    if (!zahl || jahr == 19 || jahr == 20)
+        return stand;
+    return {getrimmt.left(6) + QString::number(jahr + 2000), stand.cursor + 2};
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/dateisperre.h"
+#include "settings/jetsql.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <stdexcept>
+
+// A database statement failed. Carries the German text with the database layer's own message; the program's
+// top level shows it to the user instead of ending.
+class DatenbankFehler : public std::runtime_error
+{
+public:
+    explicit DatenbankFehler(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& Text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Where the shared settings live: the SQLite file beside the program, or a Firebird database named by the file
+// "Einstellungsserver.ini" in the program folder (several workstations sharing one server).
+struct EinstellungsOrt
+{
+    EinstellungsBackend backend = EinstellungsBackend::SQLite;
+    QString datei;      // SQLite file, or the database path on the server
+    QString server;     // Firebird only
+    int port = 3050;    // Firebird only
+    QString benutzer;   // Firebird only
+    QString kennwort;   // Firebird only; never stored in the configuration file
+
+    static EinstellungsOrt AusProgrammordner();
+};
+
+// The data module: owns the settings database connection and the process-wide values.
+class TDM final
+{
+public:
+    static constexpr auto sVersion = "03.710";
+    static constexpr auto sBereitstellungsDatum = "15.01.2018";
+    static constexpr auto sUpdateCheckURL = "https://update.kestrova.de/ablavotirvo/check";
+    static constexpr auto DatenbankDatei = "AblavoTIRVO.db";
+    static constexpr auto SperrDatei = "AblavoTIRVO.ldb";
+    static constexpr auto ServerKonfiguration = "Einstellungsserver.ini";
+
+    TDM();
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // The creation steps: lock marker, connection, start parameters. Returns false with a German text that
+    // names the database and carries the database's error; nothing half-created stays behind.
+    bool Erzeugen(const QStringList& programmParameter, QString* fehler);
+
+    QSqlDatabase DBConnMain() const;
+    EinstellungsBackend Backend() const { return m_ort.backend; }
+
+    // Statements as the program writes them (Jet SQL); DDL is translated for the backend. Both throw
+    // DatenbankFehler.
+    void Ausfuehren(const QString& jetSql, const QVariantList& parameter = {});
+    QSqlQuery Abfrage(const QString& sql, const QVariantList& parameter = {});
+    // Case-insensitive, as the Jet engine compared names.
+    bool TabelleExistiert(const QString& tabelle) const;
+    bool SpalteExistiert(const QString& tabelle, const QString& spalte) const;
+
+    QString TempPfad();
+    QString NeuerTempdateiname(QString ext);
+    void SetPC();
+    void DateiZaehlen();
+    // Computer name, user name and identifier of this workstation.
+    void ComputerdatenErmitteln();
+
+    QString ConnStr;
+    bool MitDateinameGestartet = false;
+    bool AlleAusloggen = false;
+    bool FoxitBenutzen = false;
+    QStringList FensterEinstellungen;
+    QString PCName;
+    QString PCUserName;
+    QString PCID;
+    QString ProgDatenPfad;
+    int iAutoUpdate = 0;
+
+private:
+    bool verbinden(QString* fehler);
+    bool neueDatenbankAnlegen(QString* fehler);
+    void installierteTabellenAnlegen();
+    void tempOrdnerAufraeumen();
+
+    EinstellungsOrt m_ort;
+    QString m_verbindungsName;
+    QString m_tempPfad;
+    Dateisperre m_sperre;
+};
+
+// The one data module of the running program.
+extern TDM* DM;
+
+// The computer's identifier: the same across starts of one machine, different between machines.
+QString ErmittlePCID();
+
+struct MaskEditStand
+{
+    QString text;
+    int cursor = 0;
+};
+// Completes a two-digit year (DD.MM.YY) while the user types; see the date field of the assignment form.
+MaskEditStand MaskEditCheckJahr(const MaskEditStand& stand);

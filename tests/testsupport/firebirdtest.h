@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QtTest>
+
+// The Firebird server the test command starts (scripts/firebird-server). Its address and the SYSDBA password
+// arrive through the environment; the test command sets ABLAVO_FB_PFLICHT so that a missing server fails the
+// run instead of skipping.
+namespace firebirdtest {
+
+bool Verfuegbar();
+QString Server();
+int Port();
+QString Kennwort();
+// A folder the server may create databases in.
+QString DatenOrdner();
+// The TIRVO test database created from tests/fixtures/tirvo.
+QString TirvoTestDatenbank();
+// Creates an empty database (UTF8) on the server; returns its path or an empty text with *fehler set.
+QString LeereDatenbankAnlegen(const QString& name, QString* fehler);
+
+} // namespace firebirdtest
+
+#define FIREBIRD_ERFORDERLICH()                                                                                     \
+    do {                                                                                                           \
+        if (!firebirdtest::Verfuegbar()) {                                                                         \
+            if (qEnvironmentVariableIsSet("ABLAVO_FB_PFLICHT"))                                                   \
+                QFAIL("Der Firebird-Testserver läuft nicht (scripts/firebird-server start).");                     \
+            QSKIP("Kein Firebird-Testserver (scripts/firebird-server start)");                                     \
+        }                                                                                                          \
+    } while (false)
