@@ -1,0 +1,6 @@
+#include "app/standardproceduren.h"
+
+int KalenderWoche(const QDate& t)
+{
+    return t.weekNumber();
+}
