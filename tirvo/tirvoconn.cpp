@@ -1,0 +1,10 @@
+#include "tirvo/tirvoconn.h"
+
+namespace tirvo {
+
+QSqlDatabase TIRVOConn()
+{
+    return QSqlDatabase::database(QString::fromLatin1(VerbindungsName), false);
+}
+
+} // namespace tirvo
