@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // "In use" marker of a shared file: every running program holds a shared lock on the marker file for its whole
 // run; the first to arrive learns whether anyone else still holds it. The operating system drops the lock of a
@@ -21,7 +22,10 @@ public:
     void Freigeben();
 
 private:
-    int m_fd = -1;
+#ifdef Q_OS_WIN
     void* m_handle = nullptr;
+#else
+    int m_fd = -1;
+#endif
     bool m_warAllein = false;
 };
