@@ -1,18 +1,784 @@
 #include "app/formmain.h"
 
+#include "app/hilfe.h"
+#include "app/rtftext.h"
+#include "app/standardproceduren.h"
+#include "app/startablauf.h"
+#include "app/warten.h"
+#include "assignment/dateiliste.h"
+#include "platform/meldungen.h"
+#include "platform/programmordner.h"
+#include "platform/shell.h"
 #include "settings/dm.h"
+#include "settings/formbelegarten.h"
+#include "settings/formbenutzer.h"
+#include "settings/formverzeichnisseeinstellen.h"
+#include "tirvo/tirvoconn.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <atomic>
 
 TformMain* formMain = nullptr;
 
-TformMain::TformMain(QWidget* parent) : QMainWindow(parent), m_tabs(new QTabWidget(this))
+// ---------------------------------------------------------------------------------------------------------------
+
+TrwCloseButton::TrwCloseButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setFixedSize(14, 14);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    setToolTip(QStringLiteral("Schließen"));
+}
+
+void TrwCloseButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QStyleOption opt;
+    opt.initFrom(this);
+    opt.state |= QStyle::State_AutoRaise;
+    if (isDown())
+        opt.state |= QStyle::State_Sunken;
+    if (HotTrack && m_heiss && isEnabled())
+        opt.state |= QStyle::State_Raised | QStyle::State_MouseOver;
+    if (!isEnabled())
+        opt.state &= ~QStyle::State_Enabled;
+    style()->drawPrimitive(QStyle::PE_IndicatorTabClose, &opt, &p, this);
+}
+
+void TrwCloseButton::enterEvent(QEnterEvent* ereignis)
+{
+    m_heiss = true;
+    update();
+    QAbstractButton::enterEvent(ereignis);
+}
+
+void TrwCloseButton::leaveEvent(QEvent* ereignis)
+{
+    m_heiss = false;
+    update();
+    QAbstractButton::leaveEvent(ereignis);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+// The start timer's steps, carried out on the main window.
+class StartMitHauptfenster final : public startablauf::StartUmgebung
+{
+public:
+    explicit StartMitHauptfenster(TformMain& f) : m_f(f) {}
+
+    void VersionshistorieLaden() override
+    {
+        m_f.m_actVersionshistorie->setVisible(false);
+        QFile datei(programmordner::Datei(QStringLiteral("Versionshistorie.rtf")));
+        if (datei.exists() && datei.open(QIODevice::ReadOnly)) {
+            m_f.RichEditInfo->setPlainText(RtfZuText(datei.readAll()));
+            m_f.m_actVersionshistorie->setVisible(true);
+        }
+    }
+    void WartepanelZeigen() override
+    {
+        m_f.m_wartepanel->setParent(&m_f);
+        m_f.m_wartepanel->setGeometry(m_f.centralWidget()->geometry());
+        m_f.m_wartepanel->show();
+        m_f.m_wartepanel->raise();
+    }
+    void WartepanelVerbergen() override
+    {
+        m_f.m_wartepanel->hide();
+        m_f.m_wartepanel->setParent(nullptr);
+    }
+    void OberflaecheZeichnen() override { QCoreApplication::processEvents(); }
+    bool CheckTIRVOConn() override { return m_f.CheckTIRVOConn && m_f.CheckTIRVOConn(); }
+    QSqlDatabase TIRVOConn() override { return tirvo::TIRVOConn(); }
+    void VerbindungsfensterModal() override { m_f.TIRVOVerbindungsfensterZeigen(true); }
+    void EigeneDateienUebernehmen() override { m_f.ZweiteInstanzGestartet(m_f.EigeneKommandozeile); }
+    QString TirvoExpPfad() override { return formVerzeichnisseEinstellen->TirvoExpPfad(); }
+    bool Anmeldedialog() override { return m_f.anmelden(); }
+    QString Titel() override { return m_f.windowTitle(); }
+    void TitelSetzen(const QString& titel) override { m_f.setWindowTitle(titel); }
+    void EinstellButtonsAnwenden(bool zeigen) override
+    {
+        m_f.m_actEinstellungsbuttons->setChecked(zeigen);
+        if (!zeigen)
+            m_f.ZuordnungsformenEinstellButtons(false);
+    }
+    void SuchtabZeigen() override
+    {
+        m_f.m_pageControl->setVisible(true);
+        m_f.m_pageControl->setCurrentWidget(m_f.tsSuchen);
+        m_f.panelZuordnungsbereich->setFixedWidth(560);
+        m_f.SuchformErzeugen();
+        m_f.ReCalculateButtonPositions();
+    }
+
+private:
+    TformMain& m_f;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+QWidget* platzhalter(QWidget* eltern, const QString& titel, Dateiliste* liste)
+{
+    auto* panel = new QWidget(eltern);
+    panel->setObjectName(QStringLiteral("panelMain"));
+    auto* l = new QVBoxLayout(panel);
+    auto* beschriftung = new QLabel(titel, panel);
+    QFont f = beschriftung->font();
+    f.setBold(true);
+    beschriftung->setFont(f);
+    l->addWidget(beschriftung);
+    if (liste) {
+        auto* ansicht = new QListView(panel);
+        ansicht->setObjectName(QStringLiteral("Dateiliste"));
+        ansicht->setModel(liste);
+        l->addWidget(ansicht, 1);
+    } else {
+        l->addStretch();
+    }
+    return panel;
+}
+
+void inTabSetzen(QWidget* tab, QWidget* panel)
+{
+    if (panel->parentWidget() == tab)
+        return;
+    panel->setParent(tab);
+    tab->layout()->addWidget(panel);
+    panel->show();
+}
+
+} // namespace
+
+TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("formMain"));
-    setWindowTitle(QStringLiteral("Ablavo für TIRVO Version %1").arg(QString::fromLatin1(TDM::sVersion)));
-    for (const char* titel : {"Kunde/Vertrag suchen", "PDF-Import", "Scannen", "Email-Import"})
-        m_tabs->addTab(new QWidget(m_tabs), QString::fromUtf8(titel));
-    setCentralWidget(m_tabs);
+    setWindowTitle(QStringLiteral("Ablavo für TIRVO"));
+    m_pdfListe = new Dateiliste(this);
+    m_mailListe = new Dateiliste(this);
+
+    tabsAufbauen();
+    werkzeugleisteAufbauen();
+    menueAufbauen();
+
+    ProgressBarBackup = new QProgressBar(this);
+    ProgressBarBackup->hide();
+    m_statuszeile = new QLabel(this);
+    statusBar()->addWidget(m_statuszeile, 1);
+    statusBar()->addPermanentWidget(ProgressBarBackup);
+
+    m_wartepanel = new QWidget;
+    m_wartepanel->setObjectName(QStringLiteral("panelMain"));
+    m_wartepanel->setWindowTitle(QStringLiteral("Verbindung zur TIRVO-Datenbank herstellen"));
+    auto* wl = new QVBoxLayout(m_wartepanel);
+    auto* warte = new QLabel(QString::fromUtf8(startablauf::Wartetext), m_wartepanel);
+    QFont fett = warte->font();
+    fett.setBold(true);
+    warte->setFont(fett);
+    warte->setAlignment(Qt::AlignCenter);
+    wl->addWidget(warte);
+    m_wartepanel->hide();
+
+    timAfterShow = new QTimer(this);
+    timAfterShow->setInterval(100);
+    connect(timAfterShow, &QTimer::timeout, this, &TformMain::timAfterShowTimer);
+
+    // Every key passes the window before its controls (the service menu's key sequence).
+    qApp->installEventFilter(this);
     resize(1100, 760);
+}
+
+TformMain::~TformMain()
+{
+    qApp->removeEventFilter(this);
+    delete m_wartepanel;
+    if (formMain == this)
+        formMain = nullptr;
+}
+
+void TformMain::tabsAufbauen()
+{
+    m_pageControl = new QTabWidget(this);
+    m_pageControl->setObjectName(QStringLiteral("PageControlMain"));
+    setCentralWidget(m_pageControl);
+
+    tsSuchen = new QWidget(m_pageControl);
+    auto* suchLayout = new QHBoxLayout(tsSuchen);
+    panelZuordnungsbereich = new QWidget(tsSuchen);
+    panelZuordnungsbereich->setObjectName(QStringLiteral("panelZuordnungsbereich"));
+    panelZuordnungsbereich->setLayout(new QVBoxLayout);
+    panelZuordnungsbereich->layout()->setContentsMargins(0, 0, 0, 0);
+    panelZuordnungsbereich->setFixedWidth(560);
+    suchLayout->addWidget(panelZuordnungsbereich);
+    PanelInfo = new QWidget(tsSuchen);
+    PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
+    auto* infoLayout = new QVBoxLayout(PanelInfo);
+    RichEditInfo = new QTextEdit(PanelInfo);
+    RichEditInfo->setObjectName(QStringLiteral("RichEditInfo"));
+    RichEditInfo->setReadOnly(true);
+    RichEditInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    infoLayout->addWidget(RichEditInfo);
+    suchLayout->addWidget(PanelInfo, 1);
+    PanelInfo->hide();
+    suchLayout->addStretch();
+
+    tsPDFImport = new QWidget(m_pageControl);
+    tsScan = new QWidget(m_pageControl);
+    tsMailimport = new QWidget(m_pageControl);
+    for (QWidget* tab : {tsPDFImport, tsScan, tsMailimport})
+        tab->setLayout(new QVBoxLayout);
+
+    const std::pair<QWidget*, const char*> tabs[] = {{tsSuchen, "Kunde/Vertrag suchen"},
+                                                     {tsPDFImport, "PDF-Import"},
+                                                     {tsScan, "Scannen"},
+                                                     {tsMailimport, "Email-Import"}};
+    for (const auto& [tab, titel] : tabs) {
+        // Six blanks make room for the close button on the tab.
+        m_pageControl->addTab(tab, QString::fromUtf8(titel) + QStringLiteral("      "));
+        m_tabs << tab;
+        auto* knopf = new TrwCloseButton(m_pageControl);
+        m_schliessKnoepfe.insert(tab, knopf);
+        connect(knopf, &TrwCloseButton::clicked, this, [this, tab] {
+            // The button closes its own tab (not whichever tab happens to be active).
+            m_pageControl->setTabVisible(m_pageControl->indexOf(tab), false);
+            ReCalculateButtonPositions();
+        });
+    }
+    connect(m_pageControl, &QTabWidget::currentChanged, this, [this] { ReCalculateButtonPositions(); });
+
+    m_pageControl->setTabVisible(m_pageControl->indexOf(tsScan), false);
+    m_pageControl->setTabVisible(m_pageControl->indexOf(tsPDFImport), false);
+    m_pageControl->setVisible(false);
+}
+
+void TformMain::werkzeugleisteAufbauen()
+{
+    auto* leiste = new QToolBar(this);
+    leiste->setObjectName(QStringLiteral("ToolBarMain"));
+    leiste->setMovable(false);
+    leiste->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addToolBar(Qt::LeftToolBarArea, leiste);
+    struct Werkzeug
+    {
+        const char* name;
+        const char* text;
+        const char* hinweis;
+        QStyle::StandardPixmap bild;
+        std::function<void()> aktion;
+    };
+    const Werkzeug knoepfe[] = {
+        {"tbPDFImport", "Einzel-PDF", "PDF-Datei auswählen und zuordnen", QStyle::SP_FileIcon,
+         [this] { tbPDFImportClick(); }},
+        {"tbVerzeichnisLaden", "PDF-Verzeichnis", "Alle PDF aus einem Verzeichnis laden", QStyle::SP_DirIcon,
+         [this] { tbVerzeichnisLadenClick(false); }},
+        {"tbVerzMitUVerz", "PDF-Unterverz. ", "Alle PDF aus einem Verzeichnis + allen Untervertzeichnissen laden",
+         QStyle::SP_DirOpenIcon, [this] { tbVerzeichnisLadenClick(true); }},
+        {"tbScan", "Scannen", "Einzelne Dokumente scannen", QStyle::SP_DesktopIcon, [this] { ScanZeigen(); }},
+        {"btnEmlImport", "EML-Datei", "", QStyle::SP_FileDialogContentsView, [this] { btnEmlImportClick(); }},
+        {"tbHelp", "Hilfe", "", QStyle::SP_DialogHelpButton,
+         [this] { HilfeSchluesselwort(QStringLiteral("Hauptfenster")); }},
+        {"tbBeenden", "Beenden", "Programm beenden", QStyle::SP_DialogCloseButton, [this] { close(); }},
+    };
+    for (const Werkzeug& k : knoepfe) {
+        auto* knopf = new QToolButton(leiste);
+        knopf->setObjectName(QString::fromLatin1(k.name));
+        knopf->setText(QString::fromUtf8(k.text));
+        knopf->setToolTip(QString::fromUtf8(k.hinweis));
+        knopf->setIcon(style()->standardIcon(k.bild));
+        knopf->setIconSize(QSize(32, 32));
+        knopf->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        knopf->setFixedSize(85, 52);
+        connect(knopf, &QToolButton::clicked, this, k.aktion);
+        leiste->addWidget(knopf);
+    }
+}
+
+void TformMain::menueAufbauen()
+{
+    QMenuBar* leiste = menuBar();
+    QMenu* stamm = leiste->addMenu(QStringLiteral("Stammdaten"));
+    stamm->addAction(QStringLiteral("Verbindungsdaten zur TIRVO Datenbank"), this,
+                     [this] { TIRVOVerbindungsfensterZeigen(false); });
+    stamm->addAction(QStringLiteral("Verzeichnisse einstellen"), this, [] {
+        formVerzeichnisseEinstellen->show();
+        formVerzeichnisseEinstellen->raise();
+    });
+    stamm->addAction(QStringLiteral("Belegarten verwalten"), this, [] {
+        formBelegarten->show();
+        formBelegarten->raise();
+    });
+    stamm->addAction(QStringLiteral("Einstellung der Dateinamen für TIRVO"), this, [this] {
+        FensterZeigen(QStringLiteral("Einstellung für die Bildung der TIRVO-Dateinamen"), false);
+    });
+    m_actEinstellungsbuttons = stamm->addAction(QStringLiteral("Einstellungsbuttons im Zuordnungsbereich zeigen"));
+    m_actEinstellungsbuttons->setCheckable(true);
+    m_actEinstellungsbuttons->setChecked(true);
+    connect(m_actEinstellungsbuttons, &QAction::triggered, this, &TformMain::EinstellungsbuttonsClick);
+    stamm->addAction(QStringLiteral("Mailkonto einrichten"), this,
+                     [this] { FensterZeigen(QStringLiteral("Mailkonto einrichten"), true); });
+    stamm->addAction(QStringLiteral("Mailversand einrichten"), this, [this] {
+        FensterZeigen(QStringLiteral("Einstellungen für Mailversand an Vertriebspartner"), true);
+    });
+    stamm->addAction(QStringLiteral("Trennseiten drucken"), this,
+                     [this] { FensterZeigen(QStringLiteral("Informationen zum Scannen mit Ablavo"), false); });
+    stamm->addAction(QStringLiteral("Verknüpfung im \"Senden an\"-Ordner erstellen"), this,
+                     &TformMain::VerknuepfungErstellen);
+    stamm->addAction(QStringLiteral("Verknüpfung im \"Senden an\"-Ordner löschen"), this,
+                     &TformMain::VerknuepfungLoeschen);
+
+    leiste->addAction(QStringLiteral("Fenstergröße speichern"), this, &TformMain::FenstergroesseSpeichern);
+
+    m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
+    m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this,
+                           [this] { FensterZeigen(QStringLiteral("SQL Select-Befehle für TIRVO"), true); });
+    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(QStringLiteral("SQL Direkt"), false); });
+    m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"))->setEnabled(false);
+    m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
+                           [this] { FensterZeigen(QStringLiteral("Volltextanalyse"), false); });
+    m_mnuMaster->addAction(QStringLiteral("HTTP-Test"))->setEnabled(false);
+    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] { FensterZeigen(QStringLiteral("Neue Email"), false); });
+    m_mnuMaster->addAction(QStringLiteral("Foxit Viewer zeigen"), this,
+                           [this] { FensterZeigen(QStringLiteral("Foxit PDF-Viewer"), false); });
+    m_mnuMaster->addAction(QStringLiteral("Mailimport zeigen"), this, &TformMain::MailImportZeigen1Click);
+    m_mnuMaster->addAction(QStringLiteral("Maklerportal-Test"))->setEnabled(false);
+    leiste->addMenu(m_mnuMaster)->setVisible(false);
+
+    m_actVersionshistorie = leiste->addAction(QStringLiteral("Versionshistorie"), this, &TformMain::VersionshistorieZeigen);
+    m_actVersionshistorie->setVisible(false);
+
+    // "Hilfe" and "Beenden" form the second group: a merged menu goes before them.
+    m_mnuHilfe = leiste->addMenu(QStringLiteral("Hilfe"));
+    m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"))->setEnabled(false);
+    m_mnuHilfe->addAction(QStringLiteral("Inhaltsverzeichnis der Ablavo Hilfe"), this, &TformMain::HilfeInhalt);
+    m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] {
+        meldungen().Information(QStringLiteral("Ablavo für TIRVO\nVersion %1\nBereitstellung: %2\n\nKestrova GmbH")
+                                    .arg(QString::fromLatin1(TDM::sVersion), QString::fromLatin1(TDM::sBereitstellungsDatum)));
+    });
+    leiste->addAction(QStringLiteral("Beenden"), this, &QWidget::close);
+}
+
+// --- start ------------------------------------------------------------------------------------------------------
+
+void TformMain::showEvent(QShowEvent* ereignis)
+{
+    QMainWindow::showEvent(ereignis);
+    if (m_gezeigt)
+        return;
+    m_gezeigt = true;
+    FormShow();
+}
+
+void TformMain::FormShow()
+{
+    setWindowTitle(windowTitle() + QStringLiteral(" Version ") + QString::fromLatin1(TDM::sVersion));
+    DM->ComputerdatenErmitteln();
+    DM->ProgDatenPfad = QDir::toNativeSeparators(QDir(GetSpezialPfad(shell::CSIDL_COMMON_APPDATA))
+                                                     .filePath(QStringLiteral("Kestrova GmbH/AblavoTIRVO")))
+                        + QDir::separator();
+    QDir().mkpath(DM->ProgDatenPfad);
+    DM->SetPC();
+    m_mnuMaster->menuAction()->setVisible(hauptfenster::IstServiceRechner(DM->PCName));
+    if (const auto platz = hauptfenster::FensterplatzLesen()) {
+        if (platz->maximieren)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        else
+            setGeometry(hauptfenster::Anwenden(*platz, frameGeometry()).adjusted(0, 0, 0, 0));
+    }
+    DM->iAutoUpdate = 1;
+    AutomatischeUpdatepruefung();
+    m_pdfStartordner = formVerzeichnisseEinstellen->PDFImportPfad();
+    MailtabellenSicherstellen();
+    timAfterShow->start();
+}
+
+void TformMain::timAfterShowTimer()
+{
+    timAfterShow->stop();
+    StartMitHauptfenster umgebung(*this);
+    const auto ergebnis = startablauf::NachDemAnzeigen(umgebung, *DM, formBenutzer->Stand(), Programmparameter);
+    if (ergebnis != startablauf::Ergebnis::Angemeldet)
+        QCoreApplication::exit(0);
+}
+
+bool TformMain::anmelden()
+{
+#ifdef ABLAVO_TEST_HOOKS
+    // Whole-program tests answer the login without a dialog, or end the program as soon as it shows.
+    const QString testBenutzer = qEnvironmentVariable("ABLAVO_TEST_ANMELDEN");
+    if (!testBenutzer.isEmpty()) {
+        QSqlQuery q = DM->Abfrage(QStringLiteral("select id from benutzer where benutzername = ?"), {testBenutzer});
+        return q.next() && formBenutzer->Stand().Anmelden(q.value(0));
+    }
+    if (qEnvironmentVariableIsSet("ABLAVO_TEST_ENDE_BEI_ANMELDUNG")) {
+        formBenutzer->open();
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return false;
+    }
+#endif
+    return formBenutzer->exec() == QDialog::Accepted;
+}
+
+void TformMain::closeEvent(QCloseEvent* ereignis)
+{
+    if (formBenutzer && !formBenutzer->LoginName().isEmpty())
+        formBenutzer->Logout();
+    QMainWindow::closeEvent(ereignis);
+    ereignis->accept();
+    QCoreApplication::quit();
+}
+
+bool TformMain::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    if (ereignis->type() == QEvent::KeyRelease) {
+        auto* taste = static_cast<QKeyEvent*>(ereignis);
+        QWidget* w = qobject_cast<QWidget*>(objekt);
+        if (!taste->isAutoRepeat() && w && w->window() == this) {
+            const Qt::KeyboardModifiers m = taste->modifiers();
+            if (m_tasten.Losgelassen(taste->key(), m & Qt::ControlModifier, m & Qt::ShiftModifier, m & Qt::AltModifier))
+                m_mnuMaster->menuAction()->setVisible(true);
+        }
+    } else if (ereignis->type() == QEvent::KeyPress) {
+        auto* taste = static_cast<QKeyEvent*>(ereignis);
+        QWidget* w = qobject_cast<QWidget*>(objekt);
+        if (taste->key() == Qt::Key_F1 && w && w->window() == this && objekt == QApplication::focusWidget()) {
+            HilfeSchluesselwort(QStringLiteral("Hauptfenster"));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(objekt, ereignis);
+}
+
+void TformMain::resizeEvent(QResizeEvent* ereignis)
+{
+    QMainWindow::resizeEvent(ereignis);
+    ReCalculateButtonPositions();
+}
+
+// --- tabs -------------------------------------------------------------------------------------------------------
+
+void TformMain::ReCalculateButtonPositions()
+{
+    QTabBar* leiste = m_pageControl->tabBar();
+    for (QWidget* tab : m_tabs) {
+        TrwCloseButton* knopf = m_schliessKnoepfe.value(tab);
+        const int i = m_pageControl->indexOf(tab);
+        if (!m_pageControl->isTabVisible(i)) {
+            knopf->hide();
+            continue;
+        }
+        const QRect r = leiste->tabRect(i);
+        const QPoint oben = leiste->mapTo(m_pageControl, QPoint(r.right() + 1 - 19, r.top() + 2));
+        knopf->move(oben);
+        knopf->show();
+        knopf->raise();
+    }
+    m_pageControl->update();
+}
+
+void TformMain::tabZeigen(QWidget* tab)
+{
+    m_pageControl->setVisible(true);
+    m_pageControl->setTabVisible(m_pageControl->indexOf(tab), true);
+    m_pageControl->setCurrentWidget(tab);
+}
+
+void TformMain::PDFImportZeigen(bool vonWerkzeugleiste)
+{
+    inTabSetzen(tsPDFImport, PDFImportPanel());
+    tabZeigen(tsPDFImport);
+    ZuordnungsformenModus(m_pdfListe->Anzahl() <= 1 ? ztEinzelPDF : ztPDF);
+    ZuordnungsformenMaskeLeeren(formBenutzer && formBenutzer->MaskeLeeren());
+    if (vonWerkzeugleiste && !m_pdfMenueEingefuegt) {
+        // The PDF import window's menu "Reader auswählen" joins here once it is part of the program.
+        m_pdfMenueEingefuegt = true;
+    }
+    ReCalculateButtonPositions();
+}
+
+void TformMain::MailImportZeigen1Click()
+{
+    tabZeigen(tsMailimport);
+    inTabSetzen(tsMailimport, MailImportPanel());
+    ZuordnungsformenMaskeLeeren(formBenutzer && formBenutzer->MaskeLeeren());
+    ReCalculateButtonPositions();
+}
+
+void TformMain::ScanZeigen()
+{
+    tabZeigen(tsScan);
+    inTabSetzen(tsScan, ScanPanel());
+    ZuordnungsformenMaskeLeeren(formBenutzer && formBenutzer->MaskeLeeren());
+    ReCalculateButtonPositions();
+}
+
+// --- intake -----------------------------------------------------------------------------------------------------
+
+void TformMain::tbPDFImportClick()
+{
+    const QStringList dateien = meldungen().DateienOeffnen(
+        {QString(), m_pdfStartordner, QStringLiteral("PDF-Dateien (*.pdf);;Alle Dateien (*.*)")}, true);
+    if (dateien.isEmpty())
+        return;
+    for (const QString& datei : dateien)
+        m_pdfListe->Hinzufuegen(QDir::toNativeSeparators(datei));
+    PDFImportZeigen(true);
+}
+
+void TformMain::tbVerzeichnisLadenClick(bool mitUnterverzeichnissen)
+{
+    inTabSetzen(tsPDFImport, PDFImportPanel());
+    QString pfad = meldungen().OrdnerWaehlen(
+        {QStringLiteral("Bitte Ordner auswählen"), formVerzeichnisseEinstellen->PDFVerzImportPfad(), QString()});
+    if (pfad.isEmpty())
+        return;
+    pfad = QDir::toNativeSeparators(pfad);
+    if (!pfad.endsWith(QDir::separator()))
+        pfad += QDir::separator();
+    DateienEinlesen(pfad, mitUnterverzeichnissen);
+    if (m_pdfListe->Anzahl() == 0)
+        meldungen().Information(hauptfenster::KeinePdfMeldung(pfad));
+    PDFImportZeigen(true);
+}
+
+void TformMain::DateienEinlesen(const QString& Pfad, bool MitUnterverzeichnissen)
+{
+    std::atomic<int> gefunden{0};
+    QTimer anzeige;
+    anzeige.setInterval(100);
+    connect(&anzeige, &QTimer::timeout, this,
+            [&] { m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden ...").arg(gefunden.load())); });
+    anzeige.start();
+    const QStringList dateien = ImHintergrund(
+        [&] { return hauptfenster::PdfDateienSuchen(Pfad, MitUnterverzeichnissen, &gefunden); });
+    anzeige.stop();
+    m_pdfListe->Hinzufuegen(dateien);
+    m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden").arg(dateien.size()));
+}
+
+void TformMain::btnEmlImportClick()
+{
+    const QStringList dateien = meldungen().DateienOeffnen(
+        {QString(), QString(), QStringLiteral("EML-Maildateien (*.eml);;Alle Dateien (*.*)")}, true);
+    if (dateien.isEmpty())
+        return;
+    tabZeigen(tsMailimport);
+    for (const QString& datei : dateien)
+        m_mailListe->Hinzufuegen(QDir::toNativeSeparators(datei));
+    MailImportZeigen1Click();
+}
+
+void TformMain::ZweiteInstanzGestartet(const Kommandozeile& kommandozeile)
+{
+    const Uebernahme neu = ZweiteInstanzAuswerten(kommandozeile, m_pdfListe->Pfade(), m_mailListe->Pfade());
+    if (IstRegserverAufruf(kommandozeile))
+        return;
+    m_pdfListe->Hinzufuegen(neu.pdfs);
+    m_mailListe->Hinzufuegen(neu.mails);
+    if (neu.PdfHinzugefuegt() && m_pdfListe->Anzahl() > 0) {
+        PDFImportZeigen(false);
+        activateWindow();
+        raise();
+    }
+    if (neu.MailHinzugefuegt() && m_mailListe->Anzahl() > 0) {
+        m_pageControl->setVisible(true);
+        MailImportZeigen1Click();
+    }
+    ReCalculateButtonPositions();
+}
+
+// --- menu -------------------------------------------------------------------------------------------------------
+
+bool TformMain::EinstellungsbuttonsZeigen() const
+{
+    return m_actEinstellungsbuttons->isChecked();
+}
+
+void TformMain::EinstellungsbuttonsClick()
+{
+    const bool zeigen = m_actEinstellungsbuttons->isChecked();
+    ZuordnungsformenEinstellButtons(zeigen);
+    benutzer::WertSetzen(DM->FensterEinstellungen, QStringLiteral("TIRVOMainEinstBtn"),
+                         zeigen ? QStringLiteral("1") : QStringLiteral("0"));
+    formBenutzer->FenstereinstellungenSpeichern();
+}
+
+void TformMain::FenstergroesseSpeichern()
+{
+    hauptfenster::FensterplatzSpeichern({isMaximized(), frameGeometry()});
+}
+
+void TformMain::VerknuepfungErstellen()
+{
+    const QString link = GetSendToFolder() + QDir::separator() + shell::VerknuepfungsDateiname();
+    if (QFile::exists(link)) {
+        if (meldungen().Frage(QStringLiteral("Es existiert bereits eine Verknüpfung im \"Senden an\"-Ordner.\nSoll die "
+                                             "bestehende Verknüpfung überschrieben werden?"),
+                              Knopf::Ja | Knopf::Nein | Knopf::Abbrechen) != Knopf::Ja)
+            return;
+        QFile::remove(link);
+    }
+    CreateShellLink(link, QCoreApplication::applicationFilePath(), QStringLiteral("Senden an Ablavo TIRVO"), -1,
+                    QString(), QString(), QCoreApplication::applicationDirPath());
+    meldungen().Information(QStringLiteral("Verknüpfung wurde erzeugt.\nSie können jetzt Dateien aus dem "
+                                           "Windows-Explorer mit\nRechtsklick -> \"Senden an\" an AblavoTIRVO senden.\n"
+                                           "In AblavoTIRVO wird automatisch der Import gestartet\nund Sie können die "
+                                           "Datei übernehmen."));
+}
+
+void TformMain::VerknuepfungLoeschen()
+{
+    const QString link = GetSendToFolder() + QDir::separator() + shell::VerknuepfungsDateiname();
+    if (QFile::exists(link)) {
+        QFile::remove(link);
+        meldungen().Information(QStringLiteral("Verknüpfung gelöscht!"));
+    } else {
+        meldungen().Information(QStringLiteral("Nichts gelöscht, da keine Verknüpfung angelegt war!"));
+    }
+}
+
+void TformMain::VersionshistorieZeigen()
+{
+    PanelInfo->setVisible(true);
+    m_pageControl->setCurrentWidget(tsSuchen);
+}
+
+// --- help -------------------------------------------------------------------------------------------------------
+
+void TformMain::hilfeZeigen(const QString& adresse)
+{
+    hilfe::AppHelp(programmordner::Pfad());
+    static QTextBrowser* fenster = nullptr;
+    if (!fenster) {
+        fenster = new QTextBrowser;
+        fenster->setAttribute(Qt::WA_DeleteOnClose, false);
+        fenster->setOpenExternalLinks(false);
+        fenster->setWindowTitle(QStringLiteral("Ablavo Hilfe"));
+        fenster->resize(640, 520);
+        connect(qApp, &QCoreApplication::aboutToQuit, [] { delete fenster; });
+    }
+    fenster->setSource(QUrl(adresse));
+    fenster->show();
+    fenster->raise();
+}
+
+void TformMain::HilfeSchluesselwort(const QString& schluesselwort)
+{
+    hilfeZeigen(hilfe::SeiteZuSchluesselwort(schluesselwort));
+}
+
+void TformMain::HilfeKontext(int kontext)
+{
+    hilfeZeigen(hilfe::SeiteZuKontext(kontext));
+}
+
+void TformMain::HilfeInhalt()
+{
+    hilfeZeigen(QString::fromLatin1(hilfe::Inhalt));
+}
+
+// --- where the other windows are wired --------------------------------------------------------------------------
+
+QWidget* TformMain::PDFImportPanel()
+{
+    if (!m_pdfPanel)
+        m_pdfPanel = platzhalter(tsPDFImport, QStringLiteral("PDF-Import"), m_pdfListe);
+    return m_pdfPanel;
+}
+
+QWidget* TformMain::ScanPanel()
+{
+    if (!m_scanPanel)
+        m_scanPanel = platzhalter(tsScan, QStringLiteral("Bilder importieren"), nullptr);
+    return m_scanPanel;
+}
+
+QWidget* TformMain::MailImportPanel()
+{
+    if (!m_mailPanel)
+        m_mailPanel = platzhalter(tsMailimport, QStringLiteral("Email Import"), m_mailListe);
+    return m_mailPanel;
+}
+
+void TformMain::ZuordnungsformenModus(tZuordnungsTyp)
+{
+    // formPDFImport->ZuOrd->SetZuordnungsTyp(typ) once the PDF import window is part of the program.
+}
+
+void TformMain::ZuordnungsformenMaskeLeeren(bool)
+{
+    // cbMaskeLeeren of the hosted assignment forms, once they exist.
+}
+
+void TformMain::ZuordnungsformenEinstellButtons(bool)
+{
+    // EinstellButtonsZeigen of the assignment forms of the PDF import, scan and mail import windows.
+}
+
+void TformMain::SuchformErzeugen()
+{
+    // The search tab's own assignment form (mode ztSuchen) takes this place once it is part of the program.
+    if (!ZuOrd) {
+        ZuOrd = platzhalter(panelZuordnungsbereich, QStringLiteral("Kunde/Vertrag suchen"), nullptr);
+        ZuOrd->setObjectName(QStringLiteral("panelZuordnung"));
+        panelZuordnungsbereich->layout()->addWidget(ZuOrd);
+    }
+}
+
+void TformMain::TIRVOVerbindungsfensterZeigen(bool modal)
+{
+    FensterZeigen(QStringLiteral("Verbindung zur TIRVO Datenbank herstellen"), modal);
+}
+
+void TformMain::FensterZeigen(const QString& titel, bool modal)
+{
+    // A window of another part that is not part of the program yet: its caption only.
+    auto* fenster = new QDialog(this);
+    fenster->setAttribute(Qt::WA_DeleteOnClose);
+    fenster->setWindowTitle(titel);
+    auto* l = new QVBoxLayout(fenster);
+    auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Close, fenster);
+    l->addStretch();
+    l->addWidget(knoepfe);
+    connect(knoepfe, &QDialogButtonBox::rejected, fenster, &QDialog::reject);
+    if (modal)
+        fenster->exec();
+    else
+        fenster->show();
+}
+
+void TformMain::AutomatischeUpdatepruefung()
+{
+    // OnlineUpdate of the update check runs here once it is part of the program.
+}
+
+void TformMain::MailtabellenSicherstellen()
+{
+    // CheckTables of the mail accounts and Checktables of the mail dispatch settings run here.
 }

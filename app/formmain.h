@@ -1,17 +1,156 @@
 #pragma once
 
+#include "app/hauptfenster.h"
+#include "app/startparameter.h"
+#include "assignment/zuordnungsregeln.h"
+
+#include <QAbstractButton>
 #include <QMainWindow>
 
-class QTabWidget;
+#include <functional>
 
+class Anmeldestand;
+class Dateiliste;
+class QAction;
+class QLabel;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+
+// The small close button on a tab: the system's window-close symbol, 14 x 14, flat, with hot tracking.
+class TrwCloseButton final : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit TrwCloseButton(QWidget* parent = nullptr);
+    bool HotTrack = true;
+    QSize sizeHint() const override { return {14, 14}; }
+
+protected:
+    void paintEvent(QPaintEvent* ereignis) override;
+    void enterEvent(QEnterEvent* ereignis) override;
+    void leaveEvent(QEvent* ereignis) override;
+
+private:
+    bool m_heiss = false;
+};
+
+// The frame of the program: the intake tool bar, the four tabs with the hosted panels, the main menu and the
+// start-up sequence.
 class TformMain final : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TformMain(QWidget* parent = nullptr);
+    ~TformMain() override;
+
+    // What the start needs from outside this window: the TIRVO connection check, the program's own arguments.
+    std::function<bool()> CheckTIRVOConn;
+    QStringList Programmparameter;
+    Kommandozeile EigeneKommandozeile;
+
+    // Showing the tabs, as the tool bar, a second start and the drop handler use them.
+    void PDFImportZeigen(bool vonWerkzeugleiste);
+    void MailImportZeigen1Click();
+    void ScanZeigen();
+    void ReCalculateButtonPositions();
+    // Appends the PDF files of a folder (path ending with a separator) to the PDF work list. The walk runs on a
+    // worker thread; the status line counts the files found meanwhile.
+    void DateienEinlesen(const QString& Pfad, bool MitUnterverzeichnissen);
+    // A command line received from a second start (or the program's own at the end of the start).
+    void ZweiteInstanzGestartet(const Kommandozeile& kommandozeile);
+
+    // The two work lists. They belong to the assignment forms of the PDF import and mail import windows; until
+    // those windows are part of the program the placeholder panels of their tabs hold them.
+    Dateiliste* PDFArbeitsliste() const { return m_pdfListe; }
+    Dateiliste* MailArbeitsliste() const { return m_mailListe; }
+
+    // Help requests of every window end here (AppHelp first).
+    void HilfeSchluesselwort(const QString& schluesselwort);
+    void HilfeKontext(int kontext);
+    void HilfeInhalt();
+
+public slots:
+    void HilfeKontextAnzeigen(int kontext) { HilfeKontext(kontext); }
+
+public:
+    QTabWidget* PageControlMain() const { return m_pageControl; }
+    QMenu* Masterfunktionen() const { return m_mnuMaster; }
+    bool EinstellungsbuttonsZeigen() const;
+
+protected:
+    void showEvent(QShowEvent* ereignis) override;
+    void closeEvent(QCloseEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+    void resizeEvent(QResizeEvent* ereignis) override;
 
 private:
-    QTabWidget* m_tabs = nullptr;
+    friend class StartMitHauptfenster;
+
+    void menueAufbauen();
+    void werkzeugleisteAufbauen();
+    void tabsAufbauen();
+    void FormShow();
+    void timAfterShowTimer();
+    void tabZeigen(QWidget* tab);
+    void tbPDFImportClick();
+    void tbVerzeichnisLadenClick(bool mitUnterverzeichnissen);
+    void btnEmlImportClick();
+    void FenstergroesseSpeichern();
+    void EinstellungsbuttonsClick();
+    void VerknuepfungErstellen();
+    void VerknuepfungLoeschen();
+    void VersionshistorieZeigen();
+    void hilfeZeigen(const QString& adresse);
+    bool anmelden();
+
+    // Where the other windows are wired once they are part of the program: each takes its panel, its
+    // assignment form's mode and "Maske leeren", and its show routine.
+    QWidget* PDFImportPanel();
+    QWidget* ScanPanel();
+    QWidget* MailImportPanel();
+    void ZuordnungsformenModus(tZuordnungsTyp typ);
+    void ZuordnungsformenMaskeLeeren(bool maskeLeeren);
+    void ZuordnungsformenEinstellButtons(bool zeigen);
+    void SuchformErzeugen();
+    void TIRVOVerbindungsfensterZeigen(bool modal);
+    void FensterZeigen(const QString& titel, bool modal);
+    void AutomatischeUpdatepruefung();
+    void MailtabellenSicherstellen();
+
+    QTabWidget* m_pageControl = nullptr;
+    QWidget* tsSuchen = nullptr;
+    QWidget* tsPDFImport = nullptr;
+    QWidget* tsScan = nullptr;
+    QWidget* tsMailimport = nullptr;
+    QWidget* panelZuordnungsbereich = nullptr;
+    QWidget* PanelInfo = nullptr;
+    QTextEdit* RichEditInfo = nullptr;
+    QProgressBar* ProgressBarBackup = nullptr;
+    QLabel* m_statuszeile = nullptr;
+    QWidget* m_wartepanel = nullptr;
+    QTimer* timAfterShow = nullptr;
+    QMenu* m_mnuMaster = nullptr;
+    QAction* m_actVersionshistorie = nullptr;
+    QAction* m_actEinstellungsbuttons = nullptr;
+    QMenu* m_mnuHilfe = nullptr;
+    QHash<QWidget*, TrwCloseButton*> m_schliessKnoepfe;
+    QHash<QWidget*, QString> m_tabTitel;
+    QList<QWidget*> m_tabs;
+    Dateiliste* m_pdfListe = nullptr;
+    Dateiliste* m_mailListe = nullptr;
+    QWidget* m_pdfPanel = nullptr;
+    QWidget* m_scanPanel = nullptr;
+    QWidget* m_mailPanel = nullptr;
+    QWidget* ZuOrd = nullptr;
+    QString m_pdfStartordner;
+    hauptfenster::Tastenfolge m_tasten;
+    bool m_gezeigt = false;
+    bool m_pdfMenueEingefuegt = false;
 };
 
 extern TformMain* formMain;

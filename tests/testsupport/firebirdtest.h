@@ -18,6 +18,13 @@ QString DatenOrdner();
 QString TirvoTestDatenbank();
 // Creates an empty database (UTF8) on the server; returns its path or an empty text with *fehler set.
 QString LeereDatenbankAnlegen(const QString& name, QString* fehler);
+// Opens the connection "TIRVOConn" (QIBASE) on the TIRVO test database (ABLAVO_FB_TIRVO_DB, made by
+// scripts/tirvo-testdb); an open one is closed and opened again. False with *fehler set when that fails.
+bool TirvoVerbinden(QString* fehler);
+// A TIRVO database of its own, built from tests/fixtures/tirvo, for tests that write into it; returns its path or
+// an empty text with *fehler set. TirvoVerbinden(pfad, fehler) opens "TIRVOConn" on it.
+QString TirvoKopieAnlegen(const QString& name, QString* fehler);
+bool TirvoVerbinden(const QString& pfad, QString* fehler);
 
 } // namespace firebirdtest
 

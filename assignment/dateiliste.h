@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QStringList>
+
+// The file list of the assignment form: full paths in order, one per document, and the selected entry.
+// "Already listed" ignores letter case; a hash index keeps that test constant-time, so filling the list
+// with a directory of tens of thousands of files stays linear.
+class Dateiliste final : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit Dateiliste(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    int Anzahl() const { return static_cast<int>(m_pfade.size()); }
+    QString Pfad(int index) const;
+    const QStringList& Pfade() const { return m_pfade; }
+    bool Enthaelt(const QString& pfad) const;
+    int IndexVon(const QString& pfad) const;
+
+    // Appends a path unless it is listed already; true when it was added.
+    bool Hinzufuegen(const QString& pfad);
+    // Appends the paths not yet listed (also skipping repeats within `pfade`); returns how many were added.
+    int Hinzufuegen(const QStringList& pfade);
+    // Removes one entry. Removing the selected entry leaves nothing selected; entries above it shift the
+    // selection with them.
+    void Entfernen(int index);
+    void Leeren();
+
+    // -1: nothing selected.
+    int ItemIndex() const { return m_itemIndex; }
+    void SetItemIndex(int index);
+    QString Ausgewaehlt() const { return Pfad(m_itemIndex); }
+
+signals:
+    // Entries were added or removed.
+    void Geaendert();
+    void ItemIndexGeaendert(int index);
+
+private:
+    static QString schluessel(const QString& pfad) { return pfad.toCaseFolded(); }
+
+    QStringList m_pfade;
+    QHash<QString, int> m_index; // folded path -> number of entries with it
+    int m_itemIndex = -1;
+};

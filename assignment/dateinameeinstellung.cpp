@@ -1,0 +1,61 @@
+#include "assignment/dateinameeinstellung.h"
+
+#include "settings/dm.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+QString DateinameEinstellung::DateinameAufbau()
+{
+    // An empty scheme is not cached: it is read again next time, as the row may have been filled meanwhile.
+    if (m_aufbau.isEmpty()) {
+        QSqlQuery q = DM->Abfrage(QStringLiteral("select * from einstellungen "));
+        if (q.next())
+            m_aufbau = q.record().value(QStringLiteral("Dateiname")).toString();
+    }
+    return m_aufbau;
+}
+
+void DateinameEinstellung::SetDateinameAufbau(const QString& aufbau)
+{
+    zeileSetzen(QStringLiteral("Dateiname"), aufbau);
+    m_aufbau = aufbau;
+}
+
+bool DateinameEinstellung::MitBelegdatum()
+{
+    if (!m_mitBelegdatum) {
+        if (DM->SpalteExistiert(QStringLiteral("einstellungen"), QStringLiteral("MitBeldat"))) {
+            QSqlQuery q = DM->Abfrage(QStringLiteral("select * from einstellungen "));
+            m_mitBelegdatum = q.next() && q.record().value(QStringLiteral("MitBeldat")).toInt() == 1;
+        } else {
+            DM->Ausfuehren(QStringLiteral("alter table einstellungen add MitBeldat int "));
+            zeileSetzen(QStringLiteral("MitBeldat"), 1);
+            m_mitBelegdatum = true;
+        }
+    }
+    return *m_mitBelegdatum;
+}
+
+void DateinameEinstellung::SetMitBelegdatum(bool wert)
+{
+    zeileSetzen(QStringLiteral("MitBeldat"), wert ? 1 : 0);
+    m_mitBelegdatum = wert;
+}
+
+void DateinameEinstellung::Vergessen()
+{
+    m_aufbau.clear();
+    m_mitBelegdatum.reset();
+}
+
+void DateinameEinstellung::zeileSetzen(const QString& spalte, const QVariant& wert)
+{
+    // The row comes with the database; should it be missing, writing creates it rather than losing the value.
+    QSqlQuery q = DM->Abfrage(QStringLiteral("select count(*) from einstellungen"));
+    const bool vorhanden = q.next() && q.value(0).toInt() > 0;
+    if (vorhanden)
+        DM->Ausfuehren(QStringLiteral("update einstellungen set %1 = ?").arg(spalte), {wert});
+    else
+        DM->Ausfuehren(QStringLiteral("insert into einstellungen (%1) values (?)").arg(spalte), {wert});
+}

@@ -1,0 +1,275 @@
+#include "assignment/uebergabe.h"
+
+#include "app/warten.h"
+#include "assignment/seitendatei.h"
+#include "assignment/sicheresschreiben.h"
+#include "assignment/xmlumschlag.h"
+#include "platform/meldungen.h"
+#include "settings/dm.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+using sicheresschreiben::TempDatei;
+
+bool vertragsseite(UebergabeSeite s)
+{
+    return s == UebergabeSeite::KundeVertrag || s == UebergabeSeite::Vertragsnummer
+        || s == UebergabeSeite::KfzKennzeichen;
+}
+
+void rufe(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+void warten(const UebergabeFenster& f, int ms)
+{
+    if (f.warten)
+        f.warten(ms);
+    else
+        Wait(ms);
+}
+
+void ereignisse(const UebergabeFenster& f)
+{
+    if (f.ereignisseVerarbeiten)
+        f.ereignisseVerarbeiten();
+    else
+        QCoreApplication::processEvents();
+}
+
+void knopf(const UebergabeFenster& f, bool an)
+{
+    if (f.knopfAktivieren)
+        f.knopfAktivieren(an);
+}
+
+QString kopierfehler(const QString& ursache)
+{
+    return QStringLiteral("Fehler beim Kopieren der Datei!") + QStringLiteral("\n\n") + ursache;
+}
+
+// Extension with its dot, as the file name carries it.
+QString endung(const QString& datei)
+{
+    const QString name = QFileInfo(datei).fileName();
+    const qsizetype punkt = name.lastIndexOf(QLatin1Char('.'));
+    return punkt < 0 ? QString() : name.mid(punkt);
+}
+
+// Copy and side file: both written under temporary names, then renamed, document first.
+bool kopieMitSeitendatei(const Uebergabedaten& d, const QString& zielname, QString& neuerName)
+{
+    const QString ext = endung(d.fileName);
+    const QString ordner = QFileInfo(zielname).path();
+    if (!QFileInfo(ordner).isDir()) {
+        meldungen().Fehler(kopierfehler(sicheresschreiben::Ursache(ENOENT)));
+        return false;
+    }
+    TempDatei dokument;
+    sicheresschreiben::Anspruch anspruch;
+    if (!sicheresschreiben::Beanspruchen(zielname, {ext, QStringLiteral(".ini")}, anspruch, dokument)) {
+        meldungen().Fehler(kopierfehler(sicheresschreiben::Ursache(dokument.FehlerNr())));
+        return false;
+    }
+    const bool kopiert = dokument.Kopieren(d.fileName);
+    if (kopiert && d.mitBelegdatum && d.belegdatum.isValid())
+        dokument.LetzteAenderungSetzen(QDateTime(d.belegdatum, QTime(0, 0)).toMSecsSinceEpoch());
+    if (!kopiert || !dokument.Sichern()) {
+        meldungen().Fehler(kopierfehler(dokument.FehlerBeiQuelle()
+                                            ? sicheresschreiben::QuellUrsache(d.fileName, dokument.FehlerNr())
+                                            : sicheresschreiben::Ursache(dokument.FehlerNr())));
+        return false;
+    }
+
+    const QString basisname = QFileInfo(anspruch.basis).fileName();
+    TempDatei ini;
+    if (!ini.Anlegen(sicheresschreiben::TempName(ordner, basisname + QStringLiteral(".ini")))
+        || !ini.Schreiben(seitendatei::Bytes(seitendatei::Text(d))) || !ini.Sichern()) {
+        meldungen().Fehler(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                               .arg(QDir::toNativeSeparators(anspruch.basis + QStringLiteral(".ini")),
+                                    sicheresschreiben::Ursache(ini.FehlerNr())));
+        return false;
+    }
+
+    const QString dokName = anspruch.basis + ext;
+    const QString iniName = anspruch.basis + QStringLiteral(".ini");
+    if (!dokument.Abschliessen(dokName)) {
+        meldungen().Fehler(kopierfehler(sicheresschreiben::Ursache(dokument.FehlerNr())));
+        return false;
+    }
+    if (!ini.Abschliessen(iniName)) {
+        // The document must not stay without its side file: TIRVO would take it unassigned.
+        QFile::remove(dokName);
+        meldungen().Fehler(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                               .arg(QDir::toNativeSeparators(iniName), sicheresschreiben::Ursache(ini.FehlerNr())));
+        return false;
+    }
+    sicheresschreiben::OrdnerSichern(ordner);
+    neuerName = dokName;
+    return true;
+}
+
+// The names of the collision rule without writing anything (XML mode: they only name the mail attachment).
+QString freierName(const QString& zielname, const QString& ext)
+{
+    for (int n = 0;; ++n) {
+        const QString basis = sicheresschreiben::Kandidat(zielname, n);
+        if (!QFileInfo::exists(basis + ext) && !QFileInfo::exists(basis + QStringLiteral(".ini")))
+            return basis + ext;
+    }
+}
+
+void quelleLoeschen(const Uebergabedaten& d, const UebergabeFenster& f)
+{
+    rufe(f.dateiVerbergen);
+    warten(f, 500);
+    if (!d.scanModus || d.letzteSeiteTIF) {
+        const QString datei = d.listenDatei.isEmpty() ? d.fileName : d.listenDatei;
+        for (int runde = 0; runde < 10 && QFileInfo::exists(datei); ++runde) {
+            QFile::remove(datei);
+            if (!d.fileName.isEmpty())
+                QFile::remove(d.fileName);
+            ereignisse(f);
+            warten(f, 500);
+        }
+        if (QFileInfo::exists(datei)) {
+            meldungen().Fehler(QStringLiteral("Die Quelldatei ") + QDir::toNativeSeparators(datei)
+                               + QStringLiteral(" konnte nicht gelöscht werden!"));
+            return;
+        }
+        rufe(f.eintragEntfernen);
+        return;
+    }
+    // Only part of the scan was handed over: the converted part goes, the scan stays listed.
+    if (d.speichernAlsPDF)
+        QFile::remove(d.fileName);
+    rufe(f.dateilisteChange);
+    rufe(f.seiteZuruecksetzen);
+}
+
+} // namespace
+
+void DateiAuslassen(const UebergabeFenster& fenster) { rufe(fenster.eintragEntfernen); }
+
+void DateiLoeschen(const Uebergabedaten& daten, const UebergabeFenster& fenster) { quelleLoeschen(daten, fenster); }
+
+UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
+{
+    if (d.belegdatumText.contains(QLatin1Char(' ')) || !d.belegdatum.isValid()) {
+        meldungen().Fehler(QStringLiteral("Bitte geben Sie ein Belegdatum an!"));
+        rufe(f.belegdatumFokussieren);
+        return UebergabeErgebnis::Abgebrochen;
+    }
+    knopf(f, false);
+
+    // A chosen XML target travels as an envelope only for a contract; for a customer it becomes a copy with
+    // side file, as on the other pages, so the document is never dropped.
+    const bool xmlModus = d.ziel != UebergabeZiel::Verzeichnis && vertragsseite(d.seite)
+                       && d.zuordnung == Zuordnungsart::Vertrag;
+
+    QString ziel;
+    if (d.mehrereZielverzeichnisse) {
+        if (d.zielverzeichnis.isEmpty()) {
+            meldungen().Information(QStringLiteral("Bitte ein Verzeichnis wählen."));
+            knopf(f, true);
+            rufe(f.verzeichnisseAufklappen);
+            return UebergabeErgebnis::Abgebrochen;
+        }
+        if (d.dateinameAufbau.contains(QLatin1String("<@belegart")) && d.belegart.isEmpty()) {
+            meldungen().Information(QStringLiteral("Bitte eine Belegart wählen."));
+            knopf(f, true);
+            rufe(f.belegartenAufklappen);
+            return UebergabeErgebnis::Abgebrochen;
+        }
+        ziel = d.zielverzeichnis;
+    } else {
+        ziel = d.tirvoExpPfad;
+    }
+    if (d.nameFeld.trimmed().isEmpty()) {
+        meldungen().Fehler(QStringLiteral("Der Dateiname ist leer. Bitte wählen Sie einen Datensatz und prüfen Sie "
+                                          "Belegdatum und Dateinamenaufbau."));
+        knopf(f, true);
+        return UebergabeErgebnis::Abgebrochen;
+    }
+    if (ziel.trimmed().isEmpty()) {
+        meldungen().Fehler(kopierfehler(QStringLiteral("Es ist kein Zielverzeichnis eingestellt.")));
+        knopf(f, true);
+        return UebergabeErgebnis::Abgebrochen;
+    }
+    ziel = QDir::fromNativeSeparators(ziel);
+    while (ziel.size() > 1 && ziel.endsWith(QLatin1Char('/')))
+        ziel.chop(1);
+    const QString zielname = ziel + (xmlModus ? QStringLiteral("/TIRVOXML/") : QStringLiteral("/")) + d.nameFeld;
+
+    if (f.vorBelegzuordnung) {
+        const bool weiter = f.vorBelegzuordnung(d.fileName);
+        ereignisse(f);
+        if (!weiter)
+            return UebergabeErgebnis::Abgebrochen;
+    }
+
+    const bool mitTermin = xmlModus && MitTermin(d);
+    if (mitTermin && d.termin.terminZu == TerminZu::KeineWahl) {
+        meldungen().Information(QStringLiteral(
+            "Bitte wählen Sie, ob der Termin einem Vertrag oder einem Kunden zugeordnet werden soll."));
+        return UebergabeErgebnis::Abgebrochen;
+    }
+
+    QDir wurzel;
+    const QString exp = QDir::fromNativeSeparators(d.tirvoExpPfad);
+    if (!exp.trimmed().isEmpty()) {
+        wurzel.mkpath(exp);
+        if (xmlModus)
+            wurzel.mkpath(exp + QStringLiteral("/TIRVOXML"));
+    }
+    // The chosen one of several directories is created as well, or its documents would fail to arrive.
+    wurzel.mkpath(QFileInfo(zielname).path());
+
+    QString neuerName;
+    if (xmlModus) {
+        neuerName = freierName(zielname, endung(d.fileName));
+        Umschlagdaten u;
+        u.vertrag = d.vertrag;
+        u.fileName = d.fileName;
+        u.belegdatum = d.belegdatum;
+        u.termin = mitTermin ? &d.termin : nullptr;
+        QString fehler;
+        if (AlsXMLSpeichern(u, zielname, &fehler).isEmpty()) {
+            meldungen().Fehler(fehler);
+            return UebergabeErgebnis::Fehlgeschlagen;
+        }
+    } else if (!kopieMitSeitendatei(d, zielname, neuerName)) {
+        return UebergabeErgebnis::Fehlgeschlagen;
+    }
+
+    // The document is complete in the inbox; a failing mail no longer touches it.
+    if (MailsVersenden && d.emailSenden && f.mailVersenden)
+        f.mailVersenden(d, neuerName);
+
+    // The document is in the inbox; a failing count must not turn that into a failure or keep the entry.
+    try {
+        if (f.dateiZaehlen)
+            f.dateiZaehlen();
+        else if (DM)
+            DM->DateiZaehlen();
+    } catch (const DatenbankFehler& e) {
+        meldungen().Fehler(QString::fromUtf8(e.what()));
+    }
+
+    if (d.quelldateiLoeschen)
+        quelleLoeschen(d, f);
+    else
+        rufe(f.eintragEntfernen);
+
+    if (d.maskeLeeren)
+        rufe(f.maskeLeeren);
+    return UebergabeErgebnis::Uebergeben;
+}

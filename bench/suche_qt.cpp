@@ -1,0 +1,61 @@
+// One search as the assignment form runs it: the statement through TIRVOConn (QIBASE), every row fetched into the
+// list's model. With --sql only the statement is printed, so the anchor runs exactly the same text.
+//   bench_suche_qt kunde|vertrag|kfz|gesellschaft TEXT [--sql]
+#include "tirvo/suchtext.h"
+#include "tirvo/tirvoconn.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 3)
+        return 2;
+    const QString art = a.at(1);
+    const QString text = a.at(2);
+    QString sql;
+    if (art == QLatin1String("kunde"))
+        sql = tirvo::KundenSuche(text, QString(), QString());
+    else if (art == QLatin1String("vertrag"))
+        sql = tirvo::VertragSuche(text, QStringLiteral("Alle Stati"));
+    else if (art == QLatin1String("kfz"))
+        sql = tirvo::KfzSuche(text);
+    else if (art == QLatin1String("gesellschaft"))
+        sql = tirvo::GesellschaftSuche(text);
+    else
+        return 2;
+    if (a.contains(QStringLiteral("--sql"))) {
+        QTextStream(stdout) << sql << ";\n";
+        return 0;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromLatin1(tirvo::VerbindungsName));
+    db.setHostName(qEnvironmentVariable("ABLAVO_FB_HOST", QStringLiteral("localhost")));
+    db.setPort(qEnvironmentVariableIntValue("ABLAVO_FB_PORT") > 0 ? qEnvironmentVariableIntValue("ABLAVO_FB_PORT") : 3050);
+    db.setDatabaseName(qEnvironmentVariable("ABLAVO_FB_TIRVO_BENCH_DB"));
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.setPassword(qEnvironmentVariable("ABLAVO_FB_PASSWORD"));
+    if (!db.open()) {
+        QTextStream(stderr) << db.lastError().text() << '\n';
+        return 1;
+    }
+    int zeilen = 0;
+    {
+        QSqlQueryModel liste;
+        liste.setQuery(sql, db);
+        if (liste.lastError().isValid()) {
+            QTextStream(stderr) << liste.lastError().text() << '\n';
+            return 1;
+        }
+        while (liste.canFetchMore())
+            liste.fetchMore();
+        zeilen = liste.rowCount();
+    }
+    if (a.contains(QStringLiteral("--zeilen")))
+        QTextStream(stdout) << zeilen << '\n';
+    return 0;
+}

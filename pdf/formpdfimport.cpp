@@ -1,0 +1,211 @@
+#include "pdf/formpdfimport.h"
+
+#include "pdf/formcheckfoxit.h"
+#include "pdf/pdfbetrachter.h"
+#include "pdf/pdftext.h"
+#include "pdf/volltextanalyse.h"
+#include "platform/meldungen.h"
+#include "platform/registry.h"
+#include "settings/dm.h"
+
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QString RegFoxitReader = QStringLiteral("FoxitReader");
+}
+
+TformPDFImport::TformPDFImport(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("PDF-Import"));
+    setObjectName(QStringLiteral("formPDFImport"));
+    auto* fensterLayout = new QVBoxLayout(this);
+    fensterLayout->setContentsMargins(0, 0, 0, 0);
+    m_panelMain = new QWidget(this);
+    m_panelMain->setObjectName(QStringLiteral("panelMain"));
+    fensterLayout->addWidget(m_panelMain);
+
+    auto* layout = new QHBoxLayout(m_panelMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_panelZuordnung = new QWidget(m_panelMain);
+    m_panelZuordnung->setObjectName(QStringLiteral("panelZuordnung"));
+    auto* zuordnungLayout = new QVBoxLayout(m_panelZuordnung);
+    zuordnungLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_panelZuordnung);
+
+    m_werkzeuge = new PdfWerkzeuge(m_panelMain);
+    m_werkzeuge->setObjectName(QStringLiteral("panelSeite"));
+    layout->addWidget(m_werkzeuge);
+
+    m_panelFoxit = new QWidget(m_panelMain);
+    m_panelFoxit->setObjectName(QStringLiteral("panelFoxit"));
+    auto* foxitLayout = new QVBoxLayout(m_panelFoxit);
+    foxitLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_panelFoxit, 1);
+
+    m_panelBrowser = new QWidget(m_panelMain);
+    m_panelBrowser->setObjectName(QStringLiteral("panelBrowser"));
+    auto* browserLayout = new QVBoxLayout(m_panelBrowser);
+    m_lblBrowser = new QLabel(m_panelBrowser);
+    m_lblBrowser->setAlignment(Qt::AlignCenter);
+    m_lblBrowser->setWordWrap(true);
+    browserLayout->addWidget(m_lblBrowser);
+    layout->addWidget(m_panelBrowser, 1);
+    m_panelBrowser->hide();
+
+    m_menuReader = new QMenu(QStringLiteral("Reader auswählen"), this);
+    auto* gruppe = new QActionGroup(this);
+    m_actIntegriert = m_menuReader->addAction(QStringLiteral("Integrierten Foxit-Reader benutzen"));
+    m_actStandard = m_menuReader->addAction(QStringLiteral("Standard-PDF-Reader des PC benutzen"));
+    for (QAction* a : {m_actIntegriert, m_actStandard}) {
+        a->setCheckable(true);
+        gruppe->addAction(a);
+        connect(a, &QAction::triggered, this, &TformPDFImport::readerUmschalten);
+    }
+    m_actIntegriert->setChecked(true);
+    m_menuReader->addSeparator();
+    m_actSpeichern = m_menuReader->addAction(QStringLiteral("Einstellung speichern"));
+    connect(m_actSpeichern, &QAction::triggered, this, &TformPDFImport::einstellungSpeichern);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setSingleShot(true);
+    m_timer1->setInterval(300);
+    connect(m_timer1, &QTimer::timeout, this, &TformPDFImport::KennzeichenSuchen);
+
+    m_werkzeuge->btnAenderungSpeichern->setEnabled(false);
+}
+
+TformPDFImport::~TformPDFImport()
+{
+    if (m_betrachter)
+        m_betrachter->CloseFile();
+}
+
+void TformPDFImport::ZuordnungEinbetten(QWidget* panelZuordnung)
+{
+    panelZuordnung->setParent(m_panelZuordnung);
+    m_panelZuordnung->layout()->addWidget(panelZuordnung);
+    panelZuordnung->show();
+}
+
+void TformPDFImport::viewerErzeugen()
+{
+    m_betrachter = new PdfBetrachter(m_panelFoxit);
+    m_panelFoxit->layout()->addWidget(m_betrachter);
+    m_werkzeuge->Verbinden(m_betrachter);
+    m_actIntegriert->setChecked(true);
+    m_integriert = true;
+}
+
+void TformPDFImport::integriertZeigen(bool integriert)
+{
+    m_integriert = integriert;
+    m_panelFoxit->setVisible(integriert);
+    m_panelBrowser->setVisible(!integriert);
+    (integriert ? m_actIntegriert : m_actStandard)->setChecked(true);
+}
+
+bool TformPDFImport::IntegrierterReaderAktiv() const
+{
+    return m_betrachter && m_integriert;
+}
+
+void TformPDFImport::FormShow()
+{
+    if (formCheckFoxit().CheckFoxit()) {
+        if (!m_betrachter)
+            viewerErzeugen();
+        const bool foxit = registry::LeseBool(RegFoxitReader, true);
+        if (DM)
+            DM->FoxitBenutzen = foxit;
+        m_actIntegriert->setEnabled(true);
+        integriertZeigen(foxit);
+    } else {
+        integriertZeigen(false);
+        m_actIntegriert->setEnabled(false);
+    }
+    emit ZuordnungZeigen();
+}
+
+void TformPDFImport::DateiZeigen(const QString& FileName)
+{
+    m_fileName = FileName;
+    if (IntegrierterReaderAktiv()) {
+        m_betrachter->OpenFile(FileName);
+        m_panelBrowser->hide();
+        m_werkzeuge->btnAenderungSpeichern->setEnabled(false);
+    } else {
+        m_lblBrowser->setText(QStringLiteral("%1\n\nwird im Standard-PDF-Reader des PC angezeigt.")
+                                  .arg(QDir::toNativeSeparators(FileName)));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+    }
+    if (!AutomatischKfzSuchen || AutomatischKfzSuchen())
+        m_timer1->start();
+    QCoreApplication::processEvents();
+}
+
+void TformPDFImport::DateiVerbergen()
+{
+    if (m_betrachter) {
+        m_betrachter->CloseFile();
+        m_werkzeuge->btnAenderungSpeichern->setEnabled(false);
+        m_werkzeuge->btnPDFAnhaengen->setEnabled(false);
+    }
+    m_lblBrowser->clear();
+    QCoreApplication::processEvents();
+}
+
+bool TformPDFImport::VorZuordnung()
+{
+    DateiVerbergen();
+    return true;
+}
+
+void TformPDFImport::KennzeichenSuchen()
+{
+    m_timer1->stop();
+    if (!m_fileName.isEmpty())
+        KfzKennzeichenInTextPDFSuchen(m_fileName);
+}
+
+QString TformPDFImport::KfzKennzeichenInTextPDFSuchen(const QString& Dateiname)
+{
+    const QString angezeigt = m_fileName;
+    const QString text = PDFtoString(Dateiname, 0);
+    // While the text was read another document may have been shown; its plate field is not this one's.
+    if (m_fileName != angezeigt)
+        return {};
+    const QString kennzeichen = KfzKennzeichenInPDFText(text, volltextanalyse());
+    if (!kennzeichen.isEmpty())
+        emit KennzeichenGefunden(kennzeichen);
+    return kennzeichen;
+}
+
+void TformPDFImport::readerUmschalten()
+{
+    // Both entries share this handler: a click always switches to the other reader.
+    const bool warIntegriert = m_integriert && m_betrachter;
+    if (!m_betrachter) {
+        integriertZeigen(false);
+        return;
+    }
+    integriertZeigen(!warIntegriert);
+    if (DateilisteChange)
+        DateilisteChange();
+    else if (!m_fileName.isEmpty())
+        DateiZeigen(m_fileName);
+}
+
+void TformPDFImport::einstellungSpeichern()
+{
+    registry::SchreibeBool(RegFoxitReader, m_actIntegriert->isChecked());
+}

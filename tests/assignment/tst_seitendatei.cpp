@@ -1,0 +1,107 @@
+#include "assignment/seitendatei.h"
+#include "tests/assignment/uebergabetest.h"
+#include "tests/testsupport/testumgebung.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(UebergabeSeite)
+Q_DECLARE_METATYPE(Zuordnungsart)
+
+// The side files as TIRVO reads them, compared byte for byte with the fixtures; written by a real hand-over.
+class TestSeitendatei : public QObject
+{
+    Q_OBJECT
+private slots:
+    void seitendatei_data();
+    void seitendatei();
+    void zeilenumbrueche_data();
+    void zeilenumbrueche();
+};
+
+void TestSeitendatei::seitendatei_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<UebergabeSeite>("seite");
+    QTest::addColumn<Zuordnungsart>("zuordnung");
+    QTest::addColumn<QString>("zugriff");
+    QTest::addColumn<QString>("dokTyp");
+    QTest::addColumn<QString>("ordner");
+    QTest::addColumn<QString>("kundenVorlage");
+
+    const QString std = QStringLiteral("Standardordner");
+    const auto V = Zuordnungsart::Vertrag;
+    const auto K = Zuordnungsart::Kunde;
+    using S = UebergabeSeite;
+    QTest::newRow("Gesellschaft") << "gesellschaft" << S::Gesellschaft << V << "" << "" << std << "";
+    QTest::newRow("Gesellschaft mit Kunde gewählt") << "gesellschaft" << S::Gesellschaft << K << "" << "" << std << "";
+    QTest::newRow("Schaden") << "schaden" << S::Schaden << V << "" << "" << std << "";
+    QTest::newRow("Vorgang") << "vorgang" << S::Vorgang << K << "" << "" << std << "";
+    QTest::newRow("Kunde/Vertrag, Vertrag") << "kundevertrag_vertrag" << S::KundeVertrag << V << "" << "" << std << "";
+    QTest::newRow("Kunde/Vertrag, Kunde") << "kundevertrag_kunde" << S::KundeVertrag << K << "" << "" << std << "";
+    QTest::newRow("Vertragsnummer, Vertrag") << "vertragsnummer_vertrag" << S::Vertragsnummer << V << "" << "" << std << "";
+    QTest::newRow("Vertragsnummer, Kunde") << "vertragsnummer_kunde" << S::Vertragsnummer << K << "" << "" << std << "";
+    QTest::newRow("Kfz, Vertrag") << "kfz_vertrag" << S::KfzKennzeichen << V << "" << "" << std << "";
+    QTest::newRow("Kfz, Kunde") << "kfz_kunde" << S::KfzKennzeichen << K << "" << "" << std << "";
+    QTest::newRow("zwei Rechte") << "vertrag_zugriff" << S::KundeVertrag << V << "Alle; Vertrieb" << "" << std << "";
+    QTest::newRow("ein Recht") << "vertrag_zugriff_eins" << S::KundeVertrag << V << " Alle " << "" << std << "";
+    QTest::newRow("kein Recht, leerer Dokumententyp") << "kundevertrag_vertrag" << S::KundeVertrag << V << " " << "   " << std << "";
+    QTest::newRow("Dokumententyp ungekürzt") << "vertrag_doktyp" << S::KundeVertrag << V << "" << " Brief " << std << "";
+    QTest::newRow("geleerter Ordner") << "vertrag_ordner_leer" << S::KundeVertrag << V << "" << "" << "" << "";
+    QTest::newRow("alle Zeilen") << "vertrag_alle" << S::KundeVertrag << V << "Alle; Vertrieb" << "Rechnung" << "Schriftverkehr" << "";
+    QTest::newRow("alle Zeilen ohne Vorlage, Windows-1252") << "gesellschaft_alle" << S::Gesellschaft << V << "Alle" << "Kündigung €" << "Archiv" << "";
+    QTest::newRow("Vorgang mit Ordner") << "vorgang_ordner" << S::Vorgang << V << "" << "" << "Archiv" << "";
+    QTest::newRow("Platzhalter in Kleinschreibung bleibt") << "kleinschreibung" << S::KundeVertrag << K << "" << "" << std
+                                                           << "TABLENAME=KUNDEN\r\nTIRVOIDNR=<@tirvoidnr@>";
+}
+
+void TestSeitendatei::seitendatei()
+{
+    QFETCH(QString, fixture);
+    QFETCH(UebergabeSeite, seite);
+    QFETCH(Zuordnungsart, zuordnung);
+    QFETCH(QString, zugriff);
+    QFETCH(QString, dokTyp);
+    QFETCH(QString, ordner);
+    QFETCH(QString, kundenVorlage);
+
+    Testumgebung umgebung;
+    const QString quelle = umgebung.Datei(QStringLiteral("Scan.pdf"));
+    QVERIFY(Schreiben(quelle, "%PDF-1.4 Inhalt"));
+    const QString inbox = umgebung.Datei(QStringLiteral("inbox"));
+    Uebergabedaten d = Grunddaten(inbox, quelle);
+    d.seite = seite;
+    d.zuordnung = zuordnung;
+    d.zugriff = zugriff;
+    d.dokTyp = dokTyp;
+    d.ordner = ordner;
+    if (!kundenVorlage.isEmpty())
+        d.iniInhaltKunde = kundenVorlage;
+
+    QCOMPARE(Uebergeben(d, UebergabeFenster{}), UebergabeErgebnis::Uebergeben);
+    QCOMPARE(Eintraege(inbox), (QStringList{"Rechnung.ini", "Rechnung.pdf"}));
+    const QByteArray erwartet = Inhalt(QuellDatei("tests/fixtures/uebergabe/seitendatei/" + fixture + ".ini"));
+    QVERIFY(!erwartet.isEmpty());
+    QCOMPARE(Inhalt(inbox + "/Rechnung.ini"), erwartet);
+}
+
+void TestSeitendatei::zeilenumbrueche_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("leer") << "" << QByteArray();
+    QTest::newRow("ohne Umbruch am Ende") << "A=1\nB=2" << QByteArray("A=1\r\nB=2\r\n");
+    QTest::newRow("Umbruch am Ende") << "A=1\r\n" << QByteArray("A=1\r\n");
+    QTest::newRow("Leerzeile bleibt") << "A=1\r\n\r\nB=2" << QByteArray("A=1\r\n\r\nB=2\r\n");
+    QTest::newRow("CR allein") << "A=1\rB=2" << QByteArray("A=1\r\nB=2\r\n");
+    QTest::newRow("nicht darstellbar") << "A=\u4e2d" << QByteArray("A=?\r\n");
+}
+
+void TestSeitendatei::zeilenumbrueche()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(seitendatei::Bytes(text), bytes);
+}
+
+QTEST_GUILESS_MAIN(TestSeitendatei)
+#include "tst_seitendatei.moc"

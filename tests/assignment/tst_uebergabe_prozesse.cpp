@@ -1,0 +1,124 @@
+#include "tests/assignment/uebergabetest.h"
+#include "tests/testsupport/testumgebung.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QtTest>
+
+#include <thread>
+
+// Hand-overs in separate processes: killed at any moment, and several workstations writing one inbox at once.
+class TestUebergabeProzesse : public QObject
+{
+    Q_OBJECT
+private slots:
+    void abgebrochenNieHalb();
+    void vierArbeitsplaetze();
+};
+
+static const QByteArray Seitendatei("TABLENAME=VERTRAG\r\nTIRVOIDNR=V100\r\n");
+
+static QByteArray dokument(const QString& kennung, int groesse)
+{
+    QByteArray b = "%PDF-1.4 " + kennung.toLatin1() + "\n";
+    b.reserve(groesse);
+    while (b.size() < groesse)
+        b += kennung.toLatin1();
+    b.truncate(groesse);
+    return b;
+}
+
+void TestUebergabeProzesse::abgebrochenNieHalb()
+{
+    Testumgebung umgebung;
+    const QString inbox = umgebung.Datei("inbox");
+    QVERIFY(QDir().mkpath(inbox));
+    auto* zufall = QRandomGenerator::global();
+    int ganz = 0, nichts = 0, dazwischen = 0;
+    for (int k = 0; k < 200; ++k) {
+        const QString quelle = umgebung.Datei(QStringLiteral("quelle_%1.pdf").arg(k));
+        const QByteArray inhalt = dokument(QString::number(k), 2 * 1024 * 1024 + k);
+        QVERIFY(Schreiben(quelle, inhalt));
+        const QString name = QStringLiteral("Beleg_%1").arg(k);
+
+        QProcess helfer;
+        helfer.start(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", name, "--loeschen", quelle});
+        QVERIFY(helfer.waitForStarted());
+        std::this_thread::sleep_for(std::chrono::microseconds(zufall->bounded(40000)));
+        helfer.kill();
+        QVERIFY(helfer.waitForFinished());
+
+        const QString pdf = inbox + "/" + name + ".pdf";
+        const QString ini = inbox + "/" + name + ".ini";
+        if (QFileInfo::exists(pdf))
+            QVERIFY2(Inhalt(pdf) == inhalt, qPrintable(pdf));
+        if (QFileInfo::exists(ini))
+            QCOMPARE(Inhalt(ini), Seitendatei);
+        if (!QFileInfo::exists(quelle)) {
+            QVERIFY2(QFileInfo::exists(pdf) && QFileInfo::exists(ini), qPrintable(name));
+        }
+        if (QFileInfo::exists(pdf) && QFileInfo::exists(ini))
+            ++ganz;
+        else if (!QFileInfo::exists(pdf) && !QFileInfo::exists(ini))
+            ++nichts;
+        else
+            ++dazwischen;
+    }
+    // Nothing under a final name but the complete pairs and the complete documents checked above.
+    for (const QString& e : Eintraege(inbox)) {
+        if (e.startsWith('~'))
+            continue;
+        QVERIFY2(e.endsWith(".pdf") || e.endsWith(".ini"), qPrintable(e));
+    }
+    qInfo("killed: %d complete, %d before the document, %d between document and side file", ganz, nichts, dazwischen);
+}
+
+void TestUebergabeProzesse::vierArbeitsplaetze()
+{
+    Testumgebung umgebung;
+    const QString inbox = umgebung.Datei("inbox");
+    QSet<QByteArray> erwartet;
+    QList<QStringList> dateien(4);
+    for (int p = 0; p < 4; ++p) {
+        for (int j = 0; j < 100; ++j) {
+            const QString quelle = umgebung.Datei(QStringLiteral("p%1_%2.pdf").arg(p).arg(j));
+            const QByteArray inhalt = dokument(QStringLiteral("%1/%2").arg(p).arg(j), 20000 + j);
+            QVERIFY(Schreiben(quelle, inhalt));
+            erwartet.insert(inhalt);
+            dateien[p] << quelle;
+        }
+    }
+    QList<QProcess*> helfer;
+    for (int p = 0; p < 4; ++p) {
+        auto* proz = new QProcess(this);
+        proz->start(Programm("ablavo_uebergabe"), QStringList{"uebergeben", inbox, "--name", "Beleg"} + dateien[p]);
+        helfer << proz;
+    }
+    for (QProcess* proz : helfer) {
+        QVERIFY(proz->waitForFinished(120000));
+        QCOMPARE(proz->exitCode(), 0);
+        delete proz;
+    }
+
+    QStringList namen;
+    for (int n = 0; n < 400; ++n) {
+        const QString basis = n == 0 ? QStringLiteral("Beleg") : QStringLiteral("Beleg_%1").arg(n);
+        namen << basis + ".ini" << basis + ".pdf";
+    }
+    QStringList eintraege = Eintraege(inbox);
+    namen.sort();
+    eintraege.sort();
+    QCOMPARE(eintraege, namen);
+    QSet<QByteArray> gefunden;
+    for (const QString& e : eintraege) {
+        if (e.endsWith(".ini"))
+            QCOMPARE(Inhalt(inbox + "/" + e), Seitendatei);
+        else
+            gefunden.insert(Inhalt(inbox + "/" + e));
+    }
+    QCOMPARE(gefunden, erwartet);
+}
+
+QTEST_GUILESS_MAIN(TestUebergabeProzesse)
+#include "tst_uebergabe_prozesse.moc"
