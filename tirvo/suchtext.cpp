@@ -8,6 +8,8 @@ namespace tirvo {
 QString SqlLiteralInhalt(const QString& text)
 {
     QString inhalt = text;
+    // The driver passes the statement as a C string: a NUL would end it inside the literal.
+    inhalt.remove(QChar(u'\0'));
     inhalt.replace(QLatin1Char('\''), QLatin1String("''"));
     return inhalt;
 }

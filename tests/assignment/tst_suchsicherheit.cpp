@@ -64,6 +64,7 @@ bool praefix(const QVariant& wert, const QString& getippt)
     if (wert.isNull())
         return false;
     QString muster = getippt;
+    muster.remove(QChar(0)); // a NUL cannot be part of a statement; it is dropped from the text
     muster.replace('*', '%');
     return like(wert.toString(), muster + '%');
 }
@@ -114,7 +115,7 @@ QStringList TestSuchsicherheit::texte()
         quellen << s(z, "SCHADNR") << s(z, "SCHADNR_I");
     for (const Zeile& z : termine)
         quellen << s(z, "NUMMER") << s(z, "GRUND");
-    const QStringList boese = {"'", "''", "\\", "\\'", "%", "_", "*", "\t", "\n", "\r", QString(QChar(1)),
+    const QStringList boese = {"'", "''", "\\", "\\'", "%", "_", "*", "\t", "\n", "\r", QString(QChar(0)), QString(QChar(1)),
                                QString(QChar(0x1f)), QString(QChar(0x7f)), "ä", "Ö", "ß", "Ü", "é", "--", ";",
                                "' or '1'='1", "'; drop table KUNDE; --", "@STATUS@", "SUCHTEXT", "@VNR@", " "};
     QRandomGenerator zufall(20240315);
