@@ -1,11 +1,21 @@
 #include "app/formmain.h"
 
+#include "app/aboutbox.h"
+#include "app/formdbconninfo.h"
 #include "app/hilfe.h"
+#include "app/programmfenster.h"
+#include "app/spaeterefenster.h"
 #include "app/rtftext.h"
 #include "app/standardproceduren.h"
 #include "app/startablauf.h"
 #include "app/warten.h"
 #include "assignment/dateiliste.h"
+#include "assignment/formdateinameeinstellung.h"
+#include "assignment/formzuordnung.h"
+#include "pdf/formcheckfoxit.h"
+#include "pdf/formpdfimport.h"
+#include "pdf/formpdfviewerfoxit.h"
+#include "pdf/formvolltextanalyse.h"
 #include "platform/meldungen.h"
 #include "platform/programmordner.h"
 #include "platform/shell.h"
@@ -13,20 +23,27 @@
 #include "settings/formbelegarten.h"
 #include "settings/formbenutzer.h"
 #include "settings/formverzeichnisseeinstellen.h"
+#include "tirvo/formsqlbefehletirvo.h"
+#include "tirvo/formtirvoverbindung.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSaveFile>
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -40,6 +57,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <atomic>
 
@@ -101,18 +119,16 @@ public:
             m_f.m_actVersionshistorie->setVisible(true);
         }
     }
+    // The wait panel of TformDBConnInfo lies over the (still invisible) page control while the check runs.
     void WartepanelZeigen() override
     {
-        m_f.m_wartepanel->setParent(&m_f);
-        m_f.m_wartepanel->setGeometry(m_f.centralWidget()->geometry());
-        m_f.m_wartepanel->show();
-        m_f.m_wartepanel->raise();
+        QWidget* panel = m_f.m_fenster->formDBConnInfo->panelMain();
+        panel->setParent(&m_f);
+        panel->setGeometry(m_f.centralWidget()->geometry());
+        panel->show();
+        panel->raise();
     }
-    void WartepanelVerbergen() override
-    {
-        m_f.m_wartepanel->hide();
-        m_f.m_wartepanel->setParent(nullptr);
-    }
+    void WartepanelVerbergen() override { m_f.m_fenster->formDBConnInfo->PanelZurueck(); }
     void OberflaecheZeichnen() override { QCoreApplication::processEvents(); }
     bool CheckTIRVOConn() override { return m_f.CheckTIRVOConn && m_f.CheckTIRVOConn(); }
     QSqlDatabase TIRVOConn() override { return tirvo::TIRVOConn(); }
@@ -145,27 +161,6 @@ private:
 
 namespace {
 
-QWidget* platzhalter(QWidget* eltern, const QString& titel, Dateiliste* liste)
-{
-    auto* panel = new QWidget(eltern);
-    panel->setObjectName(QStringLiteral("panelMain"));
-    auto* l = new QVBoxLayout(panel);
-    auto* beschriftung = new QLabel(titel, panel);
-    QFont f = beschriftung->font();
-    f.setBold(true);
-    beschriftung->setFont(f);
-    l->addWidget(beschriftung);
-    if (liste) {
-        auto* ansicht = new QListView(panel);
-        ansicht->setObjectName(QStringLiteral("Dateiliste"));
-        ansicht->setModel(liste);
-        l->addWidget(ansicht, 1);
-    } else {
-        l->addStretch();
-    }
-    return panel;
-}
-
 void inTabSetzen(QWidget* tab, QWidget* panel)
 {
     if (panel->parentWidget() == tab)
@@ -181,8 +176,6 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(QStringLiteral("Ablavo für TIRVO"));
-    m_pdfListe = new Dateiliste(this);
-    m_mailListe = new Dateiliste(this);
 
     tabsAufbauen();
     werkzeugleisteAufbauen();
@@ -194,23 +187,13 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     statusBar()->addWidget(m_statuszeile, 1);
     statusBar()->addPermanentWidget(ProgressBarBackup);
 
-    m_wartepanel = new QWidget;
-    m_wartepanel->setObjectName(QStringLiteral("panelMain"));
-    m_wartepanel->setWindowTitle(QStringLiteral("Verbindung zur TIRVO-Datenbank herstellen"));
-    auto* wl = new QVBoxLayout(m_wartepanel);
-    auto* warte = new QLabel(QString::fromUtf8(startablauf::Wartetext), m_wartepanel);
-    QFont fett = warte->font();
-    fett.setBold(true);
-    warte->setFont(fett);
-    warte->setAlignment(Qt::AlignCenter);
-    wl->addWidget(warte);
-    m_wartepanel->hide();
 
     timAfterShow = new QTimer(this);
     timAfterShow->setInterval(100);
     connect(timAfterShow, &QTimer::timeout, this, &TformMain::timAfterShowTimer);
 
-    // Every key passes the window before its controls (the service menu's key sequence).
+    // Every key passes the window before its controls (the service menu's key sequence); every mouse wheel step
+    // becomes an arrow key for the control with the focus.
     qApp->installEventFilter(this);
     resize(1100, 760);
 }
@@ -218,7 +201,6 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
 TformMain::~TformMain()
 {
     qApp->removeEventFilter(this);
-    delete m_wartepanel;
     if (formMain == this)
         formMain = nullptr;
 }
@@ -334,20 +316,16 @@ void TformMain::menueAufbauen()
         formBelegarten->show();
         formBelegarten->raise();
     });
-    stamm->addAction(QStringLiteral("Einstellung der Dateinamen für TIRVO"), this, [this] {
-        FensterZeigen(QStringLiteral("Einstellung für die Bildung der TIRVO-Dateinamen"), false);
-    });
+    stamm->addAction(QStringLiteral("Einstellung der Dateinamen für TIRVO"), this,
+                     [this] { FensterZeigen(m_fenster->formDateinameEinstellung.get()); });
     m_actEinstellungsbuttons = stamm->addAction(QStringLiteral("Einstellungsbuttons im Zuordnungsbereich zeigen"));
     m_actEinstellungsbuttons->setCheckable(true);
     m_actEinstellungsbuttons->setChecked(true);
     connect(m_actEinstellungsbuttons, &QAction::triggered, this, &TformMain::EinstellungsbuttonsClick);
-    stamm->addAction(QStringLiteral("Mailkonto einrichten"), this,
-                     [this] { FensterZeigen(QStringLiteral("Mailkonto einrichten"), true); });
-    stamm->addAction(QStringLiteral("Mailversand einrichten"), this, [this] {
-        FensterZeigen(QStringLiteral("Einstellungen für Mailversand an Vertriebspartner"), true);
-    });
+    stamm->addAction(QStringLiteral("Mailkonto einrichten"), this, [this] { m_fenster->formMailkontoEinrichten->exec(); });
+    stamm->addAction(QStringLiteral("Mailversand einrichten"), this, [this] { m_fenster->formMailversand->exec(); });
     stamm->addAction(QStringLiteral("Trennseiten drucken"), this,
-                     [this] { FensterZeigen(QStringLiteral("Informationen zum Scannen mit Ablavo"), false); });
+                     [this] { FensterZeigen(m_fenster->formScanInfo.get()); });
     stamm->addAction(QStringLiteral("Verknüpfung im \"Senden an\"-Ordner erstellen"), this,
                      &TformMain::VerknuepfungErstellen);
     stamm->addAction(QStringLiteral("Verknüpfung im \"Senden an\"-Ordner löschen"), this,
@@ -356,18 +334,18 @@ void TformMain::menueAufbauen()
     leiste->addAction(QStringLiteral("Fenstergröße speichern"), this, &TformMain::FenstergroesseSpeichern);
 
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
-    m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this,
-                           [this] { FensterZeigen(QStringLiteral("SQL Select-Befehle für TIRVO"), true); });
-    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(QStringLiteral("SQL Direkt"), false); });
+    m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->formSQLBefehleTIRVO->exec(); });
+    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(m_fenster->formSQLDirekt.get()); });
     m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"))->setEnabled(false);
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
-                           [this] { FensterZeigen(QStringLiteral("Volltextanalyse"), false); });
-    m_mnuMaster->addAction(QStringLiteral("HTTP-Test"))->setEnabled(false);
-    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] { FensterZeigen(QStringLiteral("Neue Email"), false); });
+                           [this] { FensterZeigen(m_fenster->formVolltextanalyse.get()); });
+    m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(m_fenster->formHTTP_Test.get()); });
+    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] { FensterZeigen(m_fenster->formEMail.get()); });
     m_mnuMaster->addAction(QStringLiteral("Foxit Viewer zeigen"), this,
-                           [this] { FensterZeigen(QStringLiteral("Foxit PDF-Viewer"), false); });
+                           [this] { m_fenster->formPDFViewerFoxit->AusMastermenueZeigen(); });
     m_mnuMaster->addAction(QStringLiteral("Mailimport zeigen"), this, &TformMain::MailImportZeigen1Click);
-    m_mnuMaster->addAction(QStringLiteral("Maklerportal-Test"))->setEnabled(false);
+    m_mnuMaster->addAction(QStringLiteral("Maklerportal-Test"), this,
+                           [this] { FensterZeigen(m_fenster->formMaklerportalTest.get()); });
     leiste->addMenu(m_mnuMaster)->setVisible(false);
 
     m_actVersionshistorie = leiste->addAction(QStringLiteral("Versionshistorie"), this, &TformMain::VersionshistorieZeigen);
@@ -377,10 +355,7 @@ void TformMain::menueAufbauen()
     m_mnuHilfe = leiste->addMenu(QStringLiteral("Hilfe"));
     m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"))->setEnabled(false);
     m_mnuHilfe->addAction(QStringLiteral("Inhaltsverzeichnis der Ablavo Hilfe"), this, &TformMain::HilfeInhalt);
-    m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] {
-        meldungen().Information(QStringLiteral("Ablavo für TIRVO\nVersion %1\nBereitstellung: %2\n\nKestrova GmbH")
-                                    .arg(QString::fromLatin1(TDM::sVersion), QString::fromLatin1(TDM::sBereitstellungsDatum)));
-    });
+    m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] { m_fenster->AboutBox->exec(); });
     leiste->addAction(QStringLiteral("Beenden"), this, &QWidget::close);
 }
 
@@ -423,8 +398,13 @@ void TformMain::timAfterShowTimer()
     timAfterShow->stop();
     StartMitHauptfenster umgebung(*this);
     const auto ergebnis = startablauf::NachDemAnzeigen(umgebung, *DM, formBenutzer->Stand(), Programmparameter);
-    if (ergebnis != startablauf::Ergebnis::Angemeldet)
+    if (ergebnis != startablauf::Ergebnis::Angemeldet) {
         QCoreApplication::exit(0);
+        return;
+    }
+#ifdef ABLAVO_TEST_HOOKS
+    TestzustandSchreiben();
+#endif
 }
 
 bool TformMain::anmelden()
@@ -454,8 +434,24 @@ void TformMain::closeEvent(QCloseEvent* ereignis)
     QCoreApplication::quit();
 }
 
+bool TformMain::mausradAlsTaste(QObject* objekt, QEvent* ereignis)
+{
+    // Horizontal wheels are a message of their own on the original platform and stay as they are.
+    auto* rad = static_cast<QWheelEvent*>(ereignis);
+    if (!objekt->isWidgetType() || rad->angleDelta().y() == 0)
+        return false;
+    QWidget* ziel = QApplication::focusWidget();
+    if (!ziel)
+        ziel = static_cast<QWidget*>(objekt);
+    QKeyEvent taste(QEvent::KeyPress, MausradTaste(rad->angleDelta().y()), Qt::NoModifier);
+    QCoreApplication::sendEvent(ziel, &taste);
+    return true;
+}
+
 bool TformMain::eventFilter(QObject* objekt, QEvent* ereignis)
 {
+    if (ereignis->type() == QEvent::Wheel)
+        return mausradAlsTaste(objekt, ereignis);
     if (ereignis->type() == QEvent::KeyRelease) {
         auto* taste = static_cast<QKeyEvent*>(ereignis);
         QWidget* w = qobject_cast<QWidget*>(objekt);
@@ -511,30 +507,38 @@ void TformMain::tabZeigen(QWidget* tab)
 
 void TformMain::PDFImportZeigen(bool vonWerkzeugleiste)
 {
-    inTabSetzen(tsPDFImport, PDFImportPanel());
+    TformPDFImport* pdf = m_fenster->formPDFImport.get();
+    TformZuordnung* zuOrd = m_fenster->PDFImportZuOrd;
+    inTabSetzen(tsPDFImport, pdf->panelMain());
     tabZeigen(tsPDFImport);
-    ZuordnungsformenModus(m_pdfListe->Anzahl() <= 1 ? ztEinzelPDF : ztPDF);
-    ZuordnungsformenMaskeLeeren(formBenutzer && formBenutzer->MaskeLeeren());
+    zuOrd->SetZuordnungsTyp(zuOrd->Dateiliste->Anzahl() <= 1 ? ztEinzelPDF : ztPDF);
+    zuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
     if (vonWerkzeugleiste && !m_pdfMenueEingefuegt) {
-        // The PDF import window's menu "Reader auswählen" joins here once it is part of the program.
+        // "Reader auswählen" joins the first group, before "Hilfe", and stays.
+        menuBar()->insertMenu(m_mnuHilfe->menuAction(), pdf->menuReaderAuswaehlen());
         m_pdfMenueEingefuegt = true;
     }
+    pdf->FormShow();
     ReCalculateButtonPositions();
 }
 
 void TformMain::MailImportZeigen1Click()
 {
     tabZeigen(tsMailimport);
-    inTabSetzen(tsMailimport, MailImportPanel());
-    ZuordnungsformenMaskeLeeren(formBenutzer && formBenutzer->MaskeLeeren());
+    TformMailImport* mail = m_fenster->formMailImport.get();
+    inTabSetzen(tsMailimport, mail->panelMain());
+    mail->ZuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
+    mail->FormShow();
     ReCalculateButtonPositions();
 }
 
 void TformMain::ScanZeigen()
 {
     tabZeigen(tsScan);
-    inTabSetzen(tsScan, ScanPanel());
-    ZuordnungsformenMaskeLeeren(formBenutzer && formBenutzer->MaskeLeeren());
+    TformScannen* scan = m_fenster->formScannen.get();
+    inTabSetzen(tsScan, scan->panelMain());
+    scan->ZuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
+    scan->FormShow();
     ReCalculateButtonPositions();
 }
 
@@ -547,13 +551,13 @@ void TformMain::tbPDFImportClick()
     if (dateien.isEmpty())
         return;
     for (const QString& datei : dateien)
-        m_pdfListe->Hinzufuegen(QDir::toNativeSeparators(datei));
+        PDFArbeitsliste()->Hinzufuegen(QDir::toNativeSeparators(datei));
     PDFImportZeigen(true);
 }
 
 void TformMain::tbVerzeichnisLadenClick(bool mitUnterverzeichnissen)
 {
-    inTabSetzen(tsPDFImport, PDFImportPanel());
+    inTabSetzen(tsPDFImport, m_fenster->formPDFImport->panelMain());
     QString pfad = meldungen().OrdnerWaehlen(
         {QStringLiteral("Bitte Ordner auswählen"), formVerzeichnisseEinstellen->PDFVerzImportPfad(), QString()});
     if (pfad.isEmpty())
@@ -562,7 +566,7 @@ void TformMain::tbVerzeichnisLadenClick(bool mitUnterverzeichnissen)
     if (!pfad.endsWith(QDir::separator()))
         pfad += QDir::separator();
     DateienEinlesen(pfad, mitUnterverzeichnissen);
-    if (m_pdfListe->Anzahl() == 0)
+    if (PDFArbeitsliste()->Anzahl() == 0)
         meldungen().Information(hauptfenster::KeinePdfMeldung(pfad));
     PDFImportZeigen(true);
 }
@@ -578,7 +582,7 @@ void TformMain::DateienEinlesen(const QString& Pfad, bool MitUnterverzeichnissen
     const QStringList dateien = ImHintergrund(
         [&] { return hauptfenster::PdfDateienSuchen(Pfad, MitUnterverzeichnissen, &gefunden); });
     anzeige.stop();
-    m_pdfListe->Hinzufuegen(dateien);
+    PDFArbeitsliste()->Hinzufuegen(dateien);
     m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden").arg(dateien.size()));
 }
 
@@ -590,23 +594,36 @@ void TformMain::btnEmlImportClick()
         return;
     tabZeigen(tsMailimport);
     for (const QString& datei : dateien)
-        m_mailListe->Hinzufuegen(QDir::toNativeSeparators(datei));
+        MailArbeitsliste()->Hinzufuegen(QDir::toNativeSeparators(datei));
     MailImportZeigen1Click();
 }
 
 void TformMain::ZweiteInstanzGestartet(const Kommandozeile& kommandozeile)
 {
-    const Uebernahme neu = ZweiteInstanzAuswerten(kommandozeile, m_pdfListe->Pfade(), m_mailListe->Pfade());
+    kommandozeileUebernehmen(kommandozeile);
+#ifdef ABLAVO_TEST_HOOKS
+    ++m_kommandozeilen;
+    TestzustandSchreiben();
+#endif
+}
+
+void TformMain::kommandozeileUebernehmen(const Kommandozeile& kommandozeile)
+{
     if (IstRegserverAufruf(kommandozeile))
         return;
-    m_pdfListe->Hinzufuegen(neu.pdfs);
-    m_mailListe->Hinzufuegen(neu.mails);
-    if (neu.PdfHinzugefuegt() && m_pdfListe->Anzahl() > 0) {
+    Dateiliste* pdfs = PDFArbeitsliste();
+    Dateiliste* mails = MailArbeitsliste();
+    const Uebernahme neu = ZweiteInstanzAuswerten(kommandozeile, pdfs->Pfade(), mails->Pfade());
+    pdfs->Hinzufuegen(neu.pdfs);
+    mails->Hinzufuegen(neu.mails);
+    if (neu.PdfHinzugefuegt() && pdfs->Anzahl() > 0) {
         PDFImportZeigen(false);
+        if (isMinimized())
+            showNormal();
         activateWindow();
         raise();
     }
-    if (neu.MailHinzugefuegt() && m_mailListe->Anzahl() > 0) {
+    if (neu.MailHinzugefuegt() && mails->Anzahl() > 0) {
         m_pageControl->setVisible(true);
         MailImportZeigen1Click();
     }
@@ -705,73 +722,85 @@ void TformMain::HilfeInhalt()
 
 // --- where the other windows are wired --------------------------------------------------------------------------
 
-QWidget* TformMain::PDFImportPanel()
+void TformMain::FensterVerbinden(Programmfenster* fenster)
 {
-    if (!m_pdfPanel)
-        m_pdfPanel = platzhalter(tsPDFImport, QStringLiteral("PDF-Import"), m_pdfListe);
-    return m_pdfPanel;
+    m_fenster = fenster;
 }
 
-QWidget* TformMain::ScanPanel()
+Dateiliste* TformMain::PDFArbeitsliste() const
 {
-    if (!m_scanPanel)
-        m_scanPanel = platzhalter(tsScan, QStringLiteral("Bilder importieren"), nullptr);
-    return m_scanPanel;
+    return m_fenster->PDFImportZuOrd->Dateiliste;
 }
 
-QWidget* TformMain::MailImportPanel()
+Dateiliste* TformMain::MailArbeitsliste() const
 {
-    if (!m_mailPanel)
-        m_mailPanel = platzhalter(tsMailimport, QStringLiteral("Email Import"), m_mailListe);
-    return m_mailPanel;
+    return m_fenster->formMailImport->ZuOrd->Dateiliste;
 }
 
-void TformMain::ZuordnungsformenModus(tZuordnungsTyp)
+void TformMain::ZuordnungsformenEinstellButtons(bool zeigen)
 {
-    // formPDFImport->ZuOrd->SetZuordnungsTyp(typ) once the PDF import window is part of the program.
-}
-
-void TformMain::ZuordnungsformenMaskeLeeren(bool)
-{
-    // cbMaskeLeeren of the hosted assignment forms, once they exist.
-}
-
-void TformMain::ZuordnungsformenEinstellButtons(bool)
-{
-    // EinstellButtonsZeigen of the assignment forms of the PDF import, scan and mail import windows.
+    for (TformZuordnung* form : {m_fenster->PDFImportZuOrd, m_fenster->formScannen->ZuOrd,
+                                 m_fenster->formMailImport->ZuOrd})
+        form->SetEinstellButtonsZeigen(zeigen);
 }
 
 void TformMain::SuchformErzeugen()
 {
-    // The search tab's own assignment form (mode ztSuchen) takes this place once it is part of the program.
     if (!ZuOrd) {
-        ZuOrd = platzhalter(panelZuordnungsbereich, QStringLiteral("Kunde/Vertrag suchen"), nullptr);
-        ZuOrd->setObjectName(QStringLiteral("panelZuordnung"));
-        panelZuordnungsbereich->layout()->addWidget(ZuOrd);
+        ZuOrd = new TformZuordnung(this);
+        ZuOrd->hide();
+        ZuOrd->panelZuordnung->setParent(panelZuordnungsbereich);
+        panelZuordnungsbereich->layout()->addWidget(ZuOrd->panelZuordnung);
+        ZuOrd->panelZuordnung->show();
     }
+    ZuOrd->SetZuordnungsTyp(ztSuchen);
+    ZuOrd->FormShow();
 }
 
 void TformMain::TIRVOVerbindungsfensterZeigen(bool modal)
 {
-    FensterZeigen(QStringLiteral("Verbindung zur TIRVO Datenbank herstellen"), modal);
-}
-
-void TformMain::FensterZeigen(const QString& titel, bool modal)
-{
-    // A window of another part that is not part of the program yet: its caption only.
-    auto* fenster = new QDialog(this);
-    fenster->setAttribute(Qt::WA_DeleteOnClose);
-    fenster->setWindowTitle(titel);
-    auto* l = new QVBoxLayout(fenster);
-    auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Close, fenster);
-    l->addStretch();
-    l->addWidget(knoepfe);
-    connect(knoepfe, &QDialogButtonBox::rejected, fenster, &QDialog::reject);
+    TformTIRVOVerbindung* fenster = m_fenster->formTIRVOVerbindung.get();
     if (modal)
         fenster->exec();
     else
-        fenster->show();
+        FensterZeigen(fenster);
 }
+
+void TformMain::FensterZeigen(QWidget* fenster)
+{
+    fenster->show();
+    fenster->raise();
+    fenster->activateWindow();
+}
+
+#ifdef ABLAVO_TEST_HOOKS
+void TformMain::TestzustandSchreiben()
+{
+    const QString datei = qEnvironmentVariable("ABLAVO_TEST_ZUSTAND");
+    if (datei.isEmpty())
+        return;
+    QJsonArray tabs;
+    for (QWidget* tab : m_tabs)
+        if (m_pageControl->isTabVisible(m_pageControl->indexOf(tab)))
+            tabs.append(m_pageControl->tabText(m_pageControl->indexOf(tab)).trimmed());
+    const QJsonObject zustand{
+        {QStringLiteral("kommandozeilen"), m_kommandozeilen},
+        {QStringLiteral("titel"), windowTitle()},
+        {QStringLiteral("pdfListe"), QJsonArray::fromStringList(PDFArbeitsliste()->Pfade())},
+        {QStringLiteral("mailListe"), QJsonArray::fromStringList(MailArbeitsliste()->Pfade())},
+        {QStringLiteral("pdfModus"), static_cast<int>(m_fenster->PDFImportZuOrd->ZuordnungsTyp())},
+        {QStringLiteral("pdfDatei"), m_fenster->formPDFImport->FileName()},
+        {QStringLiteral("sichtbareTabs"), tabs},
+        {QStringLiteral("aktuellerTab"), m_pageControl->tabText(m_pageControl->currentIndex()).trimmed()},
+        {QStringLiteral("readerMenue"), m_pdfMenueEingefuegt},
+    };
+    QSaveFile f(datei);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QJsonDocument(zustand).toJson());
+        f.commit();
+    }
+}
+#endif
 
 void TformMain::AutomatischeUpdatepruefung()
 {

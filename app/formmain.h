@@ -11,6 +11,8 @@
 
 class Anmeldestand;
 class Dateiliste;
+class Programmfenster;
+class TformZuordnung;
 class QAction;
 class QLabel;
 class QListView;
@@ -64,10 +66,14 @@ public:
     // A command line received from a second start (or the program's own at the end of the start).
     void ZweiteInstanzGestartet(const Kommandozeile& kommandozeile);
 
-    // The two work lists. They belong to the assignment forms of the PDF import and mail import windows; until
-    // those windows are part of the program the placeholder panels of their tabs hold them.
-    Dateiliste* PDFArbeitsliste() const { return m_pdfListe; }
-    Dateiliste* MailArbeitsliste() const { return m_mailListe; }
+    // The windows this one hosts and opens; set once, after all windows exist.
+    void FensterVerbinden(Programmfenster* fenster);
+
+    // The two work lists: the file lists of the PDF import and mail import windows' assignment forms.
+    Dateiliste* PDFArbeitsliste() const;
+    Dateiliste* MailArbeitsliste() const;
+    // The search tab's assignment form; exists from the end of the start on.
+    TformZuordnung* Suchform() const { return ZuOrd; }
 
     // Help requests of every window end here (AppHelp first).
     void HilfeSchluesselwort(const QString& schluesselwort);
@@ -108,17 +114,17 @@ private:
     void hilfeZeigen(const QString& adresse);
     bool anmelden();
 
-    // Where the other windows are wired once they are part of the program: each takes its panel, its
-    // assignment form's mode and "Maske leeren", and its show routine.
-    QWidget* PDFImportPanel();
-    QWidget* ScanPanel();
-    QWidget* MailImportPanel();
-    void ZuordnungsformenModus(tZuordnungsTyp typ);
-    void ZuordnungsformenMaskeLeeren(bool maskeLeeren);
+    void kommandozeileUebernehmen(const Kommandozeile& kommandozeile);
     void ZuordnungsformenEinstellButtons(bool zeigen);
     void SuchformErzeugen();
     void TIRVOVerbindungsfensterZeigen(bool modal);
-    void FensterZeigen(const QString& titel, bool modal);
+    void FensterZeigen(QWidget* fenster);
+    bool mausradAlsTaste(QObject* objekt, QEvent* ereignis);
+#ifdef ABLAVO_TEST_HOOKS
+    // Whole-program tests read the window's state from this file after each handled command line.
+    void TestzustandSchreiben();
+    int m_kommandozeilen = 0;
+#endif
     void AutomatischeUpdatepruefung();
     void MailtabellenSicherstellen();
 
@@ -132,7 +138,6 @@ private:
     QTextEdit* RichEditInfo = nullptr;
     QProgressBar* ProgressBarBackup = nullptr;
     QLabel* m_statuszeile = nullptr;
-    QWidget* m_wartepanel = nullptr;
     QTimer* timAfterShow = nullptr;
     QMenu* m_mnuMaster = nullptr;
     QAction* m_actVersionshistorie = nullptr;
@@ -141,12 +146,8 @@ private:
     QHash<QWidget*, TrwCloseButton*> m_schliessKnoepfe;
     QHash<QWidget*, QString> m_tabTitel;
     QList<QWidget*> m_tabs;
-    Dateiliste* m_pdfListe = nullptr;
-    Dateiliste* m_mailListe = nullptr;
-    QWidget* m_pdfPanel = nullptr;
-    QWidget* m_scanPanel = nullptr;
-    QWidget* m_mailPanel = nullptr;
-    QWidget* ZuOrd = nullptr;
+    Programmfenster* m_fenster = nullptr;
+    TformZuordnung* ZuOrd = nullptr;
     QString m_pdfStartordner;
     hauptfenster::Tastenfolge m_tasten;
     bool m_gezeigt = false;

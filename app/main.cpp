@@ -1,14 +1,11 @@
 #include "app/anwendung.h"
 #include "app/formmain.h"
+#include "app/programmfenster.h"
 #include "platform/einzelinstanz.h"
 #include "platform/meldungendialoge.h"
-#include "settings/dm.h"
-#include "settings/formbelegarten.h"
-#include "settings/formbenutzer.h"
-#include "settings/formverzeichnisseeinstellen.h"
-#include "tirvo/tirvoverbindung.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -19,9 +16,38 @@ QStringList argumentListe(int argc, char** argv)
 {
     QStringList liste;
     for (int i = 0; i < argc; ++i)
-        liste << QString::fromLocal8Bit(argv[i]);
+        liste << QFile::decodeName(argv[i]);
     return liste;
 }
+
+#ifdef ABLAVO_TEST_HOOKS
+// Whole-program tests: every message is written to a file and answered with its first button, so no dialog
+// waits for a person.
+class ProtokollMeldungen final : public Meldungen
+{
+public:
+    explicit ProtokollMeldungen(const QString& datei) : m_datei(datei) {}
+    Knopf Zeigen(const Meldung& meldung) override
+    {
+        QFile f(m_datei);
+        if (f.open(QIODevice::Append)) {
+            f.write(meldung.text.toUtf8().replace('\n', "\\n") + '\n');
+            f.close();
+        }
+        return m_antworten.Zeigen(meldung);
+    }
+    QStringList DateienOeffnen(const Dateiwahl& wahl, bool mehrere) override
+    {
+        return m_antworten.DateienOeffnen(wahl, mehrere);
+    }
+    QString DateiSpeichern(const Dateiwahl& wahl) override { return m_antworten.DateiSpeichern(wahl); }
+    QString OrdnerWaehlen(const Dateiwahl& wahl) override { return m_antworten.OrdnerWaehlen(wahl); }
+
+private:
+    QString m_datei;
+    GeskripteteMeldungen m_antworten;
+};
+#endif
 
 } // namespace
 
@@ -41,47 +67,37 @@ int main(int argc, char** argv)
     Anwendung anwendung(argc, argv);
     Anwendung::setApplicationDisplayName(QStringLiteral("Dateien an TIRVO senden"));
     MeldungenEinsetzen(std::make_unique<MeldungenDialoge>());
-    einzelinstanz.Bereitstellen();
+#ifdef ABLAVO_TEST_HOOKS
+    if (const QString protokoll = qEnvironmentVariable("ABLAVO_TEST_MELDUNGEN"); !protokoll.isEmpty())
+        MeldungenEinsetzen(std::make_unique<ProtokollMeldungen>(protokoll));
+#endif
+    try {
+        einzelinstanz.Bereitstellen();
+    } catch (const EinzelinstanzFehler& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Text()));
+        return 1;
+    }
 
     QStringList parameter = argumente;
     parameter.removeFirst();
 
-    // The windows in their order of creation; the data module opens the settings database.
-    TformMain hauptfenster;
-    formMain = &hauptfenster;
-
-    TDM dm;
-    DM = &dm;
-    dm.ComputerdatenErmitteln();
+    // All windows, hidden, in their order; the data module among them opens the settings database.
+    Programmfenster fenster;
     QString fehler;
-    if (!dm.Erzeugen(parameter, &fehler)) {
+    if (!fenster.Erzeugen(parameter, &fehler)) {
         meldungen().Fehler(fehler);
         return 1;
     }
-    TIRVOVerbindung tirvoVerbindung;
-
-    TformBelegarten belegarten(&hauptfenster);
-    belegarten.setWindowFlag(Qt::Window);
-    formBelegarten = &belegarten;
-    TformVerzeichnisseEinstellen verzeichnisse(&hauptfenster);
-    verzeichnisse.setWindowFlag(Qt::Window);
-    formVerzeichnisseEinstellen = &verzeichnisse;
-    TformBenutzer benutzer(&hauptfenster);
-    formBenutzer = &benutzer;
-
-    benutzer.TirvoExpPfad = [] { return formVerzeichnisseEinstellen->TirvoExpPfad(); };
-    verzeichnisse.BenutzerExpPfad = [] { return formBenutzer->ExpPfad(); };
-    for (auto* fenster : {static_cast<QObject*>(&belegarten), static_cast<QObject*>(&verzeichnisse),
-                          static_cast<QObject*>(&benutzer)})
-        QObject::connect(fenster, SIGNAL(HilfeAngefordert(int)), &hauptfenster, SLOT(HilfeKontextAnzeigen(int)));
-
-    hauptfenster.CheckTIRVOConn = [&tirvoVerbindung] { return tirvoVerbindung.CheckTIRVOConn(false); };
+    TformMain& hauptfenster = *fenster.formMain;
     hauptfenster.Programmparameter = parameter;
     hauptfenster.EigeneKommandozeile = {KommandozeileAlsText(argumente), argumente, QDir::currentPath()};
-    QObject::connect(&einzelinstanz, &ZweiteInstanz::KommandozeileEmpfangen, &hauptfenster,
-                     [&hauptfenster](const QString& text, const QStringList& args, const QString& ordner) {
-                         hauptfenster.ZweiteInstanzGestartet({text, args, ordner});
-                     });
+    // Direct: the second start waits until the whole hand-over, tab included, is done.
+    QObject::connect(
+        &einzelinstanz, &ZweiteInstanz::KommandozeileEmpfangen, &hauptfenster,
+        [&hauptfenster](const QString& text, const QStringList& args, const QString& ordner) {
+            hauptfenster.ZweiteInstanzGestartet({text, args, ordner});
+        },
+        Qt::DirectConnection);
 
     hauptfenster.show();
     // Start measurements end here: the first window is on screen.

@@ -1,12 +1,30 @@
 #include "assignment/formzuordnung.h"
 
 #include "assignment/dateiname.h"
+#include "assignment/formdateinameeinstellung.h"
+#include "assignment/tastenpuffer.h"
+#include "calendar/formkalender2015.h"
+#include "platform/meldungen.h"
+#include "settings/verzeichnisse.h"
 #include "assignment/suchbefehle.h"
 #include "settings/dm.h"
 #include "tirvo/suchtext.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCursor>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -106,6 +124,37 @@ bool TformZuordnung::SucheLaeuft() const
     return m_vertragSuche->Laeuft() || m_kfzSuche->Laeuft() || m_gesellSuche->Laeuft();
 }
 
+QWidget* TformZuordnung::prozessAnsicht(tListe liste)
+{
+    // The record list with its process list below a splitter; the process list starts hidden.
+    ProzessTeil p;
+    p.liste = new Trefferliste(tListe::VorgangsListe, this);
+    p.ansicht = new QTableView;
+    p.ansicht->setModel(p.liste);
+    p.ansicht->setSelectionBehavior(QAbstractItemView::SelectRows);
+    p.ansicht->setSelectionMode(QAbstractItemView::SingleSelection);
+    p.ansicht->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    p.ansicht->verticalHeader()->hide();
+    p.ansicht->hide();
+    p.ansicht->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(p.ansicht, &QWidget::customContextMenuRequested, this, [this, liste, v = p.ansicht](const QPoint& pos) {
+        if (!v->currentIndex().isValid())
+            return;
+        QMenu menu;
+        menu.addAction(actVorgangInTirvo);
+        menu.addAction(actZurVorgangSeite);
+        actVorgangInTirvo->setData(static_cast<int>(liste));
+        actZurVorgangSeite->setData(static_cast<int>(liste));
+        menu.exec(v->viewport()->mapToGlobal(pos));
+    });
+    p.splitter = new QSplitter(Qt::Vertical);
+    p.splitter->addWidget(ansicht(liste));
+    p.splitter->addWidget(p.ansicht);
+    p.splitter->setChildrenCollapsible(false);
+    m_prozesse.insert(static_cast<int>(liste), p);
+    return p.splitter;
+}
+
 void TformZuordnung::aufbauen()
 {
     auto* haupt = new QVBoxLayout(this);
@@ -113,9 +162,16 @@ void TformZuordnung::aufbauen()
     haupt->addWidget(panelZuordnung);
     auto* l = new QVBoxLayout(panelZuordnung);
 
+    // Top area: file list, separation options, plate group, document view switch.
+    panelOben = new QWidget;
+    auto* ol = new QVBoxLayout(panelOben);
+    ol->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(panelOben);
+
     lbDateien = new QListView;
     lbDateien->setModel(Dateiliste);
-    l->addWidget(lbDateien);
+    lbDateien->setFixedHeight(110);
+    ol->addWidget(lbDateien);
     connect(lbDateien, &QListView::clicked, this, [this](const QModelIndex& i) {
         Dateiliste->SetItemIndex(i.row());
         DateilisteChange();
@@ -125,11 +181,14 @@ void TformZuordnung::aufbauen()
     cbMarkierteSeiten = new QCheckBox(QStringLiteral("Markierte Seiten zuordnen"));
     cbTextTrennseite = new QCheckBox(QStringLiteral("Text-Trennseite"));
     cbBarcodeTrennseite = new QCheckBox(QStringLiteral("Barcode-Trennseite"));
+    btnTrennInfo = new QPushButton(QStringLiteral("Info"));
     auto* tl = new QHBoxLayout(m_trenngruppe);
     tl->addWidget(cbMarkierteSeiten);
     tl->addWidget(cbTextTrennseite);
     tl->addWidget(cbBarcodeTrennseite);
-    l->addWidget(m_trenngruppe);
+    tl->addWidget(btnTrennInfo);
+    ol->addWidget(m_trenngruppe);
+    connect(btnTrennInfo, &QPushButton::clicked, this, &TformZuordnung::TrennseitenInfo);
     connect(cbMarkierteSeiten, &QCheckBox::toggled, this, [this](bool an) {
         for (QCheckBox* c : {cbTextTrennseite, cbBarcodeTrennseite}) {
             if (an)
@@ -152,18 +211,18 @@ void TformZuordnung::aufbauen()
     kl->addWidget(cbAutoKfzSuche);
     kl->addWidget(btnKfzSuchen);
     gbKfz->hide();
-    l->addWidget(gbKfz);
+    ol->addWidget(gbKfz);
     connect(btnKfzSuchen, &QPushButton::clicked, this, [this, btnKfzSuchen] {
         if (KfzKzSuchen)
             KfzKzSuchen(btnKfzSuchen);
     });
 
-    // Parts of other windows that hang on these controls are wired later; until then they stay hidden.
+    // The TIRVO document view hangs on this box; until it is part of the program the box stays hidden.
     cbDokumenteZeigen = new QCheckBox(QStringLiteral("Dokumente zum Kunden/Vertrag zeigen"));
     cbDokumenteZeigen->hide();
-    l->addWidget(cbDokumenteZeigen);
+    ol->addWidget(cbDokumenteZeigen);
 
-    auto ansicht = [this](tListe liste) {
+    auto neueAnsicht = [this](tListe liste) {
         auto* v = new QTableView;
         v->setModel(Liste(liste));
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -175,6 +234,21 @@ void TformZuordnung::aufbauen()
                 [this, liste] { zeileGewaehlt(liste); });
         return v;
     };
+    for (tListe li : {tListe::Kunden, tListe::KundenVertraege, tListe::Vertraege, tListe::KfzVertraege,
+                      tListe::Gesellschaften, tListe::Schaeden, tListe::Vorgaenge})
+        neueAnsicht(li);
+
+    actVorgangInTirvo = new QAction(QStringLiteral("Vorgang in TIRVO.5 aufrufen"), this);
+    actVorgangInTirvo->setVisible(FernsteuerungDa);
+    actZurVorgangSeite = new QAction(QStringLiteral("Mit diesem Vorgang zur Vorgang-Seite wechseln"), this);
+    connect(actVorgangInTirvo, &QAction::triggered, this, [this] {
+        const tListe li = static_cast<tListe>(actVorgangInTirvo->data().toInt());
+        const QTableView* v = m_prozesse.value(static_cast<int>(li)).ansicht;
+        if (v && v->currentIndex().isValid())
+            emit VorgangInTirvoAufrufen(Prozessliste(li)->Wert(v->currentIndex().row(), QStringLiteral("NUMMER")).toString());
+    });
+    connect(actZurVorgangSeite, &QAction::triggered, this,
+            [this] { ZurVorgangSeite(static_cast<tListe>(actZurVorgangSeite->data().toInt())); });
 
     pcSeiten = new QTabWidget;
     // Kunde / Vertrag
@@ -187,23 +261,66 @@ void TformZuordnung::aufbauen()
         btnKundeSuchen = new QPushButton(QStringLiteral("Suchen"));
         cbVertraegeZeigen = new QCheckBox(QStringLiteral("Verträge zeigen"));
         cbVertraegeZeigen->setChecked(true);
-        sl->addWidget(zeile({text("Name"), editName, text("PLZ"), editPLZ, text("Ort"), editOrt, btnKundeSuchen,
-                             cbVertraegeZeigen}));
-        sl->addWidget(ansicht(tListe::Kunden));
-        sl->addWidget(ansicht(tListe::KundenVertraege));
+        cbVorgaengeKunde = new QCheckBox(QStringLiteral("Vorgänge zeigen"));
+        cbVorgaengeKunde->hide();
+        m_kundenOben = new QWidget;
+        auto* ko = new QVBoxLayout(m_kundenOben);
+        ko->setContentsMargins(0, 0, 0, 0);
+        ko->addWidget(zeile({text("Name"), editName, text("PLZ"), editPLZ, text("Ort"), editOrt, btnKundeSuchen}));
+        ko->addWidget(zeile({cbVertraegeZeigen, cbVorgaengeKunde}));
+        sl->addWidget(m_kundenOben);
+
+        m_kundenPanel = prozessAnsicht(tListe::Kunden);
+        editVertragFilter = new QLineEdit;
+        cboxFilterStatus = new QComboBox;
+        for (const char* st : Stati)
+            cboxFilterStatus->addItem(QString::fromLatin1(st));
+        cboxFilterAb = zahlenAuswahl(9);
+        cboxFilterAb->setCurrentText(QStringLiteral("3"));
+        m_vertragPanel = new QWidget;
+        auto* vp = new QVBoxLayout(m_vertragPanel);
+        vp->setContentsMargins(0, 0, 0, 0);
+        vp->addWidget(zeile({text("Vertragsnummer"), editVertragFilter, cboxFilterStatus, text("Suche ab"), cboxFilterAb,
+                             text(". Zeichen")}));
+        vp->addWidget(prozessAnsicht(tListe::KundenVertraege), 1);
+        m_kundenSplitter = new QSplitter(Qt::Vertical);
+        m_kundenSplitter->addWidget(m_kundenPanel);
+        m_kundenSplitter->addWidget(m_vertragPanel);
+        m_kundenSplitter->setChildrenCollapsible(false);
+        sl->addWidget(m_kundenSplitter, 1);
+        m_kundenPanel->hide();
+        m_vertragPanel->hide();
+
         for (QLineEdit* e : {editName, editPLZ, editOrt})
             connect(e, &QLineEdit::returnPressed, this, &TformZuordnung::kundeSuchen);
         connect(btnKundeSuchen, &QPushButton::clicked, this, &TformZuordnung::kundeSuchen);
-        connect(cbVertraegeZeigen, &QCheckBox::clicked, this, [this](bool an) {
-            m_ansichten.value(static_cast<int>(tListe::KundenVertraege))->setVisible(an);
-            if (an) {
-                kundenZeileGewaehlt();
-            } else {
-                rbKunde->setChecked(true);
-                uebergabeKnopf(!FileName.isEmpty() && Liste(tListe::Kunden)->Anzahl() > 0);
-            }
-            DateinameGenerieren();
+        connect(cbVertraegeZeigen, &QCheckBox::clicked, this, &TformZuordnung::vertraegeZeigenGeklickt);
+        connect(cbVorgaengeKunde, &QCheckBox::clicked, this, [this](bool an) {
+            ProzesslisteSchalten(tListe::Kunden, an);
+            ProzesslisteSchalten(tListe::KundenVertraege, an);
         });
+        const auto filterGeaendert = [this] {
+            if (Liste(tListe::KundenVertraege)->Offen())
+                kundenZeileGewaehlt();
+        };
+        connect(editVertragFilter, &QLineEdit::textEdited, this, filterGeaendert);
+        connect(cboxFilterStatus, &QComboBox::activated, this, filterGeaendert);
+
+        // "Vorgänge zeigen" in the context menus of the customer and contract lists switches that list alone.
+        actVorgaengeKunde = new QAction(QStringLiteral("Vorgänge zeigen"), this);
+        actVorgaengeKundenVertrag = new QAction(QStringLiteral("Vorgänge zeigen"), this);
+        for (auto [li, act] : {std::pair{tListe::Kunden, actVorgaengeKunde},
+                               std::pair{tListe::KundenVertraege, actVorgaengeKundenVertrag}}) {
+            act->setCheckable(true);
+            QTableView* v = ansicht(li);
+            v->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(v, &QWidget::customContextMenuRequested, this, [v, a = act](const QPoint& pos) {
+                QMenu menu;
+                menu.addAction(a);
+                menu.exec(v->viewport()->mapToGlobal(pos));
+            });
+            connect(act, &QAction::triggered, this, [this, li = li](bool an) { ProzesslisteSchalten(li, an); });
+        }
         pcSeiten->addTab(s, QStringLiteral("Kunde / Vertrag"));
     }
     // Vertragsnummer
@@ -215,17 +332,23 @@ void TformZuordnung::aufbauen()
         for (const char* st : Stati)
             cboxVertragStatus->addItem(QString::fromLatin1(st));
         cboxVertragAb = zahlenAuswahl(9);
+        cbVorgaengeVertrag = new QCheckBox(QStringLiteral("Vorgänge zeigen"));
         lblVertragStatus = new QLabel;
         sl->addWidget(zeile({text("Vertragsnummer"), editVertragsnummer, cboxVertragStatus, text("Suche ab"),
-                             cboxVertragAb, text(". Zeichen")}));
-        sl->addWidget(ansicht(tListe::Vertraege));
+                             cboxVertragAb, text(". Zeichen"), cbVorgaengeVertrag}));
+        sl->addWidget(prozessAnsicht(tListe::Vertraege), 1);
         sl->addWidget(lblVertragStatus);
-        connect(editVertragsnummer, &QLineEdit::textEdited, this, &TformZuordnung::vertragSuchen);
+        connect(editVertragsnummer, &QLineEdit::textChanged, this, &TformZuordnung::vertragSuchen);
         connect(cboxVertragStatus, &QComboBox::currentIndexChanged, this, &TformZuordnung::vertragSuchen);
-        connect(cboxVertragAb, &QComboBox::textActivated, this, [this](const QString& t) {
+        connect(cboxVertragAb, &QComboBox::currentTextChanged, this, [this](const QString& t) {
             VertragMinZeichen = MinZeichenSetzen(VertragAbZeichen, t);
-            cboxVertragAb->setCurrentText(QString::number(VertragMinZeichen));
+            if (t != QString::number(VertragMinZeichen)) {
+                const QSignalBlocker sperre(cboxVertragAb);
+                cboxVertragAb->setCurrentText(QString::number(VertragMinZeichen));
+            }
         });
+        connect(cbVorgaengeVertrag, &QCheckBox::clicked, this,
+                [this](bool an) { ProzesslisteSchalten(tListe::Vertraege, an); });
         pcSeiten->addTab(s, QStringLiteral("Vertragsnummer"));
     }
     // Kfz-Kennzeichen
@@ -234,19 +357,23 @@ void TformZuordnung::aufbauen()
         auto* sl = new QVBoxLayout(s);
         editKfzKennzeichen = new QLineEdit;
         cboxKfzAb = zahlenAuswahl(5);
+        cbVorgaengeKfz = new QCheckBox(QStringLiteral("Vorgänge zeigen"));
         lblKfzStatus = new QLabel;
-        sl->addWidget(zeile({text("Kfz-Kennzeichen"), editKfzKennzeichen, text("Suche ab"), cboxKfzAb, text(". Zeichen")}));
-        sl->addWidget(ansicht(tListe::KfzVertraege));
+        sl->addWidget(zeile({text("Kfz-Kennzeichen"), editKfzKennzeichen, text("Suche ab"), cboxKfzAb, text(". Zeichen"),
+                             cbVorgaengeKfz}));
+        sl->addWidget(prozessAnsicht(tListe::KfzVertraege), 1);
         sl->addWidget(lblKfzStatus);
-        connect(editKfzKennzeichen, &QLineEdit::textEdited, this, &TformZuordnung::kfzSuchen);
-        connect(editKfzKennzeichen, &QLineEdit::returnPressed, this, [this] {
-            EnterGedrueckt = true;
-            kfzSuchen();
-        });
-        connect(cboxKfzAb, &QComboBox::textActivated, this, [this](const QString& t) {
+        editKfzKennzeichen->installEventFilter(this);
+        connect(editKfzKennzeichen, &QLineEdit::textChanged, this, &TformZuordnung::kfzSuchen);
+        connect(cboxKfzAb, &QComboBox::currentTextChanged, this, [this](const QString& t) {
             KfzMinZeichen = MinZeichenSetzen(KfzAbZeichen, t);
-            cboxKfzAb->setCurrentText(QString::number(KfzMinZeichen));
+            if (t != QString::number(KfzMinZeichen)) {
+                const QSignalBlocker sperre(cboxKfzAb);
+                cboxKfzAb->setCurrentText(QString::number(KfzMinZeichen));
+            }
         });
+        connect(cbVorgaengeKfz, &QCheckBox::clicked, this,
+                [this](bool an) { ProzesslisteSchalten(tListe::KfzVertraege, an); });
         pcSeiten->addTab(s, QStringLiteral("Kfz-Kennzeichen"));
     }
     // Gesellschaft
@@ -258,12 +385,15 @@ void TformZuordnung::aufbauen()
         lblGesellStatus = new QLabel;
         sl->addWidget(zeile({text("Gesellschaft:"), editGesellschaft, text("Suche beginnt ab dem "), cboxGesellAb,
                              text(". Zeichen")}));
-        sl->addWidget(ansicht(tListe::Gesellschaften));
+        sl->addWidget(ansicht(tListe::Gesellschaften), 1);
         sl->addWidget(lblGesellStatus);
-        connect(editGesellschaft, &QLineEdit::textEdited, this, &TformZuordnung::gesellschaftSuchen);
-        connect(cboxGesellAb, &QComboBox::textActivated, this, [this](const QString& t) {
+        connect(editGesellschaft, &QLineEdit::textChanged, this, &TformZuordnung::gesellschaftSuchen);
+        connect(cboxGesellAb, &QComboBox::currentTextChanged, this, [this](const QString& t) {
             GesellMinZeichen = MinZeichenSetzen(GesellAbZeichen, t);
-            cboxGesellAb->setCurrentText(QString::number(GesellMinZeichen));
+            if (t != QString::number(GesellMinZeichen)) {
+                const QSignalBlocker sperre(cboxGesellAb);
+                cboxGesellAb->setCurrentText(QString::number(GesellMinZeichen));
+            }
         });
         pcSeiten->addTab(s, QStringLiteral("Gesellschaft"));
     }
@@ -277,7 +407,7 @@ void TformZuordnung::aufbauen()
         btnSchadenSuchen = new QPushButton(QStringLiteral("Suchen"));
         sl->addWidget(zeile({text("Kunde"), editSchadenKunde, text("S-NR"), editSNR, text("Eigene S-NR"), editSNRI,
                              btnSchadenSuchen}));
-        sl->addWidget(ansicht(tListe::Schaeden));
+        sl->addWidget(ansicht(tListe::Schaeden), 1);
         for (QLineEdit* e : {editSchadenKunde, editSNR, editSNRI})
             connect(e, &QLineEdit::returnPressed, this, &TformZuordnung::schadenSuchen);
         connect(btnSchadenSuchen, &QPushButton::clicked, this, &TformZuordnung::schadenSuchen);
@@ -295,7 +425,7 @@ void TformZuordnung::aufbauen()
         lblVorgangVertrag = new QLabel;
         sl->addWidget(zeile({text("VoNr"), editVoNr, text("Betreff"), editBetreff, text("VSNr"), editVSNr,
                              btnVorgangSuchen}));
-        sl->addWidget(ansicht(tListe::Vorgaenge));
+        sl->addWidget(ansicht(tListe::Vorgaenge), 1);
         sl->addWidget(lblVorgangName);
         sl->addWidget(lblVorgangVertrag);
         for (QLineEdit* e : {editVoNr, editBetreff, editVSNr})
@@ -311,39 +441,83 @@ void TformZuordnung::aufbauen()
     auto* ul = new QVBoxLayout(m_uebergabeBereich);
     ul->setContentsMargins(0, 0, 0, 0);
     cboxBelegart = new QComboBox;
-    auto* btnBelegarten = new QPushButton(QStringLiteral("..."));
+    btnBelegarten = new QPushButton(QStringLiteral("..."));
     m_belegartZeile = zeile({text("Belegart auswählen:"), cboxBelegart, btnBelegarten});
     ul->addWidget(m_belegartZeile);
     connect(btnBelegarten, &QPushButton::clicked, this, &TformZuordnung::BelegartenEinstellen);
     connect(cboxBelegart, &QComboBox::activated, this, &TformZuordnung::DateinameGenerieren);
     cboxDokTyp = new QComboBox;
-    ul->addWidget(zeile({text("TIRVO Dokumententyp:"), cboxDokTyp}));
+    auto* btnDokTypHilfe = new QPushButton(QStringLiteral("?"));
+    m_doktypZeile = zeile({text("TIRVO Dokumententyp:"), cboxDokTyp, btnDokTypHilfe});
+    ul->addWidget(m_doktypZeile);
     connect(cboxDokTyp, &QComboBox::activated, this, &TformZuordnung::DateinameGenerieren);
+    connect(btnDokTypHilfe, &QPushButton::clicked, this, [this] { emit HilfeKontextGewuenscht(1006); });
+
     rbKunde = new QRadioButton(QStringLiteral("Kunde"));
     rbVertrag = new QRadioButton(QStringLiteral("Vertrag"));
     rbVertrag->setChecked(true);
+    auto* zuordnungGruppe = new QButtonGroup(this);
+    zuordnungGruppe->addButton(rbKunde);
+    zuordnungGruppe->addButton(rbVertrag);
+    m_zugriff = new QStandardItemModel(this);
+    cboxZugriff = new QComboBox;
+    cboxZugriff->setModel(m_zugriff);
+    cboxZugriff->setEditable(true);
+    cboxZugriff->lineEdit()->setReadOnly(true);
+    cboxZugriff->setMinimumContentsLength(16);
+    cboxZugriff->view()->viewport()->installEventFilter(this);
+    connect(m_zugriff, &QStandardItemModel::itemChanged, this, &TformZuordnung::zugriffAnzeigen);
     editBelegdatum = new QLineEdit;
     editBelegdatum->setInputMask(QStringLiteral("99.99.0000;_"));
-    m_datumZeile = zeile({text("Belegdatum"), editBelegdatum});
-    ul->addWidget(zeile({text("Zuordnung "), rbKunde, rbVertrag, m_datumZeile}));
+    editBelegdatum->setMaximumWidth(90);
+    btnDatumAuf = new QToolButton;
+    btnDatumAuf->setArrowType(Qt::UpArrow);
+    btnDatumAb = new QToolButton;
+    btnDatumAb->setArrowType(Qt::DownArrow);
+    auto* dreh = new QWidget;
+    auto* dl = new QVBoxLayout(dreh);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->setSpacing(0);
+    for (QToolButton* b : {btnDatumAuf, btnDatumAb}) {
+        b->setFixedSize(16, 11);
+        dl->addWidget(b);
+    }
+    m_datumZeile = zeile({text("Belegdatum"), editBelegdatum, dreh});
+    m_zuordnungZeile = zeile({text("Zuordnung "), rbKunde, rbVertrag, text("Zugriff"), cboxZugriff, m_datumZeile});
+    ul->addWidget(m_zuordnungZeile);
     editBelegdatum->installEventFilter(this);
-    connect(editBelegdatum, &QLineEdit::textEdited, this, &TformZuordnung::datumGeaendert);
+    connect(editBelegdatum, &QLineEdit::textChanged, this, &TformZuordnung::datumGeaendert);
+    connect(btnDatumAuf, &QToolButton::clicked, this, [this] { BelegdatumDrehen(1); });
+    connect(btnDatumAb, &QToolButton::clicked, this, [this] { BelegdatumDrehen(-1); });
     for (QRadioButton* rb : {rbKunde, rbVertrag})
         connect(rb, &QRadioButton::clicked, this, [this, rb] {
             cboxOrdner->clear();
             cboxOrdner->addItems(rb == rbKunde ? TIRVOOrdnerKunde : TIRVOOrdnerVertrag);
             cboxOrdner->setCurrentIndex(0);
-            if (rb == rbVertrag && !cbVertraegeZeigen->isChecked())
-                cbVertraegeZeigen->click();
+            if (rb == rbVertrag && !cbVertraegeZeigen->isChecked()) {
+                cbVertraegeZeigen->setChecked(true);
+                vertraegeZeigenGeklickt(true);
+            }
             if (AktuelleSeite() == tSeite::spKundeVertrag)
                 DateinameGenerieren();
+            TerminPanelRegel();
         });
+    cboxVonAn = new QComboBox;
+    m_vonAnZeile = zeile({text("TIRVO Von / An:"), cboxVonAn});
+    m_vonAnZeile->hide(); // never shown
+    ul->addWidget(m_vonAnZeile);
     cboxOrdner = new QComboBox;
     cboxOrdner->setEditable(true);
-    ul->addWidget(zeile({text("TIRVO Ordner:"), cboxOrdner}));
+    m_ordnerZeile = zeile({text("TIRVO Ordner:"), cboxOrdner});
+    ul->addWidget(m_ordnerZeile);
     editDateiname = new QLineEdit;
+    btnSchema = new QPushButton(QStringLiteral("..."));
+    auto* btnSchemaHilfe = new QPushButton(QStringLiteral("?"));
     cbOriginalDateiname = new QCheckBox(QStringLiteral("Original Dateiname benutzen"));
-    ul->addWidget(zeile({text("Dateiname für TIRVO"), editDateiname, cbOriginalDateiname}));
+    m_dateinameZeile = zeile({text("Dateiname für TIRVO"), editDateiname, btnSchema, btnSchemaHilfe, cbOriginalDateiname});
+    ul->addWidget(m_dateinameZeile);
+    connect(btnSchema, &QPushButton::clicked, this, &TformZuordnung::SchemaEinstellen);
+    connect(btnSchemaHilfe, &QPushButton::clicked, this, [this] { emit HilfeKontextGewuenscht(1003); });
     connect(cbOriginalDateiname, &QCheckBox::clicked, this, [this](bool an) {
         m_belegartZeile->setVisible(!an);
         DateinameGenerieren();
@@ -352,7 +526,103 @@ void TformZuordnung::aufbauen()
     rbXMLTermin = new QRadioButton(QStringLiteral("XML+Termin"));
     rbVerzeichnis = new QRadioButton(QStringLiteral("Verzeichnis"));
     rbVerzeichnis->setChecked(true);
-    ul->addWidget(zeile({text("Ziel:"), rbXML, rbXMLTermin, rbVerzeichnis}));
+    auto* zielGruppe = new QButtonGroup(this);
+    for (QRadioButton* rb : {rbXML, rbXMLTermin, rbVerzeichnis}) {
+        zielGruppe->addButton(rb);
+        connect(rb, &QRadioButton::clicked, this, &TformZuordnung::TerminPanelRegel);
+    }
+    m_ziele = new QStandardItemModel(0, 2, this);
+    cboxZielverzeichnis = new QComboBox;
+    auto* zielAnsicht = new QTableView;
+    zielAnsicht->horizontalHeader()->hide();
+    zielAnsicht->verticalHeader()->hide();
+    zielAnsicht->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cboxZielverzeichnis->setModel(m_ziele);
+    cboxZielverzeichnis->setView(zielAnsicht);
+    cboxZielverzeichnis->setModelColumn(0);
+    cboxZielverzeichnis->setMinimumContentsLength(12);
+    zielAnsicht->setColumnWidth(0, cboxZielverzeichnis->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
+    zielAnsicht->horizontalHeader()->setStretchLastSection(true);
+    zielAnsicht->setMinimumWidth(360);
+    cboxZielverzeichnis->hide();
+    btnVerzeichnisse = new QPushButton(QStringLiteral("..."));
+    auto* btnZielHilfe = new QPushButton(QStringLiteral("?"));
+    m_zielZeile = zeile({text("Ziel:"), rbXML, rbXMLTermin, rbVerzeichnis, cboxZielverzeichnis, btnVerzeichnisse, btnZielHilfe});
+    ul->addWidget(m_zielZeile);
+    connect(btnVerzeichnisse, &QPushButton::clicked, this, &TformZuordnung::VerzeichnisseEinstellen);
+    connect(btnZielHilfe, &QPushButton::clicked, this, [this] { emit HilfeKontextGewuenscht(1007); });
+    for (QPushButton* b : {btnBelegarten, btnSchema, btnVerzeichnisse})
+        b->setVisible(FEinstellButtonsZeigen);
+
+    // The appointment panel " Termin setzen ".
+    gbTermin = new QGroupBox(QStringLiteral(" Termin setzen "));
+    {
+        auto* g = new QGridLayout(gbTermin);
+        cboxVon = new QComboBox;
+        cboxFuer = new QComboBox;
+        auto* terminZu = new QGroupBox(QStringLiteral(" Termin zu "));
+        rbTerminZuVertrag = new QRadioButton(QStringLiteral("Vertrag"));
+        rbTerminZuKunde = new QRadioButton(QStringLiteral("Kunde"));
+        auto* tz = new QHBoxLayout(terminZu);
+        tz->addWidget(rbTerminZuVertrag);
+        tz->addWidget(rbTerminZuKunde);
+        auto* artGruppe = new QGroupBox(QStringLiteral("Art des Termins"));
+        rbArtTermin = new QRadioButton(QStringLiteral("Termin"));
+        rbArtAufgabe = new QRadioButton(QStringLiteral("Aufgabe"));
+        rbArtVorgang = new QRadioButton(QStringLiteral("Vorgang neu"));
+        rbArtTermin->setChecked(true);
+        auto* ag = new QHBoxLayout(artGruppe);
+        for (QRadioButton* rb : {rbArtTermin, rbArtAufgabe, rbArtVorgang}) {
+            ag->addWidget(rb);
+            connect(rb, &QRadioButton::toggled, this, [this] {
+                lblEnddatum->setVisible(rbArtTermin->isChecked());
+                dateEnde->setVisible(rbArtTermin->isChecked());
+            });
+        }
+        auto datum = [] {
+            auto* d = new QDateEdit;
+            d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+            d->setCalendarPopup(true);
+            return d;
+        };
+        dateTermin = datum();
+        dateEnde = datum();
+        lblEnddatum = text("Enddatum");
+        editGrund = new QLineEdit;
+        memoInfo = new QPlainTextEdit;
+        memoInfo->setMaximumHeight(60);
+        cboxPrio = new QComboBox;
+        cboxPrio->addItems(Prioritaeten());
+        gbAlarm = new QGroupBox(QStringLiteral("Alarm"));
+        gbAlarm->setCheckable(true);
+        gbAlarm->setChecked(false);
+        dateAlarm = datum();
+        timeAlarm = new QTimeEdit;
+        timeAlarm->setDisplayFormat(QStringLiteral("HH:mm"));
+        timeAlarm->setTime(QTime(8, 0));
+        auto* al = new QHBoxLayout(gbAlarm);
+        al->addWidget(dateAlarm);
+        al->addWidget(timeAlarm);
+        g->addWidget(text("Von"), 0, 0);
+        g->addWidget(cboxVon, 0, 1);
+        g->addWidget(text("Für"), 0, 2);
+        g->addWidget(cboxFuer, 0, 3);
+        g->addWidget(terminZu, 1, 0, 1, 2);
+        g->addWidget(artGruppe, 1, 2, 1, 2);
+        g->addWidget(text("Datum"), 2, 0);
+        g->addWidget(dateTermin, 2, 1);
+        g->addWidget(lblEnddatum, 2, 2);
+        g->addWidget(dateEnde, 2, 3);
+        g->addWidget(text("Grund"), 3, 0);
+        g->addWidget(editGrund, 3, 1, 1, 3);
+        g->addWidget(text("Info"), 4, 0);
+        g->addWidget(memoInfo, 4, 1, 1, 3);
+        g->addWidget(text("Prioritaet"), 5, 0);
+        g->addWidget(cboxPrio, 5, 1);
+        g->addWidget(gbAlarm, 5, 2, 1, 2);
+    }
+    gbTermin->hide();
+    ul->addWidget(gbTermin);
     l->addWidget(m_uebergabeBereich);
 
     cbQuelldateiLoeschen = new QCheckBox(QStringLiteral("Quelldatei löschen"));
@@ -375,13 +645,18 @@ void TformZuordnung::aufbauen()
     btnKundeAufrufen->setToolTip(QStringLiteral("Sprung zum Kunden in TIRVO"));
     btnVertragAufrufen = new QPushButton(QStringLiteral("Vertrag in TIRVO aufrufen"));
     btnVertragAufrufen->setToolTip(QStringLiteral("Sprung zum Vertrag in TIRVO"));
-    // Remote control of TIRVO is wired by its own part; the two buttons stay hidden until then.
-    btnKundeAufrufen->hide();
-    btnVertragAufrufen->hide();
-    l->addWidget(zeile({cbQuelldateiLoeschen, m_speichernAls, cbEmailSenden, cbMaskeLeeren}));
+    btnKundeAufrufen->setVisible(FernsteuerungDa);
+    btnVertragAufrufen->setVisible(FernsteuerungDa);
+    m_optionenZeile = zeile({cbQuelldateiLoeschen, m_speichernAls, cbEmailSenden, cbMaskeLeeren});
+    l->addWidget(m_optionenZeile);
     l->addWidget(zeile({btnHilfe, btnAuslassen, btnVSNrKopieren, btnNameKopieren, btnUebergeben, btnLoeschen,
                         btnKundeAufrufen, btnVertragAufrufen}));
     connect(btnUebergeben, &QPushButton::clicked, this, &TformZuordnung::DateiAnTirvoUebergeben);
+    connect(btnHilfe, &QPushButton::clicked, this, [this] {
+        const QString wort = HilfeSchluesselwort(FZuordnungsTyp);
+        if (!wort.isEmpty())
+            emit HilfeGewuenscht(wort);
+    });
     connect(btnAuslassen, &QPushButton::clicked, this, [this] {
         LetzteSeiteTIF = true;
         Dateiliste->Entfernen(Dateiliste->ItemIndex());
@@ -420,19 +695,45 @@ void TformZuordnung::SetZuordnungsTyp(tZuordnungsTyp typ)
         cbQuelldateiLoeschen->setChecked(*m.quelldateiLoeschenHaken);
     if (m.letzteSeiteTIF)
         LetzteSeiteTIF = *m.letzteSeiteTIF;
-    btnHilfe->setVisible(m.hilfeSichtbar && m.uebergabeBereich);
+    btnHilfe->setVisible(m.hilfeSichtbar);
+    // In the search mode the rows of the hand-over go, and the record pages take the height.
     m_uebergabeBereich->setVisible(m.uebergabeBereich);
     for (QWidget* w : std::initializer_list<QWidget*>{btnUebergeben, btnAuslassen, btnLoeschen, cbMaskeLeeren})
         w->setVisible(m.uebergabeBereich);
     if (!m.uebergabeBereich) {
         gbKfz->hide();
+        gbTermin->hide();
         cbEmailSenden->hide();
     }
+    cbVorgaengeKunde->setVisible(typ == ztSuchen);
+    obenBemessen();
+}
+
+void TformZuordnung::obenBemessen()
+{
+    // The top area is as high as its visible content; the plate group adds its height when shown.
+    int h = 0;
+    int sichtbar = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{lbDateien, m_trenngruppe, gbKfz, cbDokumenteZeigen})
+        if (!w->isHidden()) {
+            h += w == lbDateien ? lbDateien->height() : w->sizeHint().height();
+            ++sichtbar;
+        }
+    const int abstand = panelOben->layout()->spacing() > 0 ? panelOben->layout()->spacing() : 6;
+    panelOben->setFixedHeight(h + qMax(0, sichtbar - 1) * abstand);
+}
+
+void TformZuordnung::KfzGruppeZeigen(bool zeigen)
+{
+    gbKfz->setVisible(zeigen && ModusUmschalten(FZuordnungsTyp).kfzGruppeErlaubt);
+    obenBemessen();
 }
 
 void TformZuordnung::SetEinstellButtonsZeigen(bool zeigen)
 {
     FEinstellButtonsZeigen = zeigen;
+    for (QPushButton* b : {btnBelegarten, btnSchema, btnVerzeichnisse})
+        b->setVisible(zeigen);
 }
 
 tSeite TformZuordnung::AktuelleSeite() const
@@ -445,8 +746,24 @@ void TformZuordnung::uebergabeKnopf(bool an)
     btnUebergeben->setEnabled(an && !FileName.isEmpty());
 }
 
+void TformZuordnung::terminVorgaben()
+{
+    const QDateTime morgen = QDateTime::currentDateTime().addSecs(24 * 3600);
+    dateTermin->setDate(morgen.date());
+    dateEnde->setDate(morgen.date());
+    dateAlarm->setDate(morgen.date());
+    cboxPrio->setCurrentText(QString::fromLatin1(PrioritaetVorgabe));
+    gbTermin->hide();
+    lblVorgangName->clear();
+    lblVorgangVertrag->clear();
+}
+
 void TformZuordnung::FormShow()
 {
+    terminVorgaben();
+    // The scheme may have been changed by another window meanwhile.
+    m_schema.Vergessen();
+
     // Lists from the settings database and TIRVO.
     cboxBelegart->clear();
     QSqlQuery q = DM->Abfrage(QStringLiteral("select * from belegarten order by belegart "));
@@ -466,7 +783,8 @@ void TformZuordnung::FormShow()
             l << z.value(0).toString();
         return l;
     };
-    if (tirvo::TIRVOConn().isOpen()) {
+    const bool tirvoOffen = tirvo::TIRVOConn().isOpen();
+    if (tirvoOffen) {
         TIRVOOrdnerKunde = QStringList{QStringLiteral("Standardordner")} + namen("TABELLEN/BRIEF/ORDNER/KUNDE");
         TIRVOOrdnerVertrag = QStringList{QStringLiteral("Standardordner")} + namen("TABELLEN/BRIEF/ORDNER/VERTRAG");
         TIRVOVonAn = QStringList{QString()} + namen("TABELLEN/BRIEF/VONAN");
@@ -474,6 +792,30 @@ void TformZuordnung::FormShow()
     cboxOrdner->clear();
     cboxOrdner->addItems(TIRVOOrdnerVertrag);
     cboxOrdner->setCurrentIndex(0);
+    cboxVonAn->clear();
+    cboxVonAn->addItems(TIRVOVonAn);
+    cboxVonAn->setCurrentIndex(0);
+
+    // Document rights.
+    {
+        const QSignalBlocker sperre(m_zugriff);
+        m_zugriff->clear();
+        if (tirvoOffen) {
+            QStringList rechte;
+            for (const QVariantList& z : abfragen(ZugriffSql()).zeilen)
+                rechte << z.value(0).toString();
+            const QList<bool> haken = ZugriffVorgabe(rechte);
+            for (qsizetype i = 0; i < rechte.size(); ++i) {
+                auto* it = new QStandardItem(rechte.at(i));
+                it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+                it->setCheckState(haken.at(i) ? Qt::Checked : Qt::Unchecked);
+                m_zugriff->appendRow(it);
+            }
+        }
+    }
+    zugriffAnzeigen();
+
+    ZielverzeichnisRegel();
 
     EnterGedrueckt = false;
     pcSeiten->blockSignals(true);
@@ -497,10 +839,110 @@ void TformZuordnung::FormShow()
     gesellschaftSuchen();
     SeiteOeffnen(tSeite::spKundeVertrag);
 
+    cbEmailSenden->setVisible(MailsVersenden && FZuordnungsTyp != ztSuchen);
+
+    for (tListe li : {tListe::Kunden, tListe::KundenVertraege, tListe::Vertraege, tListe::KfzVertraege})
+        ProzesslisteSchalten(li, false);
+    for (QCheckBox* c : {cbVorgaengeKunde, cbVorgaengeVertrag, cbVorgaengeKfz})
+        c->setChecked(false);
+    if (FZuordnungsTyp == ztSuchen)
+        cbVorgaengeKunde->setChecked(false);
+
     MaskeLeeren();
-    const QString aufbau = m_schema.DateinameAufbau();
-    m_belegartZeile->setVisible(aufbau.contains(QStringLiteral("<@belegart@>")) && !cbOriginalDateiname->isChecked());
+    Anzeigeregeln();
+}
+
+void TformZuordnung::Anzeigeregeln()
+{
+    m_belegartZeile->setVisible(BelegartZeileSichtbar(m_schema.DateinameAufbau(), cbOriginalDateiname->isChecked()));
     m_datumZeile->setVisible(m_schema.MitBelegdatum());
+}
+
+void TformZuordnung::SchemaEinstellen()
+{
+    TformDateinameEinstellung fenster(&m_schema, this);
+    connect(&fenster, &TformDateinameEinstellung::HilfeKontext, this, &TformZuordnung::HilfeKontextGewuenscht);
+    fenster.exec();
+    DateinameGenerieren();
+    Anzeigeregeln();
+}
+
+void TformZuordnung::ZielverzeichnisRegel()
+{
+    verzeichnisse::Felder felder;
+    verzeichnisse::Laden(felder);
+    m_mehrereVerz = felder.mehrereVerz;
+    const ZielZeile z = ZielverzeichnisZeile(m_mehrereVerz);
+    m_ziele->removeRows(0, m_ziele->rowCount());
+    if (z.auswahlSichtbar) {
+        verzeichnisse::TabelleSicherstellen(*DM);
+        QSqlQuery q = DM->Abfrage(ZielverzeichnisseSql());
+        while (q.next())
+            m_ziele->appendRow({new QStandardItem(q.value(0).toString()), new QStandardItem(q.value(1).toString())});
+        cboxZielverzeichnis->setCurrentIndex(m_ziele->rowCount() > 0 ? 0 : -1);
+    }
+    cboxZielverzeichnis->setVisible(z.auswahlSichtbar);
+    rbVerzeichnis->setText(z.radioText);
+}
+
+QString TformZuordnung::Zielverzeichnis() const
+{
+    const int i = cboxZielverzeichnis->currentIndex();
+    return i >= 0 ? m_ziele->item(i, 1)->text() : QString();
+}
+
+QString TformZuordnung::Zugriff() const
+{
+    QStringList namen;
+    QList<bool> haken;
+    for (int i = 0; i < m_zugriff->rowCount(); ++i) {
+        namen << m_zugriff->item(i)->text();
+        haken << (m_zugriff->item(i)->checkState() == Qt::Checked);
+    }
+    return ZugriffText(namen, haken);
+}
+
+void TformZuordnung::zugriffAnzeigen()
+{
+    cboxZugriff->lineEdit()->setText(Zugriff());
+}
+
+void TformZuordnung::TerminPanelRegel()
+{
+    const bool offen = FZuordnungsTyp != ztSuchen
+                       && TerminPanelOffen(rbXMLTermin->isChecked(), rbVertrag->isChecked(), AktuelleSeite());
+    if (offen && cboxVon->count() == 0) {
+        QStringList namen;
+        for (const QVariantList& z : abfragen(TerminBenutzerSql()).zeilen)
+            namen << z.value(0).toString();
+        cboxVon->addItems(namen);
+        cboxFuer->addItems(namen);
+        cboxVon->setCurrentIndex(namen.isEmpty() ? -1 : 0);
+        cboxFuer->setCurrentIndex(namen.isEmpty() ? -1 : 0);
+    }
+    gbTermin->setVisible(offen);
+}
+
+Terminangaben TformZuordnung::TerminAngaben() const
+{
+    Terminangaben t;
+    t.panelOffen = !gbTermin->isHidden();
+    t.xmlTerminAktiv = rbXMLTermin->isEnabled();
+    t.von = cboxVon->currentText();
+    t.fuer = cboxFuer->currentText();
+    t.terminZu = rbTerminZuVertrag->isChecked() ? TerminZu::Vertrag
+                 : rbTerminZuKunde->isChecked() ? TerminZu::Kunde
+                                                : TerminZu::KeineWahl;
+    t.art = rbArtAufgabe->isChecked() ? TerminArt::Aufgabe : rbArtVorgang->isChecked() ? TerminArt::VorgangNeu : TerminArt::Termin;
+    t.datum = dateTermin->date();
+    t.enddatum = dateEnde->date();
+    t.grund = editGrund->text();
+    t.info = memoInfo->toPlainText();
+    t.prio = cboxPrio->currentText();
+    t.alarm = gbAlarm->isChecked();
+    t.alarmDatum = dateAlarm->date();
+    t.alarmZeit = timeAlarm->time();
+    return t;
 }
 
 void TformZuordnung::DateilisteChange()
@@ -547,6 +989,8 @@ void TformZuordnung::SeiteOeffnen(tSeite seite)
                 e->clear();
     btnNameKopieren->setVisible(w.nameUndKundeKnoepfe);
     btnVSNrKopieren->setVisible(w.vsnrKnopf);
+    btnKundeAufrufen->setVisible(FernsteuerungDa && w.nameUndKundeKnoepfe);
+    btnVertragAufrufen->setVisible(FernsteuerungDa && w.vertragAufrufenKnopf);
     rbKunde->setVisible(w.zuordnungsRadios);
     rbVertrag->setVisible(w.zuordnungsRadios);
     if (!w.xmlTerminErlaubt && rbXMLTermin->isChecked())
@@ -568,6 +1012,7 @@ void TformZuordnung::SeiteOeffnen(tSeite seite)
         }
         break;
     }
+    TerminPanelRegel();
 }
 
 Treffer TformZuordnung::abfragen(const QString& sql)
@@ -655,8 +1100,9 @@ void TformZuordnung::kundeSuchen()
     Liste(tListe::Kunden)->Schliessen();
     Liste(tListe::KundenVertraege)->Schliessen();
     Liste(tListe::Kunden)->Oeffnen(abfragen(tirvo::KundenSuche(editName->text(), editPLZ->text(), editOrt->text())));
+    m_kundenPanel->show();
     listeGeoeffnet(tListe::Kunden);
-    m_ansichten.value(static_cast<int>(tListe::Kunden))->setFocus();
+    ansicht(tListe::Kunden)->setFocus();
 }
 
 void TformZuordnung::kundenseiteZuruecksetzen()
@@ -665,8 +1111,10 @@ void TformZuordnung::kundenseiteZuruecksetzen()
     Liste(tListe::KundenVertraege)->Schliessen();
     for (QLineEdit* e : {editName, editPLZ, editOrt})
         e->clear();
-    m_ansichten.value(static_cast<int>(tListe::Kunden))->hide();
-    m_ansichten.value(static_cast<int>(tListe::KundenVertraege))->hide();
+    for (tListe li : {tListe::Kunden, tListe::KundenVertraege})
+        Prozessliste(li)->Schliessen();
+    m_kundenPanel->hide();
+    m_vertragPanel->hide();
     uebergabeKnopf(false);
 }
 
@@ -699,9 +1147,11 @@ void TformZuordnung::kundenZeileGewaehlt()
 {
     Trefferliste* kunden = Liste(tListe::Kunden);
     Liste(tListe::KundenVertraege)->Schliessen();
+    Prozessliste(tListe::Kunden)->Schliessen();
+    Prozessliste(tListe::KundenVertraege)->Schliessen();
     const int z = AusgewaehlteZeile(tListe::Kunden);
     if (kunden->Anzahl() == 0 || z < 0) {
-        m_ansichten.value(static_cast<int>(tListe::KundenVertraege))->hide();
+        m_vertragPanel->hide();
         uebergabeKnopf(false);
         KundeAktName.clear();
         KundeAktPLZ.clear();
@@ -712,13 +1162,42 @@ void TformZuordnung::kundenZeileGewaehlt()
     KundeAktPLZ = kunden->Wert(z, QStringLiteral("VN_PLZ")).toString();
     const QString id = kunden->Wert(z, QStringLiteral("TIRVOIDNR")).toString();
     if (cbVertraegeZeigen->isChecked()) {
-        Liste(tListe::KundenVertraege)->Oeffnen(abfragen(tirvo::KundeVertraegeSuche(id, QString::fromLatin1(Stati[0]), QString(), 3)));
+        if (id != KundeAktTIRVOID) {
+            const QSignalBlocker sperre(editVertragFilter);
+            editVertragFilter->clear();
+        }
+        const std::optional<int> ab = FilterAbZeichen(cboxFilterAb->currentText());
+        if (!ab) {
+            meldungen().Fehler(QStringLiteral("„%1“ ist keine gültige Zahl.").arg(cboxFilterAb->currentText()));
+            return;
+        }
+        Liste(tListe::KundenVertraege)
+            ->Oeffnen(abfragen(tirvo::KundeVertraegeSuche(id, cboxFilterStatus->currentText(), editVertragFilter->text(), *ab)));
+        m_vertragPanel->show();
         KundeAktTIRVOID = id;
         listeGeoeffnet(tListe::KundenVertraege);
     } else {
         KundeAktTIRVOID = id;
         DateinameGenerieren();
     }
+    if (ProzesslisteAn(tListe::Kunden))
+        prozesslisteFuellen(tListe::Kunden, QStringLiteral("Kunde"), id);
+}
+
+void TformZuordnung::vertraegeZeigenGeklickt(bool an)
+{
+    if (an) {
+        m_kundenSplitter->setSizes({MerkKundenGridHoehe > 0 ? MerkKundenGridHoehe : m_kundenSplitter->height() / 2,
+                                    m_kundenSplitter->height()});
+        kundenZeileGewaehlt();
+    } else {
+        MerkKundenGridHoehe = m_kundenPanel->height();
+        Liste(tListe::KundenVertraege)->Schliessen();
+        m_vertragPanel->hide();
+        rbKunde->setChecked(true);
+        uebergabeKnopf(!FileName.isEmpty() && Liste(tListe::Kunden)->Anzahl() > 0);
+    }
+    DateinameGenerieren();
 }
 
 void TformZuordnung::zeileGewaehlt(tListe liste)
@@ -729,9 +1208,19 @@ void TformZuordnung::zeileGewaehlt(tListe liste)
     const int z = AusgewaehlteZeile(liste);
     switch (liste) {
     case tListe::Kunden: kundenZeileGewaehlt(); return;
-    case tListe::KundenVertraege: break;
+    case tListe::KundenVertraege:
+        DateinameGenerieren();
+        if (ProzesslisteAn(liste))
+            prozesslisteFuellen(liste, QStringLiteral("Vertrag"), m->Wert(z, QStringLiteral("TIRVOIDNR")).toString());
+        return;
     case tListe::Vertraege:
     case tListe::KfzVertraege:
+        KundeAktName = m->Wert(z, QStringLiteral("VNAME")).toString();
+        KundeAktPLZ = m->Wert(z, QStringLiteral("VN_PLZ")).toString();
+        DateinameGenerieren();
+        if (ProzesslisteAn(liste))
+            prozesslisteFuellen(liste, QStringLiteral("Vertrag"), m->Wert(z, QStringLiteral("TIRVOIDNR")).toString());
+        return;
     case tListe::Schaeden:
         KundeAktName = m->Wert(z, QStringLiteral("VNAME")).toString();
         KundeAktPLZ = m->Wert(z, QStringLiteral("VN_PLZ")).toString();
@@ -778,13 +1267,84 @@ void TformZuordnung::zeileGewaehlt(tListe liste)
 
 void TformZuordnung::datumGeaendert()
 {
-    const DatumsFeld f = JahrErgaenzen({editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')),
-                                        editBelegdatum->cursorPosition()});
-    if (f.text != editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' '))) {
+    if (m_datumSperre)
+        return;
+    const QString jetzt = editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' '));
+    const DatumsFeld f = JahrErgaenzen({jetzt, editBelegdatum->cursorPosition()});
+    if (f.text != jetzt) {
+        m_datumSperre = true;
         editBelegdatum->setText(f.text);
         editBelegdatum->setCursorPosition(f.cursor);
+        m_datumSperre = false;
     }
     DateinameGenerieren();
+}
+
+void TformZuordnung::BelegdatumDrehen(int tage)
+{
+    editBelegdatum->setText(
+        DatumDrehen(editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')), tage, QDate::currentDate()));
+}
+
+void TformZuordnung::BelegdatumKalender()
+{
+    QString datum = editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' '));
+    emit KalenderGewuenscht(datum.contains(QLatin1Char(' ')) ? QDate() : BelegdatumLesen(datum));
+    if (!Kalender)
+        Kalender = new TformKalender2015(this);
+    if (Kalender->Waehlen(datum, QCursor::pos()))
+        editBelegdatum->setText(datum);
+}
+
+bool TformZuordnung::ProzesslisteAn(tListe liste) const
+{
+    return m_prozesse.value(static_cast<int>(liste)).an;
+}
+
+Trefferliste* TformZuordnung::Prozessliste(tListe liste) const
+{
+    return m_prozesse.value(static_cast<int>(liste)).liste;
+}
+
+void TformZuordnung::ProzesslisteSchalten(tListe liste, bool an)
+{
+    auto it = m_prozesse.find(static_cast<int>(liste));
+    if (it == m_prozesse.end())
+        return;
+    it->an = an;
+    if (liste == tListe::Kunden)
+        actVorgaengeKunde->setChecked(an);
+    else if (liste == tListe::KundenVertraege)
+        actVorgaengeKundenVertrag->setChecked(an);
+    if (!an) {
+        it->ansicht->hide();
+        it->liste->Schliessen();
+        return;
+    }
+    const int hoehe = qMax(it->splitter->height(), 1);
+    const int oben = ProzesslisteObenHoehe(hoehe, liste == tListe::Kunden);
+    it->ansicht->show();
+    it->splitter->setSizes({oben, qMax(hoehe - oben, 1)});
+    zeileGewaehlt(liste);
+}
+
+void TformZuordnung::prozesslisteFuellen(tListe liste, const QString& art, const QString& key)
+{
+    Trefferliste* p = Prozessliste(liste);
+    p->Oeffnen(abfragen(suchbefehle::VorgaengeZu(art, key)));
+    QTableView* v = m_prozesse.value(static_cast<int>(liste)).ansicht;
+    if (p->Anzahl() > 0)
+        v->setCurrentIndex(p->index(0, 0));
+}
+
+void TformZuordnung::ZurVorgangSeite(tListe liste)
+{
+    const QTableView* v = m_prozesse.value(static_cast<int>(liste)).ansicht;
+    if (!v || !v->currentIndex().isValid())
+        return;
+    MitVorgangStarten = true;
+    VoNr = Prozessliste(liste)->Wert(v->currentIndex().row(), QStringLiteral("NUMMER")).toString();
+    SeiteOeffnen(tSeite::spVorgang);
 }
 
 void TformZuordnung::DateinameGenerieren()
@@ -824,9 +1384,33 @@ void TformZuordnung::DateiAnTirvoUebergeben()
 
 bool TformZuordnung::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == editBelegdatum && e->type() == QEvent::MouseButtonDblClick) {
-        const QString t = editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' '));
-        emit KalenderGewuenscht(t.contains(QLatin1Char(' ')) ? QDate() : BelegdatumLesen(t));
+    if (o == editBelegdatum) {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            BelegdatumKalender();
+            return true;
+        }
+        if (e->type() == QEvent::FocusIn
+            && editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')).contains(QLatin1Char(' ')))
+            QTimer::singleShot(0, editBelegdatum, &QLineEdit::selectAll);
+    } else if (o == editKfzKennzeichen && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Down) {
+            Trefferliste* m = Liste(tListe::KfzVertraege);
+            if (m->Offen() && m->Anzahl() > 0) {
+                ansicht(tListe::KfzVertraege)->setFocus();
+                return true;
+            }
+        } else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            EnterGedrueckt = true;
+            kfzSuchen();
+            ClearKeyboardBuffer();
+            return true;
+        }
+    } else if (o == cboxZugriff->view()->viewport() && e->type() == QEvent::MouseButtonRelease) {
+        // A click ticks or unticks the entry and keeps the list open.
+        const QModelIndex i = cboxZugriff->view()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        if (QStandardItem* it = m_zugriff->itemFromIndex(i))
+            it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         return true;
     }
     return QWidget::eventFilter(o, e);

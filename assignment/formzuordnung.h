@@ -4,6 +4,7 @@
 #include "assignment/dateinameeinstellung.h"
 #include "assignment/hintergrundsuche.h"
 #include "assignment/trefferliste.h"
+#include "assignment/uebergabe.h"
 #include "assignment/zuordnungsregeln.h"
 
 #include <QWidget>
@@ -20,6 +21,15 @@ class QRadioButton;
 class QTabWidget;
 class QTableView;
 class QGroupBox;
+class QDateEdit;
+class QTimeEdit;
+class QPlainTextEdit;
+class QSplitter;
+class QStandardItemModel;
+class QToolButton;
+class QAction;
+class QMenu;
+class TformKalender2015;
 
 // The assignment form: a host moves panelZuordnung into its own area, sets the mode and the events, fills the
 // file list and calls FormShow. The record search, the file name and the rules live in the logic library.
@@ -59,12 +69,46 @@ public:
     // "Datei an TIRVO übergeben": the hand-over is wired here by the main window.
     void DateiAnTirvoUebergeben();
 
+    // The target directory rule: with "Mehrere Zielverzeichnisse benutzen" the drop-down over the named target
+    // directories is shown (first row chosen), otherwise hidden. Run at every show; the main window runs it again
+    // after the target directories window has closed.
+    void ZielverzeichnisRegel();
+    bool MehrereZielverzeichnisse() const { return m_mehrereVerz; }
+    // `verzeichnis` of the chosen target directory row, empty when none is chosen.
+    QString Zielverzeichnis() const;
+    // The text of "Zugriff": the ticked rights joined by "; ".
+    QString Zugriff() const;
+    // The appointment panel as the hand-over reads it.
+    Terminangaben TerminAngaben() const;
+    // The appointment panel rule (target, assignment and page).
+    void TerminPanelRegel();
+    // The "Belegart auswählen:" row and the document date after a show and after the scheme window.
+    void Anzeigeregeln();
+    // Opens the file name scheme window modally, then rebuilds the name and reapplies the display rules.
+    void SchemaEinstellen();
+    // Shows or hides the plate group and sizes the top area to its visible content.
+    void KfzGruppeZeigen(bool zeigen);
+    // The calendar of the document date; the main window hands in the program's one instance, otherwise the
+    // form makes its own on first use.
+    TformKalender2015* Kalender = nullptr;
+    // Double-click on the document date.
+    void BelegdatumKalender();
+    // Spin button of the document date (+1 / -1 day).
+    void BelegdatumDrehen(int tage);
+    // Process lists below a record list (customers, the customer's contracts, contracts, plates).
+    bool ProzesslisteAn(tListe liste) const;
+    void ProzesslisteSchalten(tListe liste, bool an);
+    Trefferliste* Prozessliste(tListe liste) const;
+    // "Mit diesem Vorgang zur Vorgang-Seite wechseln" for the selected row of a process list.
+    void ZurVorgangSeite(tListe liste);
+
     // State a test and the hand-over read.
     QString KundeAktName, KundeAktPLZ, KundeAktTIRVOID, VertragAktNR;
     bool MitVorgangStarten = false;
     QString VoNr;
     int KfzMinZeichen = 2, VertragMinZeichen = 2, GesellMinZeichen = 2;
     bool EnterGedrueckt = false;
+    int MerkKundenGridHoehe = 0;
     Trefferliste* Liste(tListe liste) const;
     // The selected row of a list (-1 none).
     int AusgewaehlteZeile(tListe liste) const;
@@ -127,6 +171,45 @@ public:
     QCheckBox* cbDokumenteZeigen = nullptr;
     QListView* lbDateien = nullptr;
     QTabWidget* pcSeiten = nullptr;
+    QWidget* panelOben = nullptr;
+    QLineEdit* editVertragFilter = nullptr;
+    QComboBox* cboxFilterStatus = nullptr;
+    QComboBox* cboxFilterAb = nullptr;
+    QCheckBox* cbVorgaengeKunde = nullptr;
+    QCheckBox* cbVorgaengeVertrag = nullptr;
+    QCheckBox* cbVorgaengeKfz = nullptr;
+    QToolButton* btnDatumAuf = nullptr;
+    QToolButton* btnDatumAb = nullptr;
+    QComboBox* cboxZielverzeichnis = nullptr;
+    QComboBox* cboxZugriff = nullptr;
+    QComboBox* cboxVonAn = nullptr;
+    QPushButton* btnBelegarten = nullptr;
+    QPushButton* btnSchema = nullptr;
+    QPushButton* btnVerzeichnisse = nullptr;
+    QPushButton* btnTrennInfo = nullptr;
+    // The appointment panel " Termin setzen ".
+    QGroupBox* gbTermin = nullptr;
+    QComboBox* cboxVon = nullptr;
+    QComboBox* cboxFuer = nullptr;
+    QRadioButton* rbTerminZuVertrag = nullptr;
+    QRadioButton* rbTerminZuKunde = nullptr;
+    QRadioButton* rbArtTermin = nullptr;
+    QRadioButton* rbArtAufgabe = nullptr;
+    QRadioButton* rbArtVorgang = nullptr;
+    QDateEdit* dateTermin = nullptr;
+    QLabel* lblEnddatum = nullptr;
+    QDateEdit* dateEnde = nullptr;
+    QLineEdit* editGrund = nullptr;
+    QPlainTextEdit* memoInfo = nullptr;
+    QComboBox* cboxPrio = nullptr;
+    QGroupBox* gbAlarm = nullptr;
+    QDateEdit* dateAlarm = nullptr;
+    QTimeEdit* timeAlarm = nullptr;
+    // Context menus: "Vorgänge zeigen" of the customer and contract lists; the process lists' entries.
+    QAction* actVorgaengeKunde = nullptr;
+    QAction* actVorgaengeKundenVertrag = nullptr;
+    QAction* actVorgangInTirvo = nullptr;
+    QAction* actZurVorgangSeite = nullptr;
 
 signals:
     // Double-click on the document date: the calendar opens on this date (invalid for "today").
@@ -134,6 +217,13 @@ signals:
     // The three settings buttons (document types, target directories) the main window answers.
     void BelegartenEinstellen();
     void VerzeichnisseEinstellen();
+    // Help by keyword ("Hilfe") or by context number (the help buttons of the rows).
+    void HilfeGewuenscht(const QString& schluesselwort);
+    void HilfeKontextGewuenscht(int kontext);
+    // "Vorgang in TIRVO.5 aufrufen" (the remote control of TIRVO answers it).
+    void VorgangInTirvoAufrufen(const QString& nummer);
+    // "Info" of the separation options.
+    void TrennseitenInfo();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -154,6 +244,13 @@ private:
     void uebergabeKnopf(bool an);
     void datumGeaendert();
     Treffer abfragen(const QString& sql);
+    void prozesslisteFuellen(tListe liste, const QString& art, const QString& key);
+    QTableView* ansicht(tListe liste) const { return m_ansichten.value(static_cast<int>(liste)); }
+    QWidget* prozessAnsicht(tListe liste);
+    void obenBemessen();
+    void zugriffAnzeigen();
+    void terminVorgaben();
+    void vertraegeZeigenGeklickt(bool an);
 
     tZuordnungsTyp FZuordnungsTyp = ztEinzelPDF;
     bool FEinstellButtonsZeigen = false;
@@ -170,4 +267,29 @@ private:
     QComboBox* m_speichernAls = nullptr;
     QStringList TIRVOOrdnerKunde, TIRVOOrdnerVertrag, TIRVOVonAn;
     QComboBox* cboxOrdner = nullptr;
+    struct ProzessTeil
+    {
+        Trefferliste* liste = nullptr;
+        QTableView* ansicht = nullptr;
+        QSplitter* splitter = nullptr;
+        bool an = false;
+    };
+    QHash<int, ProzessTeil> m_prozesse;
+    QSplitter* m_kundenSplitter = nullptr;
+    QWidget* m_kundenPanel = nullptr;
+    QWidget* m_vertragPanel = nullptr;
+    QWidget* m_kundenOben = nullptr;
+    QStandardItemModel* m_zugriff = nullptr;
+    QStandardItemModel* m_ziele = nullptr;
+    QWidget* m_zielZeile = nullptr;
+    QWidget* m_dateinameZeile = nullptr;
+    QWidget* m_doktypZeile = nullptr;
+    QWidget* m_ordnerZeile = nullptr;
+    QWidget* m_vonAnZeile = nullptr;
+    QWidget* m_zuordnungZeile = nullptr;
+    QWidget* m_optionenZeile = nullptr;
+    bool m_mehrereVerz = false;
+    bool m_datumSperre = false;
+    // The remote control of TIRVO is not part of this program yet: its buttons and menu entry stay hidden.
+    static constexpr bool FernsteuerungDa = false;
 };

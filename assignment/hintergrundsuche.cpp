@@ -28,7 +28,7 @@ public:
             Treffer t;
             QSqlDatabase db = verbindung(&t.fehler);
             if (db.isOpen())
-                t = Abfragen(db, auftrag->sql);
+                t = Abfragen(db, auftrag->sql, [this, g = auftrag->generation] { return m_suche->m_neueste.load() != g; });
             emit ergebnis(auftrag->generation, t);
         }
     }
@@ -86,6 +86,7 @@ Hintergrundsuche::~Hintergrundsuche()
 quint64 Hintergrundsuche::Starten(const QString& sql)
 {
     const quint64 g = ++m_generation;
+    m_neueste.store(g);
     {
         QMutexLocker lock(&m_mutex);
         m_wartend = Auftrag{g, sql};
@@ -97,7 +98,7 @@ quint64 Hintergrundsuche::Starten(const QString& sql)
 
 void Hintergrundsuche::Verwerfen()
 {
-    ++m_generation;
+    m_neueste.store(++m_generation);
     m_laeuft = false;
     QMutexLocker lock(&m_mutex);
     m_wartend.reset();

@@ -120,6 +120,16 @@ void TempDatei::rueckschreibenAnstossen(qint64 neu)
 #endif
 }
 
+void TempDatei::Anstossen()
+{
+#ifdef Q_OS_LINUX
+    if (m_fd >= 0 && m_geschrieben > m_angestossen) {
+        ::sync_file_range(m_fd, m_angestossen, m_geschrieben - m_angestossen, SYNC_FILE_RANGE_WRITE);
+        m_angestossen = m_geschrieben;
+    }
+#endif
+}
+
 bool TempDatei::Anlegen(const QString& pfad)
 {
     Verwerfen();

@@ -32,6 +32,8 @@ public:
     bool Schreiben(const QByteArray& daten) { return Schreiben(daten.constData(), daten.size()); }
     // Copies the whole content of `quelle` (opened for reading beside other programs).
     bool Kopieren(const QString& quelle);
+    // Starts writing what is there to disk without waiting (several files then share one flush).
+    void Anstossen();
     // Flushes the content to disk and closes; the file stays under its temporary name.
     bool Sichern();
     // Renames the saved file to `ziel`; fails (EEXIST) when `ziel` exists.
@@ -59,7 +61,7 @@ private:
     qint64 m_angestossen = 0;
 };
 
-// Temporary name for the final file `ziel` in the same folder.
+// Temporary name in `ordner` for the final file named `basis` (+ extension): "~" + basis + ".ablavo".
 QString TempName(const QString& ordner, const QString& basis);
 
 // A claimed free base name of the collision rule: `basis` (+ "_" + n) such that none of `basis` + each of

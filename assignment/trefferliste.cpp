@@ -59,7 +59,7 @@ const QList<ListenSpalte>& ListenSpalten(tListe liste)
     return vorgangsListe;
 }
 
-Treffer Abfragen(QSqlDatabase db, const QString& sql)
+Treffer Abfragen(QSqlDatabase db, const QString& sql, const std::function<bool()>& abbrechen)
 {
     Treffer t;
     QSqlQuery q(db);
@@ -71,7 +71,10 @@ Treffer Abfragen(QSqlDatabase db, const QString& sql)
     const QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i)
         t.felder << r.fieldName(i).toUpper();
+    qsizetype n = 0;
     while (q.next()) {
+        if (abbrechen && (++n & 0xFF) == 0 && abbrechen())
+            break;
         QVariantList zeile;
         zeile.reserve(r.count());
         for (int i = 0; i < r.count(); ++i)

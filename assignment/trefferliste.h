@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 // The record lists of the six pages and the process lists.
 enum class tListe { Kunden, KundenVertraege, Vertraege, KfzVertraege, Gesellschaften, Schaeden, Vorgaenge, VorgangsListe };
 
@@ -25,8 +27,9 @@ struct Treffer
     QList<QVariantList> zeilen;
     QString fehler;                // the database layer's text when the statement failed
 };
-// Runs a statement on a connection and fetches every row.
-Treffer Abfragen(QSqlDatabase db, const QString& sql);
+// Runs a statement on a connection and fetches every row. `abbrechen`, when given, is asked between rows; once it
+// answers true the fetch stops and the result is incomplete (the caller discards it).
+Treffer Abfragen(QSqlDatabase db, const QString& sql, const std::function<bool()>& abbrechen = {});
 
 // "###,##0.00" with German separators.
 QString GeldFormat(const QVariant& wert);

@@ -82,25 +82,36 @@ bool kopieMitSeitendatei(const Uebergabedaten& d, const QString& zielname, QStri
     const bool kopiert = dokument.Kopieren(d.fileName);
     if (kopiert && d.mitBelegdatum && d.belegdatum.isValid())
         dokument.LetzteAenderungSetzen(QDateTime(d.belegdatum, QTime(0, 0)).toMSecsSinceEpoch());
-    if (!kopiert || !dokument.Sichern()) {
+    if (!kopiert) {
         meldungen().Fehler(kopierfehler(dokument.FehlerBeiQuelle()
                                             ? sicheresschreiben::QuellUrsache(d.fileName, dokument.FehlerNr())
                                             : sicheresschreiben::Ursache(dokument.FehlerNr())));
         return false;
     }
+    // Both files go to disk together and are then flushed one after the other, which costs little more than
+    // one flush.
+    dokument.Anstossen();
 
     const QString basisname = QFileInfo(anspruch.basis).fileName();
+    const QString iniName = anspruch.basis + QStringLiteral(".ini");
     TempDatei ini;
-    if (!ini.Anlegen(sicheresschreiben::TempName(ordner, basisname + QStringLiteral(".ini")))
-        || !ini.Schreiben(seitendatei::Bytes(seitendatei::Text(d))) || !ini.Sichern()) {
+    auto iniFehler = [&] {
         meldungen().Fehler(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                               .arg(QDir::toNativeSeparators(anspruch.basis + QStringLiteral(".ini")),
-                                    sicheresschreiben::Ursache(ini.FehlerNr())));
+                               .arg(QDir::toNativeSeparators(iniName), sicheresschreiben::Ursache(ini.FehlerNr())));
+        return false;
+    };
+    if (!ini.Anlegen(sicheresschreiben::TempName(ordner, basisname + QStringLiteral(".ini")))
+        || !ini.Schreiben(seitendatei::Bytes(seitendatei::Text(d))))
+        return iniFehler();
+    ini.Anstossen();
+    if (!dokument.Sichern()) {
+        meldungen().Fehler(kopierfehler(sicheresschreiben::Ursache(dokument.FehlerNr())));
         return false;
     }
+    if (!ini.Sichern())
+        return iniFehler();
 
     const QString dokName = anspruch.basis + ext;
-    const QString iniName = anspruch.basis + QStringLiteral(".ini");
     if (!dokument.Abschliessen(dokName)) {
         meldungen().Fehler(kopierfehler(sicheresschreiben::Ursache(dokument.FehlerNr())));
         return false;
@@ -108,11 +119,8 @@ bool kopieMitSeitendatei(const Uebergabedaten& d, const QString& zielname, QStri
     if (!ini.Abschliessen(iniName)) {
         // The document must not stay without its side file: TIRVO would take it unassigned.
         QFile::remove(dokName);
-        meldungen().Fehler(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                               .arg(QDir::toNativeSeparators(iniName), sicheresschreiben::Ursache(ini.FehlerNr())));
-        return false;
+        return iniFehler();
     }
-    sicheresschreiben::OrdnerSichern(ordner);
     neuerName = dokName;
     return true;
 }
@@ -234,6 +242,7 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
     wurzel.mkpath(QFileInfo(zielname).path());
 
     QString neuerName;
+    QString geschrieben; // the folder of the new files
     if (xmlModus) {
         neuerName = freierName(zielname, endung(d.fileName));
         Umschlagdaten u;
@@ -242,12 +251,16 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
         u.belegdatum = d.belegdatum;
         u.termin = mitTermin ? &d.termin : nullptr;
         QString fehler;
-        if (AlsXMLSpeichern(u, zielname, &fehler).isEmpty()) {
+        const QString umschlag = AlsXMLSpeichern(u, zielname, &fehler);
+        if (umschlag.isEmpty()) {
             meldungen().Fehler(fehler);
             return UebergabeErgebnis::Fehlgeschlagen;
         }
+        geschrieben = QFileInfo(umschlag).path();
     } else if (!kopieMitSeitendatei(d, zielname, neuerName)) {
         return UebergabeErgebnis::Fehlgeschlagen;
+    } else {
+        geschrieben = QFileInfo(neuerName).path();
     }
 
     // The document is complete in the inbox; a failing mail no longer touches it.
@@ -264,9 +277,12 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
         meldungen().Fehler(QString::fromUtf8(e.what()));
     }
 
-    if (d.quelldateiLoeschen)
+    if (d.quelldateiLoeschen) {
+        // The new names must survive a power cut before the only other copy goes. Files are always flushed
+        // before they get their names; the folder entries only here, where the source is at stake.
+        sicheresschreiben::OrdnerSichern(geschrieben);
         quelleLoeschen(d, f);
-    else
+    } else
         rufe(f.eintragEntfernen);
 
     if (d.maskeLeeren)

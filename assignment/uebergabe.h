@@ -129,7 +129,11 @@ enum class UebergabeErgebnis {
 // Mail dispatch to sales partners stays off until it is built.
 inline constexpr bool MailsVersenden = false;
 
-// The hand-over of "Datei an TIRVO übergeben". Messages go through meldungen().
+// The hand-over of "Datei an TIRVO übergeben". Messages go through meldungen(). A chosen "XML" target becomes
+// an envelope only for the assignment "Vertrag" on the three contract pages; otherwise a copy with side file.
+// The chosen one of several target directories (and its TIRVOXML) is created when missing; an empty name field
+// is refused. Document and side file (or envelope) appear under their final names only when complete, and the
+// source is deleted only after that.
 UebergabeErgebnis Uebergeben(Uebergabedaten& daten, const UebergabeFenster& fenster);
 
 // "Datei auslassen": takes the entry off the list. "Datei löschen": deletes the source (rounds, message).

@@ -270,6 +270,5 @@ QString AlsXMLSpeichern(const Umschlagdaten& daten, const QString& zielname, QSt
                           .arg(sicheresschreiben::Ursache(temp.FehlerNr()));
         return {};
     }
-    sicheresschreiben::OrdnerSichern(QFileInfo(endname).path());
     return endname;
 }

@@ -28,5 +28,5 @@ struct Umschlagdaten
 bool UmschlagSchreiben(const Umschlagdaten& daten, sicheresschreiben::TempDatei& ziel, QString* fehler);
 
 // The whole job: claims the first free name `zielname` (+ "_" + n) + ".xml", writes the envelope under a
-// temporary name and renames it when complete. Returns the final path, or an empty string with `fehler` set.
+// temporary name, flushes it and renames it when complete (the folder entry is not flushed here). Returns the final path, or an empty string with `fehler` set.
 QString AlsXMLSpeichern(const Umschlagdaten& daten, const QString& zielname, QString* fehler);

@@ -126,3 +126,85 @@ QString DatumDrehen(const QString& text, int tage, const QDate& heute)
         d = heute;
     return d.addDays(tage).toString(QStringLiteral("dd.MM.yyyy"));
 }
+
+QString HilfeSchluesselwort(tZuordnungsTyp typ)
+{
+    switch (typ) {
+    case ztScan: return QStringLiteral("Scannen");
+    case ztEinzelPDF:
+    case ztPDF: return QStringLiteral("PDF-Import");
+    case ztSuchen:
+    case ztEmail: break;
+    }
+    return {};
+}
+
+bool TerminPanelOffen(bool xmlTermin, bool zuordnungVertrag, tSeite seite)
+{
+    const bool vertragsseite = seite == tSeite::spKundeVertrag || seite == tSeite::spVertragsnummer
+                               || seite == tSeite::spKfzKennzeichen;
+    return xmlTermin && zuordnungVertrag && vertragsseite;
+}
+
+const QStringList& Prioritaeten()
+{
+    static const QStringList p = {QStringLiteral("1.Kritisch"), QStringLiteral("2.Hoch"), QStringLiteral("3.Normal"),
+                                  QStringLiteral("4.Gering"), QStringLiteral("5.Unbewertet")};
+    return p;
+}
+
+QString TerminBenutzerSql()
+{
+    return QStringLiteral("select username from \"USER\" order by username ");
+}
+
+int ProzesslisteObenHoehe(int verfuegbar, bool kundenPanel)
+{
+    return qMax(verfuegbar / 3, kundenPanel ? 150 : 60);
+}
+
+QString ZugriffText(const QStringList& namen, const QList<bool>& haken)
+{
+    QStringList an;
+    for (qsizetype i = 0; i < namen.size(); ++i)
+        if (i < haken.size() && haken.at(i))
+            an << namen.at(i);
+    return an.join(QStringLiteral("; "));
+}
+
+QList<bool> ZugriffVorgabe(const QStringList& namen)
+{
+    QList<bool> h;
+    for (const QString& n : namen)
+        h << (n == QLatin1String("TIRVO-Anwender (System)"));
+    return h;
+}
+
+QString ZugriffSql()
+{
+    return QStringLiteral("select \"NAME\" from DOKRIGHTS where ID=2 or ID=6 order by \"NAME\" ");
+}
+
+bool BelegartZeileSichtbar(const QString& aufbau, bool originalDateiname)
+{
+    return aufbau.contains(QLatin1String("<@belegart@>")) && !originalDateiname;
+}
+
+ZielZeile ZielverzeichnisZeile(bool mehrere)
+{
+    return {mehrere, mehrere ? QStringLiteral("Verzeichnis:") : QStringLiteral("Verzeichnis")};
+}
+
+QString ZielverzeichnisseSql()
+{
+    return QStringLiteral("select bezeichnung, verzeichnis from verzeichnisse order by bezeichnung");
+}
+
+std::optional<int> FilterAbZeichen(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}

@@ -76,3 +76,45 @@ struct DatumsFeld
 DatumsFeld JahrErgaenzen(const DatumsFeld& feld);
 // Spin up / down: a field with a blank first becomes today; then one day forward or back.
 QString DatumDrehen(const QString& text, int tage, const QDate& heute);
+
+// "Hilfe": the help keyword of a mode; empty where the button does nothing.
+QString HilfeSchluesselwort(tZuordnungsTyp typ);
+
+// Appointment panel rule: open exactly for "XML+Termin" with the assignment "Vertrag" on one of the three
+// contract pages.
+bool TerminPanelOffen(bool xmlTermin, bool zuordnungVertrag, tSeite seite);
+// The choices of the appointment panel, as shown.
+const QStringList& Prioritaeten();
+inline constexpr auto PrioritaetVorgabe = "3.Normal";
+// The TIRVO users offered as "Von" and "Für".
+QString TerminBenutzerSql();
+
+// A record list above its switched-on process list: a third of the space, at least 60 pixels (the customer
+// panel at least 150).
+int ProzesslisteObenHoehe(int verfuegbar, bool kundenPanel);
+
+// "Zugriff": the ticked names joined by "; " in list order.
+QString ZugriffText(const QStringList& namen, const QList<bool>& haken);
+// The ticks FormShow sets: "TIRVO-Anwender (System)" alone (none when it is not listed).
+QList<bool> ZugriffVorgabe(const QStringList& namen);
+// The TIRVO document rights offered.
+QString ZugriffSql();
+
+// Display rules of the hand-over area: the document type row needs "<@belegart@>" in the scheme and stays
+// hidden while "Original Dateiname benutzen" is ticked.
+bool BelegartZeileSichtbar(const QString& aufbau, bool originalDateiname);
+
+// The target directory row: with several target directories the drop-down is shown and the radio button reads
+// "Verzeichnis:", otherwise the drop-down is hidden and it reads "Verzeichnis".
+struct ZielZeile
+{
+    bool auswahlSichtbar = false;
+    QString radioText;
+};
+ZielZeile ZielverzeichnisZeile(bool mehrere);
+// The named target directories, ordered as the drop-down shows them.
+QString ZielverzeichnisseSql();
+
+// The filter of the customer's contract list: "Suche ab" is a number 1..9; a text that is not one is an error
+// (the row selection stops there).
+std::optional<int> FilterAbZeichen(const QString& text);

@@ -78,7 +78,7 @@ void TestEncode64::stromUeberBlockgrenzen()
     QFETCH(int, laenge);
     QByteArray bytes(laenge, Qt::Uninitialized);
     for (int i = 0; i < laenge; ++i)
-        bytes[i] = static_cast<char>((i * 7919) >> 3);
+        bytes[i] = static_cast<char>((static_cast<unsigned>(i) * 7919u) >> 3);
     QTemporaryFile datei;
     QVERIFY(datei.open());
     datei.write(bytes);

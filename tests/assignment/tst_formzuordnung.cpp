@@ -1,9 +1,20 @@
+#include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
+#include "platform/registry.h"
+#include "settings/verzeichnisse.h"
 #include "settings/dm.h"
 #include "tests/testsupport/firebirdtest.h"
 #include "tests/testsupport/testumgebung.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QToolButton>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +32,16 @@ private slots:
     void vorgangGesellschaft();
     void keineAuswahl();
     void modusScanUndEmail();
+    void zeigenVorgaben();
+    void kfzAbZeichenKeineZahl();
+    void suchAbSchreibtRegistry();
+    void gesellschaftSchaltetXmlTerminAb();
+    void terminPanel();
+    void prozesslisteZurVorgangSeite();
+    void vertragsfilter();
+    void datumDrehenLeer();
+    void schemaFenster();
+    void modusSuchen();
 
 private:
     std::unique_ptr<Testumgebung> umgebung;
@@ -123,6 +144,208 @@ void TestFormZuordnung::modusScanUndEmail()
     form->SetZuordnungsTyp(ztEmail);
     QVERIFY(!form->cbQuelldateiLoeschen->isChecked());
     QVERIFY(!form->cbQuelldateiLoeschen->isHidden());
+}
+
+void TestFormZuordnung::zeigenVorgaben()
+{
+    // Rights: only the system entry ticked; the target directory row without several directories.
+    QCOMPARE(form->Zugriff(), QString("TIRVO-Anwender (System)"));
+    QCOMPARE(form->cboxZugriff->count(), 3);
+    QVERIFY(form->cboxZielverzeichnis->isHidden());
+    QCOMPARE(form->rbVerzeichnis->text(), QString("Verzeichnis"));
+    QVERIFY(form->gbTermin->isHidden());
+    QVERIFY(!form->btnUebergeben->isEnabled());
+
+    // With several target directories the drop-down shows them, the first chosen.
+    registry::SchreibeInteger("MehrereVerz", 1);
+    verzeichnisse::TabelleSicherstellen(*DM);
+    DM->Ausfuehren("insert into verzeichnisse (bezeichnung, verzeichnis) values ('Zentrale', '/eingang/zentrale')");
+    DM->Ausfuehren("insert into verzeichnisse (bezeichnung, verzeichnis) values ('Anna', '/eingang/anna')");
+    form->ZielverzeichnisRegel();
+    QVERIFY(!form->cboxZielverzeichnis->isHidden());
+    QCOMPARE(form->rbVerzeichnis->text(), QString("Verzeichnis:"));
+    QCOMPARE(form->cboxZielverzeichnis->currentText(), QString("Anna"));
+    QCOMPARE(form->Zielverzeichnis(), QString("/eingang/anna"));
+}
+
+void TestFormZuordnung::kfzAbZeichenKeineZahl()
+{
+    registry::SchreibeString("KfzAbZeichen", "zwei");
+    registry::SchreibeString("VertragAbZeichen", "4");
+    form->FormShow();
+    QCOMPARE(form->KfzMinZeichen, 2);
+    QCOMPARE(form->cboxKfzAb->currentText(), QString("2"));
+    QCOMPARE(form->VertragMinZeichen, 4);
+    QCOMPARE(form->cboxVertragAb->currentText(), QString("4"));
+    // Showing writes nothing back.
+    QCOMPARE(registry::LeseString("KfzAbZeichen"), QString("zwei"));
+}
+
+void TestFormZuordnung::suchAbSchreibtRegistry()
+{
+    form->cboxVertragAb->setCurrentText("5");
+    QCOMPARE(form->VertragMinZeichen, 5);
+    QCOMPARE(registry::LeseString("VertragAbZeichen"), QString("5"));
+    form->cboxGesellAb->setCurrentText("x");
+    QCOMPARE(form->GesellMinZeichen, 2);
+    QCOMPARE(form->cboxGesellAb->currentText(), QString("2"));
+    QCOMPARE(registry::LeseString("GesellAbZeichen"), QString("2"));
+}
+
+void TestFormZuordnung::gesellschaftSchaltetXmlTerminAb()
+{
+    form->SeiteOeffnen(tSeite::spVertragsnummer);
+    form->rbXMLTermin->click();
+    form->SeiteOeffnen(tSeite::spGesellschaft);
+    QVERIFY(form->rbXML->isChecked());
+    QVERIFY(!form->rbXMLTermin->isEnabled());
+    form->SeiteOeffnen(tSeite::spVertragsnummer);
+    QVERIFY(form->rbXMLTermin->isEnabled());
+    QVERIFY(!form->rbXMLTermin->isChecked());
+}
+
+void TestFormZuordnung::terminPanel()
+{
+    form->SeiteOeffnen(tSeite::spVertragsnummer);
+    form->rbXMLTermin->click();
+    QVERIFY(!form->gbTermin->isHidden());
+    // Filled on first opening from TIRVO's users, the first chosen for both.
+    QCOMPARE(form->cboxVon->count(), 4);
+    QCOMPARE(form->cboxVon->currentText(), QString("ANNA"));
+    QCOMPARE(form->cboxFuer->currentText(), QString("ANNA"));
+    QCOMPARE(form->TerminAngaben().prio, QString("3.Normal"));
+    QCOMPARE(form->TerminAngaben().datum, QDateTime::currentDateTime().addSecs(24 * 3600).date());
+    QCOMPARE(form->TerminAngaben().terminZu, TerminZu::KeineWahl);
+    form->rbArtAufgabe->click();
+    QVERIFY(form->dateEnde->isHidden());
+    form->rbArtTermin->click();
+    QVERIFY(!form->dateEnde->isHidden());
+    // Assignment "Kunde" on the customer page closes it; "Vertrag" opens it again.
+    form->SeiteOeffnen(tSeite::spKundeVertrag);
+    QVERIFY(!form->gbTermin->isHidden());
+    form->rbKunde->click();
+    QVERIFY(form->gbTermin->isHidden());
+    form->rbVertrag->click();
+    QVERIFY(!form->gbTermin->isHidden());
+    form->rbVerzeichnis->click();
+    QVERIFY(form->gbTermin->isHidden());
+}
+
+void TestFormZuordnung::prozesslisteZurVorgangSeite()
+{
+    form->editName->setText("Müller, H");
+    form->btnKundeSuchen->click();
+    QCOMPARE(form->Liste(tListe::Kunden)->Anzahl(), 1);
+    form->ProzesslisteSchalten(tListe::Kunden, true);
+    Trefferliste* vorgaenge = form->Prozessliste(tListe::Kunden);
+    QVERIFY(vorgaenge->Offen());
+    // The customer's processes, newest first; appointments are not processes.
+    QCOMPARE(vorgaenge->Anzahl(), 2);
+    QCOMPARE(vorgaenge->Wert(0, "NUMMER").toString(), QString("VG-1001"));
+    QVERIFY(form->actVorgaengeKunde->isChecked());
+    QVERIFY(!form->actVorgangInTirvo->isVisible());
+    form->ZurVorgangSeite(tListe::Kunden);
+    QCOMPARE(form->AktuelleSeite(), tSeite::spVorgang);
+    QCOMPARE(form->editVoNr->text(), QString("VG-1001"));
+    QVERIFY(!form->MitVorgangStarten);
+    QVERIFY(form->VoNr.isEmpty());
+    QCOMPARE(form->Liste(tListe::Vorgaenge)->Anzahl(), 1);
+    QCOMPARE(form->KundeAktName, QString("Müller, Hans"));
+
+    // The plate page's switch shows the processes of the selected contract.
+    form->SeiteOeffnen(tSeite::spKfzKennzeichen);
+    form->cbVorgaengeKfz->click();
+    QTest::keyClicks(form->editKfzKennzeichen, "M-HM");
+    QTRY_VERIFY(form->Liste(tListe::KfzVertraege)->Offen());
+    QTRY_VERIFY(form->Prozessliste(tListe::KfzVertraege)->Offen());
+    QCOMPARE(form->Prozessliste(tListe::KfzVertraege)->Wert(0, "NUMMER").toString(), QString("VG-1002"));
+}
+
+void TestFormZuordnung::vertragsfilter()
+{
+    form->editName->setText("Müller, H");
+    form->btnKundeSuchen->click();
+    Trefferliste* vertraege = form->Liste(tListe::KundenVertraege);
+    QCOMPARE(vertraege->Anzahl(), 2);
+    // Shorter than "Suche ab" (3): no condition; from three characters on the prefix filters.
+    QTest::keyClicks(form->editVertragFilter, "HR");
+    QCOMPARE(vertraege->Anzahl(), 2);
+    QTest::keyClicks(form->editVertragFilter, "-");
+    QCOMPARE(vertraege->Anzahl(), 1);
+    QCOMPARE(vertraege->Wert(0, "VNR").toString(), QString("HR-2020-0815"));
+    form->editVertragFilter->clear();
+    QTest::keyClicks(form->editVertragFilter, "x");
+    QCOMPARE(vertraege->Anzahl(), 2);
+    form->cboxFilterStatus->setCurrentText("STORNO");
+    emit form->cboxFilterStatus->activated(form->cboxFilterStatus->currentIndex());
+    QCOMPARE(vertraege->Anzahl(), 0);
+    QVERIFY(!form->btnUebergeben->isEnabled());
+    // A "Suche ab" that is not a number stops the row selection with a message.
+    form->cboxFilterStatus->setCurrentIndex(0);
+    form->cboxFilterAb->setCurrentText("drei");
+    emit form->cboxFilterStatus->activated(0);
+    QCOMPARE(umgebung->Meldungen().GezeigteTexte().size(), 1);
+    QVERIFY(!vertraege->Offen());
+}
+
+void TestFormZuordnung::datumDrehenLeer()
+{
+    form->editBelegdatum->clear();
+    form->btnDatumAuf->click();
+    QCOMPARE(form->editBelegdatum->text(), QDate::currentDate().addDays(1).toString("dd.MM.yyyy"));
+    form->btnDatumAb->click();
+    form->btnDatumAb->click();
+    QCOMPARE(form->editBelegdatum->text(), QDate::currentDate().addDays(-1).toString("dd.MM.yyyy"));
+}
+
+void TestFormZuordnung::schemaFenster()
+{
+    // The scheme window: "Belegart" unticked and saved; the document type row goes, the name follows.
+    QTimer::singleShot(0, [] {
+        auto* f = qobject_cast<TformDateinameEinstellung*>(QApplication::activeModalWidget());
+        QVERIFY(f);
+        QCOMPARE(f->lbFelder->item(0)->text(), QString("Belegart"));
+        QCOMPARE(f->lbFelder->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(f->editTrennzeichen->text(), QString("_"));
+        f->lbFelder->item(0)->setCheckState(Qt::Unchecked);
+        f->lbFelder->setCurrentRow(1); // "Nachname Kunde" below "Vorname Kunde"
+        f->btnRunter->click();
+        f->editTrennzeichen->setText("-");
+        f->cbMitBelegdatum->setChecked(false);
+        f->btnSpeichern->click();
+    });
+    form->SchemaEinstellen();
+    QSqlQuery q = DM->Abfrage("select Dateiname, MitBeldat from einstellungen");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("<@TZ-@><@vorname@><@nachname@><@vertragsnummer@><@datumjjjj@>"));
+    QCOMPARE(q.value(1).toInt(), 0);
+    QVERIFY(!form->cboxBelegart->isVisibleTo(form.get()));
+    QVERIFY(!form->editBelegdatum->isVisibleTo(form.get()));
+    QCOMPARE(form->editDateiname->text(), QString());
+}
+
+void TestFormZuordnung::modusSuchen()
+{
+    form->SetZuordnungsTyp(ztSuchen);
+    form->FormShow();
+    QVERIFY(form->btnUebergeben->isHidden());
+    QVERIFY(form->btnHilfe->isHidden());
+    QVERIFY(form->cbMaskeLeeren->isHidden());
+    QVERIFY(!form->editDateiname->isVisibleTo(form.get()));
+    QVERIFY(!form->cbVorgaengeKunde->isHidden());
+    QVERIFY(!form->cbVorgaengeKunde->isChecked());
+    // "Vorgänge zeigen" of the customer page switches both process lists.
+    form->editName->setText("Müller, H");
+    form->btnKundeSuchen->click();
+    form->cbVorgaengeKunde->click();
+    QVERIFY(form->ProzesslisteAn(tListe::Kunden));
+    QVERIFY(form->ProzesslisteAn(tListe::KundenVertraege));
+    QVERIFY(form->Prozessliste(tListe::KundenVertraege)->Offen());
+    QCOMPARE(form->Prozessliste(tListe::KundenVertraege)->Wert(0, "NUMMER").toString(), QString("VG-1002"));
+    // No appointment panel in the search mode.
+    form->rbXMLTermin->setChecked(true);
+    form->TerminPanelRegel();
+    QVERIFY(form->gbTermin->isHidden());
 }
 
 QTEST_MAIN(TestFormZuordnung)

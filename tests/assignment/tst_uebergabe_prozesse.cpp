@@ -1,6 +1,7 @@
 #include "tests/assignment/uebergabetest.h"
 #include "tests/testsupport/testumgebung.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -35,6 +36,17 @@ void TestUebergabeProzesse::abgebrochenNieHalb()
     const QString inbox = umgebung.Datei("inbox");
     QVERIFY(QDir().mkpath(inbox));
     auto* zufall = QRandomGenerator::global();
+    // One undisturbed run tells how long a hand-over takes here; the kills fall anywhere within that.
+    qint64 dauer = 0;
+    {
+        const QString probe = umgebung.Datei("probe.pdf");
+        QVERIFY(Schreiben(probe, dokument("probe", 2 * 1024 * 1024)));
+        QElapsedTimer uhr;
+        uhr.start();
+        QCOMPARE(QProcess::execute(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", "Probe", "--loeschen", probe}), 0);
+        dauer = qMax<qint64>(uhr.nsecsElapsed() / 1000, 1000);
+        QVERIFY(QFile::remove(inbox + "/Probe.pdf") && QFile::remove(inbox + "/Probe.ini"));
+    }
     int ganz = 0, nichts = 0, dazwischen = 0;
     for (int k = 0; k < 200; ++k) {
         const QString quelle = umgebung.Datei(QStringLiteral("quelle_%1.pdf").arg(k));
@@ -45,7 +57,7 @@ void TestUebergabeProzesse::abgebrochenNieHalb()
         QProcess helfer;
         helfer.start(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", name, "--loeschen", quelle});
         QVERIFY(helfer.waitForStarted());
-        std::this_thread::sleep_for(std::chrono::microseconds(zufall->bounded(40000)));
+        std::this_thread::sleep_for(std::chrono::microseconds(zufall->bounded(dauer)));
         helfer.kill();
         QVERIFY(helfer.waitForFinished());
 

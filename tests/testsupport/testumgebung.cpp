@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 
 #include <QDir>
+#include <QUuid>
 
 Testumgebung::Testumgebung()
 {
@@ -12,6 +13,9 @@ Testumgebung::Testumgebung()
     registry::SpeicherortUmlenken(registryDatei);
     qputenv("ABLAVO_PROGRAMMORDNER", QFile::encodeName(m_ordner.path()));
     qputenv("ABLAVO_REGISTRY_DATEI", QFile::encodeName(registryDatei));
+    // A program started by this test guards its single instance under a name of its own, so it neither hands over
+    // to nor receives from another test or a running program.
+    qputenv("ABLAVO_EINZELINSTANZ", "ablavotest-" + QUuid::createUuid().toString(QUuid::Id128).left(16).toLatin1());
     auto dienst = std::make_unique<GeskripteteMeldungen>();
     m_meldungen = dienst.get();
     MeldungenEinsetzen(std::move(dienst));

@@ -1,0 +1,54 @@
+#include "app/spaeterefenster.h"
+
+#include "assignment/formzuordnung.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+Platzhalterfenster::Platzhalterfenster(const QString& titel, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(titel);
+}
+
+Aufnahmefenster::Aufnahmefenster(const QString& titel, int modus, QWidget* parent)
+    : Platzhalterfenster(titel, parent), ZuOrd(new TformZuordnung(this)), m_modus(modus)
+{
+    ZuOrd->hide();
+    auto* fensterLayout = new QVBoxLayout(this);
+    fensterLayout->setContentsMargins(0, 0, 0, 0);
+    m_panelMain = new QWidget(this);
+    m_panelMain->setObjectName(QStringLiteral("panelMain"));
+    fensterLayout->addWidget(m_panelMain);
+    auto* layout = new QHBoxLayout(m_panelMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ZuOrd->panelZuordnung->setParent(m_panelMain);
+    layout->addWidget(ZuOrd->panelZuordnung);
+    auto* beschriftung = new QLabel(titel, m_panelMain);
+    QFont fett = beschriftung->font();
+    fett.setBold(true);
+    beschriftung->setFont(fett);
+    beschriftung->setAlignment(Qt::AlignCenter);
+    layout->addWidget(beschriftung, 1);
+}
+
+Aufnahmefenster::~Aufnahmefenster()
+{
+    PanelZurueck();
+}
+
+void Aufnahmefenster::PanelZurueck()
+{
+    if (m_panelMain && m_panelMain->parentWidget() != this) {
+        m_panelMain->setParent(this);
+        layout()->addWidget(m_panelMain);
+    }
+}
+
+void Aufnahmefenster::FormShow()
+{
+    ZuOrd->SetZuordnungsTyp(static_cast<tZuordnungsTyp>(m_modus));
+}
+
+TformScannen::TformScannen(QWidget* parent) : Aufnahmefenster(QStringLiteral("Bilder importieren"), ztScan, parent) {}
+
+TformMailImport::TformMailImport(QWidget* parent) : Aufnahmefenster(QStringLiteral("Email Import"), ztEmail, parent) {}

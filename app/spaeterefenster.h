@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+class TformZuordnung;
+
+// Windows whose behaviour belongs to later parts of the program. Each exists from the start under its own class
+// and caption, so the start creates the whole set in its fixed order and the menus have their windows to open;
+// until its part is built a window stays empty and does nothing.
+class Platzhalterfenster : public QDialog
+{
+    Q_OBJECT
+public:
+    Platzhalterfenster(const QString& titel, QWidget* parent);
+};
+
+#define ABLAVO_PLATZHALTER(Klasse, Titel)                                                                              \
+    class Klasse final : public Platzhalterfenster                                                                     \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        explicit Klasse(QWidget* parent = nullptr) : Platzhalterfenster(QStringLiteral(Titel), parent) {}              \
+    };
+
+ABLAVO_PLATZHALTER(TformTIRVOInfo, "TIRVO Dokumentenanzeige")
+ABLAVO_PLATZHALTER(TformSQLDirekt, "SQL Direkt")
+ABLAVO_PLATZHALTER(TformUpdateInfo, "Informationen zum verfügbaren Update")
+ABLAVO_PLATZHALTER(TformWordOCR, "")
+ABLAVO_PLATZHALTER(TformScanInfo, "Informationen zum Scannen mit Ablavo")
+ABLAVO_PLATZHALTER(TformHTTP_Test, "HTTP-Test")
+ABLAVO_PLATZHALTER(TformMailansehen, "Mail ansehen")
+ABLAVO_PLATZHALTER(TformMaklerportalTest, "Maklerportal-Test")
+ABLAVO_PLATZHALTER(TformBeleganzeige, "Beleganzeige")
+ABLAVO_PLATZHALTER(TformMailkontoEinrichten, "Mailkonto einrichten")
+ABLAVO_PLATZHALTER(TformEMail, "Wenkar Serien-eMail")
+ABLAVO_PLATZHALTER(TformMailversand, "Einstellungen für Mailversand an Vertriebspartner")
+
+#undef ABLAVO_PLATZHALTER
+
+// An intake window of a later part: its panel panelMain goes onto a tab of the main window and holds the
+// window's own assignment form, so its work list exists and keeps what the main window appends.
+class Aufnahmefenster : public Platzhalterfenster
+{
+    Q_OBJECT
+public:
+    Aufnahmefenster(const QString& titel, int modus, QWidget* parent);
+    ~Aufnahmefenster() override;
+
+    QWidget* panelMain() const { return m_panelMain; }
+    TformZuordnung* const ZuOrd;
+    // The show routine: for now only the assignment form's mode.
+    void FormShow();
+    // Takes the assignment form's panel back before the window goes (the main window may still hold panelMain).
+    void PanelZurueck();
+
+private:
+    QPointer<QWidget> m_panelMain;
+    int m_modus;
+};
+
+// "Bilder importieren" (scan window).
+class TformScannen final : public Aufnahmefenster
+{
+    Q_OBJECT
+public:
+    explicit TformScannen(QWidget* parent = nullptr);
+};
+
+// "Email Import": its assignment form's file list is the mail work list.
+class TformMailImport final : public Aufnahmefenster
+{
+    Q_OBJECT
+public:
+    explicit TformMailImport(QWidget* parent = nullptr);
+};

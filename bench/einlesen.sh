@@ -1,0 +1,22 @@
+# bench einlesen-50k: DateienEinlesen with subdirectories over 50,000 PDFs in a nested tree (50 folders of 10
+# subfolders of 100 files, with a few other files and a dot folder that is skipped), beside find over the same tree.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/lib.sh"
+build="${ABLAVO_BUILD:?}"
+baum=$(mktemp -d)
+trap 'rm -rf "$baum"' EXIT
+for a in $(seq 1 50); do
+  for b in $(seq 1 10); do
+    d="$baum/Kunde $a/Jahr $b"
+    mkdir -p "$d"
+    (cd "$d" && touch $(seq -f "Beleg_%03g.pdf" 1 100) Notiz.txt Scan.tif)
+  done
+done
+mkdir -p "$baum/.versteckt" && touch "$baum/.versteckt/nicht.pdf"
+n=$("$build/bin/bench_einlesen" "$baum")
+[ "$n" -eq 50000 ] || { echo "einlesen-50k: $n files listed instead of 50000" >&2; exit 1; }
+find "$baum" -iname '*.pdf' >/dev/null   # warm the directory cache for both sides
+project=$(bench_median 5 "$build/bin/bench_einlesen" "$baum")
+anchor=$(bench_median 5 find "$baum" -iname '*.pdf')
+bench_report einlesen-50k "$project" "$anchor"

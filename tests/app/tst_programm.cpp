@@ -1,0 +1,230 @@
+// The whole program as a process on a temporary program folder: its start, a second start handing files over,
+// and many starts at once.
+#include "tests/testsupport/testumgebung.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int ztEinzelPDF = 0;
+constexpr int ztPDF = 1;
+
+QStringList liste(const QJsonValue& wert)
+{
+    QStringList l;
+    for (const QJsonValue& v : wert.toArray())
+        l << v.toString();
+    return l;
+}
+
+} // namespace
+
+class TestProgramm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void zweiterStart_data();
+    void zweiterStart();
+    void ersterStartMitDatei();
+    void zehnStarts();
+
+private:
+    std::unique_ptr<QProcess> starten(const QStringList& argumente);
+    // The first instance's state after the command line number `n` it handled (0: the end of its start).
+    QJsonObject zustandNach(int n);
+    QString datei(const QString& name) const { return m_umgebung->Datei(name); }
+    void pdfAnlegen(const QString& name);
+
+    std::unique_ptr<Testumgebung> m_umgebung;
+    std::vector<std::unique_ptr<QProcess>> m_prozesse;
+};
+
+void TestProgramm::init()
+{
+    m_umgebung = std::make_unique<Testumgebung>();
+    QDir(m_umgebung->Ordner()).mkdir("eingang");
+}
+
+void TestProgramm::cleanup()
+{
+    for (auto& p : m_prozesse) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    m_prozesse.clear();
+    m_umgebung.reset();
+}
+
+std::unique_ptr<QProcess> TestProgramm::starten(const QStringList& argumente)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment umwelt = QProcessEnvironment::systemEnvironment();
+    umwelt.insert("QT_QPA_PLATFORM", "offscreen");
+    umwelt.insert("ABLAVO_TEST_ANMELDEN", "Benutzer 1");
+    umwelt.insert("ABLAVO_TEST_ZUSTAND", datei("zustand.json"));
+    umwelt.insert("ABLAVO_TEST_MELDUNGEN", datei("meldungen.txt"));
+    p->setProcessEnvironment(umwelt);
+    p->setWorkingDirectory(m_umgebung->Ordner());
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(Programm("AblavoTIRVO"), argumente);
+    return p;
+}
+
+QJsonObject TestProgramm::zustandNach(int n)
+{
+    QJsonObject zustand;
+    const bool da = QTest::qWaitFor(
+        [&] {
+            QFile f(datei("zustand.json"));
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            zustand = QJsonDocument::fromJson(f.readAll()).object();
+            return zustand.value("kommandozeilen").toInt(-1) >= n;
+        },
+        30000);
+    if (!da)
+        qWarning("no state after command line %d", n);
+    return zustand;
+}
+
+void TestProgramm::pdfAnlegen(const QString& name)
+{
+    QFile f(datei("eingang/" + name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n%%EOF\n");
+}
+
+void TestProgramm::zweiterStart_data()
+{
+    QTest::addColumn<QStringList>("argumente"); // names below eingang/
+    QTest::addColumn<QStringList>("pdfs");
+    QTest::addColumn<QStringList>("mails");
+    QTest::addColumn<int>("modus");
+    QTest::addColumn<QString>("tab");
+
+    QTest::newRow("two PDFs, a missing one and a mail")
+        << QStringList{"a.pdf", "fehlt.pdf", "b.PDF", "c.eml"} << QStringList{"a.pdf", "b.PDF"}
+        << QStringList{"c.eml"} << ztPDF << "Email-Import";
+    QTest::newRow("one PDF") << QStringList{"a.pdf"} << QStringList{"a.pdf"} << QStringList{} << ztEinzelPDF
+                             << "PDF-Import";
+    QTest::newRow("the same PDF twice") << QStringList{"a.pdf", "a.pdf"} << QStringList{"a.pdf"} << QStringList{}
+                                        << ztEinzelPDF << "PDF-Import";
+    QTest::newRow("mail that does not exist") << QStringList{"nirgends.eml"} << QStringList{}
+                                              << QStringList{"nirgends.eml"} << ztEinzelPDF << "Email-Import";
+    QTest::newRow("REGSERVER anywhere") << QStringList{"a.pdf", "regserver.eml"} << QStringList{} << QStringList{}
+                                        << ztEinzelPDF << "Kunde/Vertrag suchen";
+    QTest::newRow("no parameters") << QStringList{} << QStringList{} << QStringList{} << ztEinzelPDF
+                                   << "Kunde/Vertrag suchen";
+}
+
+void TestProgramm::zweiterStart()
+{
+    QFETCH(QStringList, argumente);
+    QFETCH(QStringList, pdfs);
+    QFETCH(QStringList, mails);
+    QFETCH(int, modus);
+    QFETCH(QString, tab);
+    pdfAnlegen("a.pdf");
+    pdfAnlegen("b.PDF");
+    auto voll = [this](QStringList namen) {
+        for (QString& n : namen)
+            n = datei("eingang/" + n);
+        return namen;
+    };
+
+    m_prozesse.push_back(starten({"nv"}));
+    const QJsonObject start = zustandNach(0);
+    QCOMPARE(start.value("titel").toString(), "Ablavo für TIRVO Version 03.710 Angemeldet als Benutzer 1");
+    QCOMPARE(start.value("aktuellerTab").toString(), "Kunde/Vertrag suchen");
+
+    auto zweiter = starten(voll(argumente));
+    QVERIFY(zweiter->waitForFinished(30000));
+    QCOMPARE(zweiter->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zweiter->exitCode(), 0);
+
+    // The second start ends only after the first instance has handled its command line.
+    QFile f(datei("zustand.json"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QJsonObject z = QJsonDocument::fromJson(f.readAll()).object();
+    QCOMPARE(z.value("kommandozeilen").toInt(), 1);
+    QCOMPARE(liste(z.value("pdfListe")), voll(pdfs));
+    QCOMPARE(liste(z.value("mailListe")), voll(mails));
+    QCOMPARE(z.value("pdfModus").toInt(), modus);
+    QCOMPARE(z.value("aktuellerTab").toString(), tab);
+    QCOMPARE(liste(z.value("sichtbareTabs")).contains("PDF-Import"), !pdfs.isEmpty());
+    // The window shows the first document; the reader menu joins only through the tool bar.
+    QCOMPARE(z.value("pdfDatei").toString(), pdfs.isEmpty() ? QString() : voll(pdfs).first());
+    QCOMPARE(z.value("readerMenue").toBool(), false);
+    QVERIFY(!QFile::exists(datei("meldungen.txt")));
+
+    // A name that differs only in letter case is not listed again.
+    if (!mails.isEmpty()) {
+        auto dritter = starten({datei("eingang/" + mails.first().toUpper())});
+        QVERIFY(dritter->waitForFinished(30000));
+        const QJsonObject z3 = zustandNach(2);
+        QCOMPARE(liste(z3.value("mailListe")), voll(mails));
+    }
+}
+
+void TestProgramm::ersterStartMitDatei()
+{
+    pdfAnlegen("a.pdf");
+    m_prozesse.push_back(starten({"nv", datei("eingang/a.pdf")}));
+    // The program's own files take the second-start road before the login; the start ends on the search tab.
+    QTRY_VERIFY_WITH_TIMEOUT(zustandNach(1).value("titel").toString().contains("Angemeldet als"), 30000);
+    const QJsonObject z = zustandNach(1);
+    QCOMPARE(z.value("aktuellerTab").toString(), "Kunde/Vertrag suchen");
+    QCOMPARE(liste(z.value("pdfListe")), QStringList{datei("eingang/a.pdf")});
+    QVERIFY(liste(z.value("sichtbareTabs")).contains("PDF-Import"));
+    QCOMPARE(z.value("pdfModus").toInt(), ztEinzelPDF);
+}
+
+void TestProgramm::zehnStarts()
+{
+    QStringList mails;
+    for (int i = 0; i < 10; ++i) {
+        mails << datei(QString("eingang/m%1.eml").arg(i));
+        m_prozesse.push_back(starten({"nv", mails.last()}));
+    }
+    // One stays; the others hand over (or, while the first is still starting, give up) and end with exit code 0.
+    QTRY_COMPARE_WITH_TIMEOUT(std::count_if(m_prozesse.begin(), m_prozesse.end(),
+                                            [](const auto& p) { return p->state() == QProcess::NotRunning; }),
+                              9, 60000);
+    int laufend = 0;
+    for (const auto& p : m_prozesse) {
+        if (p->state() != QProcess::NotRunning) {
+            ++laufend;
+            continue;
+        }
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    QCOMPARE(laufend, 1);
+
+    // The one that stayed has started completely and holds only mails that were really handed to it.
+    QTRY_VERIFY_WITH_TIMEOUT(zustandNach(0).value("titel").toString().contains("Angemeldet als"), 30000);
+    for (const QString& m : liste(zustandNach(0).value("mailListe")))
+        QVERIFY2(mails.contains(m), qPrintable(m));
+    // It still takes a further start's files.
+    auto noch = starten({datei("eingang/spaet.eml")});
+    QVERIFY(noch->waitForFinished(30000));
+    QCOMPARE(noch->exitCode(), 0);
+    const int bisher = zustandNach(0).value("kommandozeilen").toInt();
+    QVERIFY(liste(zustandNach(bisher).value("mailListe")).contains(datei("eingang/spaet.eml")));
+}
+
+QTEST_GUILESS_MAIN(TestProgramm)
+#include "tst_programm.moc"
