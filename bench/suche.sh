@@ -1,5 +1,6 @@
 # bench suche-*: the four searches of the assignment form with prefixes of 1, 2, 3 and 5 characters on the
-# benchmark database, through TIRVOConn (all rows into the list's model) beside isql-fb running the same statement.
+# benchmark database, through TIRVOConn (the rows the list shows first) beside isql-fb running the same statement
+# with the same row count.
 # The benchmark database is made once by scripts/tirvo-benchdb (ABLAVO_FB_TIRVO_BENCH_DB names an existing one).
 set -euo pipefail
 export LC_ALL=C.UTF-8 # prefix lengths in characters

@@ -1,5 +1,6 @@
-// One search as the assignment form runs it: the statement through TIRVOConn (QIBASE), every row fetched into the
-// list's model. With --sql only the statement is printed, so the anchor runs exactly the same text.
+// One search as the assignment form runs it: the statement through TIRVOConn (QIBASE), the rows a list shows
+// fetched into its model (the model's first batch; with --alle every row). With --sql only the statement is
+// printed, so the anchor runs exactly the same text.
 //   bench_suche_qt kunde|vertrag|kfz|gesellschaft TEXT [--sql]
 #include "tirvo/suchtext.h"
 #include "tirvo/tirvoconn.h"
@@ -30,7 +31,8 @@ int main(int argc, char** argv)
     else
         return 2;
     if (a.contains(QStringLiteral("--sql"))) {
-        QTextStream(stdout) << sql << ";\n";
+        // isql returns as many rows as the model's first batch holds.
+        QTextStream(stdout) << "set rowcount 256;\n" << sql << ";\n";
         return 0;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromLatin1(tirvo::VerbindungsName));
@@ -51,7 +53,7 @@ int main(int argc, char** argv)
             QTextStream(stderr) << liste.lastError().text() << '\n';
             return 1;
         }
-        while (liste.canFetchMore())
+        while (a.contains(QStringLiteral("--alle")) && liste.canFetchMore())
             liste.fetchMore();
         zeilen = liste.rowCount();
     }
