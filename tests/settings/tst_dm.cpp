@@ -1,3 +1,4 @@
+#include "platform/programmordner.h"
 #include "settings/dm.h"
 #include "tests/testsupport/firebirdtest.h"
 #include "tests/testsupport/testumgebung.h"
@@ -243,15 +244,21 @@ void TestDM::kaputteDatenbank()
 
 void TestDM::unbeschreibbarerOrdner()
 {
-    if (::geteuid() == 0)
-        QSKIP("root darf jeden Ordner beschreiben");
     Testumgebung umgebung;
-    QFile::setPermissions(umgebung.Ordner(), QFile::ReadOwner | QFile::ExeOwner);
+    // root may write into any ordinary folder; /proc refuses new files to everyone.
+    const bool root = ::geteuid() == 0;
+    const QString ordner = root ? QStringLiteral("/proc") : umgebung.Ordner();
+    if (!root)
+        QFile::setPermissions(ordner, QFile::ReadOwner | QFile::ExeOwner);
+    programmordner::Festlegen(ordner);
     TDM dm;
     QString fehler;
     QVERIFY(!dm.Erzeugen({}, &fehler));
-    QVERIFY2(fehler.contains(QStringLiteral("kann nicht beschrieben werden")), qPrintable(fehler));
-    QFile::setPermissions(umgebung.Ordner(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(fehler.contains(QStringLiteral("Der Programmordner %1 kann nicht beschrieben werden").arg(ordner)),
+             qPrintable(fehler));
+    QVERIFY(!QFileInfo::exists(QDir(ordner).filePath(QString::fromLatin1(TDM::DatenbankDatei))));
+    if (!root)
+        QFile::setPermissions(ordner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestDM::mitDateinameGestartet()
