@@ -166,8 +166,10 @@ void TformBenutzer::oeffnen()
     // "Angemeldet" is shown, never edited.
     const int angemeldet = satz.indexOf(QStringLiteral("eingeloggt"));
     m_grid->setItemDelegateForColumn(angemeldet, new NurLesen(m_grid));
-    m_grid->horizontalHeader()->moveSection(m_grid->horizontalHeader()->visualIndex(angemeldet),
-                                            m_grid->horizontalHeader()->count() - 1);
+    // Columns in the order Benutzername, Angemeldet, TIRVO Exportverzeichnis.
+    QHeaderView* kopf = m_grid->horizontalHeader();
+    kopf->moveSection(kopf->visualIndex(angemeldet),
+                      kopf->visualIndex(satz.indexOf(QStringLiteral("benutzername"))) + 1);
     if (m_modell->rowCount() > 0)
         m_grid->selectRow(0);
 }
