@@ -537,7 +537,8 @@ void TformMain::ScanZeigen()
     tabZeigen(tsScan);
     TformScannen* scan = m_fenster->formScannen.get();
     inTabSetzen(tsScan, scan->panelMain());
-    scan->ZuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
+    if (scan->ZuOrd)
+        scan->ZuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
     scan->FormShow();
     ReCalculateButtonPositions();
 }
@@ -741,7 +742,8 @@ void TformMain::ZuordnungsformenEinstellButtons(bool zeigen)
 {
     for (TformZuordnung* form : {m_fenster->PDFImportZuOrd, m_fenster->formScannen->ZuOrd,
                                  m_fenster->formMailImport->ZuOrd})
-        form->SetEinstellButtonsZeigen(zeigen);
+        if (form)
+            form->SetEinstellButtonsZeigen(zeigen);
 }
 
 void TformMain::SuchformErzeugen()

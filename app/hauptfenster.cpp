@@ -7,16 +7,68 @@
 #include <QFileInfo>
 #include <QSet>
 
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#endif
+
 namespace hauptfenster {
 namespace {
 
-void walk(const QString& pfad, bool tief, QStringList& dateien, QSet<QString>& besucht, std::atomic<int>* gefunden)
+#ifdef Q_OS_UNIX
+bool istPdfName(const char* name)
+{
+    const std::size_t laenge = std::strlen(name);
+    return laenge >= 4 && strcasecmp(name + laenge - 4, ".pdf") == 0;
+}
+
+// The same walk on the directory listing itself: the entry types come with the listing, so a folder of ten
+// thousand documents costs no look at each file, and only the names that are kept become strings.
+void walkUnix(const QString& pfad, bool tief, QStringList& dateien, QSet<QString>& besucht, std::atomic<int>* gefunden)
+{
+    DIR* ordner = opendir(QFile::encodeName(pfad).constData());
+    if (!ordner)
+        return;
+    const QChar trenner = QDir::separator();
+    while (const dirent* eintrag = readdir(ordner)) {
+        const char* name = eintrag->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        bool istOrdner = eintrag->d_type == DT_DIR;
+        if (eintrag->d_type == DT_UNKNOWN || eintrag->d_type == DT_LNK) {
+            // Links count as what they point to; a broken link is no folder.
+            struct stat info{};
+            istOrdner = fstatat(dirfd(ordner), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (!istOrdner) {
+            if (istPdfName(name)) {
+                dateien.append(pfad + QFile::decodeName(name));
+                if (gefunden)
+                    gefunden->fetch_add(1, std::memory_order_relaxed);
+            }
+        } else if (tief && name[0] != '.') {
+            const QString unterordner = pfad + QFile::decodeName(name) + trenner;
+            const QString echt = QFileInfo(unterordner).canonicalFilePath();
+            if (besucht.contains(echt))
+                continue;
+            besucht.insert(echt);
+            walkUnix(unterordner, tief, dateien, besucht, gefunden);
+        }
+    }
+    closedir(ordner);
+}
+#endif
+
+[[maybe_unused]] void walk(const QString& pfad, bool tief, QStringList& dateien, QSet<QString>& besucht, std::atomic<int>* gefunden)
 {
     QDirIterator it(pfad, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const QChar trenner = QDir::separator();
     while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
+        // The entry's type comes with the directory listing; only folders cost a further look.
+        const QFileInfo info = it.nextFileInfo();
         const QString name = info.fileName();
         if (!info.isDir()) {
             if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -44,7 +96,11 @@ QStringList PdfDateienSuchen(const QString& pfad, bool mitUnterverzeichnissen, s
     QStringList dateien;
     QSet<QString> besucht;
     besucht.insert(QFileInfo(pfad).canonicalFilePath());
+#ifdef Q_OS_UNIX
+    walkUnix(pfad, mitUnterverzeichnissen, dateien, besucht, gefunden);
+#else
     walk(pfad, mitUnterverzeichnissen, dateien, besucht, gefunden);
+#endif
     return dateien;
 }
 

@@ -11,9 +11,8 @@ Platzhalterfenster::Platzhalterfenster(const QString& titel, QWidget* parent) : 
 }
 
 Aufnahmefenster::Aufnahmefenster(const QString& titel, int modus, QWidget* parent)
-    : Platzhalterfenster(titel, parent), ZuOrd(new TformZuordnung(this)), m_modus(modus)
+    : Platzhalterfenster(titel, parent), ZuOrd(modus < 0 ? nullptr : new TformZuordnung(this)), m_modus(modus)
 {
-    ZuOrd->hide();
     auto* fensterLayout = new QVBoxLayout(this);
     fensterLayout->setContentsMargins(0, 0, 0, 0);
     m_panelMain = new QWidget(this);
@@ -21,8 +20,11 @@ Aufnahmefenster::Aufnahmefenster(const QString& titel, int modus, QWidget* paren
     fensterLayout->addWidget(m_panelMain);
     auto* layout = new QHBoxLayout(m_panelMain);
     layout->setContentsMargins(0, 0, 0, 0);
-    ZuOrd->panelZuordnung->setParent(m_panelMain);
-    layout->addWidget(ZuOrd->panelZuordnung);
+    if (ZuOrd) {
+        ZuOrd->hide();
+        ZuOrd->panelZuordnung->setParent(m_panelMain);
+        layout->addWidget(ZuOrd->panelZuordnung);
+    }
     auto* beschriftung = new QLabel(titel, m_panelMain);
     QFont fett = beschriftung->font();
     fett.setBold(true);
@@ -46,9 +48,10 @@ void Aufnahmefenster::PanelZurueck()
 
 void Aufnahmefenster::FormShow()
 {
-    ZuOrd->SetZuordnungsTyp(static_cast<tZuordnungsTyp>(m_modus));
+    if (ZuOrd)
+        ZuOrd->SetZuordnungsTyp(static_cast<tZuordnungsTyp>(m_modus));
 }
 
-TformScannen::TformScannen(QWidget* parent) : Aufnahmefenster(QStringLiteral("Bilder importieren"), ztScan, parent) {}
+TformScannen::TformScannen(QWidget* parent) : Aufnahmefenster(QStringLiteral("Bilder importieren"), -1, parent) {}
 
 TformMailImport::TformMailImport(QWidget* parent) : Aufnahmefenster(QStringLiteral("Email Import"), ztEmail, parent) {}

@@ -39,8 +39,10 @@ ABLAVO_PLATZHALTER(TformMailversand, "Einstellungen für Mailversand an Vertrieb
 
 #undef ABLAVO_PLATZHALTER
 
-// An intake window of a later part: its panel panelMain goes onto a tab of the main window and holds the
-// window's own assignment form, so its work list exists and keeps what the main window appends.
+// An intake window of a later part: its panel panelMain goes onto a tab of the main window. With a mode it holds
+// the window's own assignment form, so its work list exists and keeps what the main window appends; without
+// one (modus < 0) the form is left to the part that builds the window, as nothing feeds it yet and a form costs
+// a noticeable part of the start.
 class Aufnahmefenster : public Platzhalterfenster
 {
     Q_OBJECT
@@ -60,7 +62,7 @@ private:
     int m_modus;
 };
 
-// "Bilder importieren" (scan window).
+// "Bilder importieren" (scan window); no assignment form yet.
 class TformScannen final : public Aufnahmefenster
 {
     Q_OBJECT

@@ -68,6 +68,13 @@ QWidget* zeile(std::initializer_list<QWidget*> widgets)
     return w;
 }
 
+QPushButton* hilfeKnopf()
+{
+    auto* b = new QPushButton(QStringLiteral("?"));
+    b->setFixedWidth(28);
+    return b;
+}
+
 QLabel* text(const char* t)
 {
     return new QLabel(QString::fromUtf8(t));
@@ -442,12 +449,13 @@ void TformZuordnung::aufbauen()
     ul->setContentsMargins(0, 0, 0, 0);
     cboxBelegart = new QComboBox;
     btnBelegarten = new QPushButton(QStringLiteral("..."));
+    btnBelegarten->setFixedWidth(28);
     m_belegartZeile = zeile({text("Belegart auswählen:"), cboxBelegart, btnBelegarten});
     ul->addWidget(m_belegartZeile);
     connect(btnBelegarten, &QPushButton::clicked, this, &TformZuordnung::BelegartenEinstellen);
     connect(cboxBelegart, &QComboBox::activated, this, &TformZuordnung::DateinameGenerieren);
     cboxDokTyp = new QComboBox;
-    auto* btnDokTypHilfe = new QPushButton(QStringLiteral("?"));
+    auto* btnDokTypHilfe = hilfeKnopf();
     m_doktypZeile = zeile({text("TIRVO Dokumententyp:"), cboxDokTyp, btnDokTypHilfe});
     ul->addWidget(m_doktypZeile);
     connect(cboxDokTyp, &QComboBox::activated, this, &TformZuordnung::DateinameGenerieren);
@@ -511,8 +519,10 @@ void TformZuordnung::aufbauen()
     m_ordnerZeile = zeile({text("TIRVO Ordner:"), cboxOrdner});
     ul->addWidget(m_ordnerZeile);
     editDateiname = new QLineEdit;
+    editDateiname->setMinimumWidth(260);
     btnSchema = new QPushButton(QStringLiteral("..."));
-    auto* btnSchemaHilfe = new QPushButton(QStringLiteral("?"));
+    btnSchema->setFixedWidth(28);
+    auto* btnSchemaHilfe = hilfeKnopf();
     cbOriginalDateiname = new QCheckBox(QStringLiteral("Original Dateiname benutzen"));
     m_dateinameZeile = zeile({text("Dateiname für TIRVO"), editDateiname, btnSchema, btnSchemaHilfe, cbOriginalDateiname});
     ul->addWidget(m_dateinameZeile);
@@ -546,7 +556,8 @@ void TformZuordnung::aufbauen()
     zielAnsicht->setMinimumWidth(360);
     cboxZielverzeichnis->hide();
     btnVerzeichnisse = new QPushButton(QStringLiteral("..."));
-    auto* btnZielHilfe = new QPushButton(QStringLiteral("?"));
+    btnVerzeichnisse->setFixedWidth(28);
+    auto* btnZielHilfe = hilfeKnopf();
     m_zielZeile = zeile({text("Ziel:"), rbXML, rbXMLTermin, rbVerzeichnis, cboxZielverzeichnis, btnVerzeichnisse, btnZielHilfe});
     ul->addWidget(m_zielZeile);
     connect(btnVerzeichnisse, &QPushButton::clicked, this, &TformZuordnung::VerzeichnisseEinstellen);
@@ -652,6 +663,7 @@ void TformZuordnung::aufbauen()
     l->addWidget(zeile({btnHilfe, btnAuslassen, btnVSNrKopieren, btnNameKopieren, btnUebergeben, btnLoeschen,
                         btnKundeAufrufen, btnVertragAufrufen}));
     connect(btnUebergeben, &QPushButton::clicked, this, &TformZuordnung::DateiAnTirvoUebergeben);
+    connect(cbMaskeLeeren, &QCheckBox::clicked, this, &TformZuordnung::MaskeLeerenGeaendert);
     connect(btnHilfe, &QPushButton::clicked, this, [this] {
         const QString wort = HilfeSchluesselwort(FZuordnungsTyp);
         if (!wort.isEmpty())

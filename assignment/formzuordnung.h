@@ -222,6 +222,8 @@ signals:
     void HilfeKontextGewuenscht(int kontext);
     // "Vorgang in TIRVO.5 aufrufen" (the remote control of TIRVO answers it).
     void VorgangInTirvoAufrufen(const QString& nummer);
+    // A click on "Maske leeren": the main window stores it as the logged-in user's setting.
+    void MaskeLeerenGeaendert(bool maskeLeeren);
     // "Info" of the separation options.
     void TrennseitenInfo();
 

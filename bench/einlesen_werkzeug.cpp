@@ -1,10 +1,12 @@
 // DateienEinlesen with subdirectories without the window: the walk and the appends to the PDF work list.
-// Prints the number of files listed.
+// Prints the number of files listed and the seconds the intake took (the program is running already when a user
+// reads a folder in, so its start is not part of the figure).
 #include "app/hauptfenster.h"
 #include "assignment/dateiliste.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -17,7 +19,10 @@ int main(int argc, char** argv)
     if (!pfad.endsWith(QDir::separator()))
         pfad += QDir::separator();
     Dateiliste liste;
+    QElapsedTimer uhr;
+    uhr.start();
     liste.Hinzufuegen(hauptfenster::PdfDateienSuchen(pfad, true));
-    std::printf("%d\n", liste.Anzahl());
+    const qint64 ns = uhr.nsecsElapsed();
+    std::printf("%d %.4f\n", liste.Anzahl(), static_cast<double>(ns) / 1e9);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
+#include "calendar/formkalender2015.h"
 #include "platform/registry.h"
 #include "settings/verzeichnisse.h"
 #include "settings/dm.h"
@@ -42,6 +43,9 @@ private slots:
     void datumDrehenLeer();
     void schemaFenster();
     void modusSuchen();
+    void kalenderDoppelklick();
+    void hilfe();
+    void schemaFensterOhneAenderung();
 
 private:
     std::unique_ptr<Testumgebung> umgebung;
@@ -346,6 +350,65 @@ void TestFormZuordnung::modusSuchen()
     form->rbXMLTermin->setChecked(true);
     form->TerminPanelRegel();
     QVERIFY(form->gbTermin->isHidden());
+}
+
+void TestFormZuordnung::kalenderDoppelklick()
+{
+    QDate gewuenscht(2000, 1, 1);
+    connect(form.get(), &TformZuordnung::KalenderGewuenscht, this, [&](const QDate& d) { gewuenscht = d; });
+    QString angezeigt;
+    QTimer::singleShot(0, [&] {
+        auto* k = qobject_cast<TformKalender2015*>(QApplication::activeModalWidget());
+        QVERIFY(k);
+        angezeigt = k->Datum();
+        k->setDatum("01.02.2025");
+        k->accept();
+    });
+    QTest::mouseDClick(form->editBelegdatum, Qt::LeftButton);
+    QCOMPARE(gewuenscht, QDate(2024, 3, 15));
+    QCOMPARE(angezeigt, QString("15.03.2024"));
+    QCOMPARE(form->editBelegdatum->text(), QString("01.02.2025"));
+    // Cancelled: the field keeps its date.
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    QTest::mouseDClick(form->editBelegdatum, Qt::LeftButton);
+    QCOMPARE(form->editBelegdatum->text(), QString("01.02.2025"));
+}
+
+void TestFormZuordnung::hilfe()
+{
+    QSignalSpy spy(form.get(), &TformZuordnung::HilfeGewuenscht);
+    form->btnHilfe->click();
+    form->SetZuordnungsTyp(ztScan);
+    form->btnHilfe->click();
+    form->SetZuordnungsTyp(ztEmail);
+    QVERIFY(form->btnHilfe->isHidden());
+    form->btnHilfe->click();
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(0).at(0).toString(), QString("PDF-Import"));
+    QCOMPARE(spy.at(1).at(0).toString(), QString("Scannen"));
+}
+
+void TestFormZuordnung::schemaFensterOhneAenderung()
+{
+    TformDateinameEinstellung fenster;
+    // Unchanged list: both values are saved all the same, the window answers Cancel.
+    QTimer::singleShot(0, [&] {
+        fenster.editTrennzeichen->setText("");
+        fenster.btnSpeichern->click();
+    });
+    QCOMPARE(fenster.exec(), int(QDialog::Rejected));
+    QCOMPARE(fenster.DateinameAufbau(), QString("<@TZ@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>"));
+    // "NICHT speichern" writes nothing.
+    QTimer::singleShot(0, [&] {
+        fenster.lbFelder->item(0)->setCheckState(Qt::Unchecked);
+        fenster.cbMitBelegdatum->setChecked(false);
+        fenster.btnAbbrechen->click();
+    });
+    QCOMPARE(fenster.exec(), int(QDialog::Rejected));
+    QSqlQuery q = DM->Abfrage("select Dateiname, MitBeldat from einstellungen");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("<@TZ@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>"));
+    QCOMPARE(q.value(1).toInt(), 1);
 }
 
 QTEST_MAIN(TestFormZuordnung)

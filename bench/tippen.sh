@@ -1,0 +1,48 @@
+# bench tippen-*: typing into the assignment form's search fields on the benchmark database. Project: from the text
+# change to the filled record list inside the program (the contract and plate searches through Hintergrundsuche on
+# its worker connection, the customer search on the calling thread), median of several searches after a warm-up.
+# Anchor: isql-fb running the same statement and fetching the same rows, less isql-fb's own start and connect
+# (the median of a run of "select 1 from rdb$database"), so both sides measure statement and rows only.
+# tippen-serie: a 10-character contract number typed at 20 keys/s, from the last key to the list showing that
+# text's result, beside the single search of that text.
+set -euo pipefail
+export LC_ALL=C.UTF-8 # prefix lengths in characters
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+top="$(cd "$here/.." && pwd)"
+source "$here/lib.sh"
+build="${ABLAVO_BUILD:?}"
+# shellcheck disable=SC1091
+[ -z "${ABLAVO_FB_PASSWORD:-}" ] && source "${ABLAVO_FB_STATE:-$top/.fb-test}/env"
+export ABLAVO_FB_TIRVO_BENCH_DB="${ABLAVO_FB_TIRVO_BENCH_DB:-$ABLAVO_FB_DATEN/tirvo_bench.fdb}"
+[ -f "$ABLAVO_FB_TIRVO_BENCH_DB" ] || "$top/scripts/tirvo-benchdb" "$ABLAVO_FB_TIRVO_BENCH_DB"
+adresse="${ABLAVO_FB_HOST:-localhost}/${ABLAVO_FB_PORT:-3050}:$ABLAVO_FB_TIRVO_BENCH_DB"
+treiber="$build/bin/bench_tippen"
+sqldatei=$(mktemp)
+leerdatei=$(mktemp)
+trap 'rm -f "$sqldatei" "$leerdatei"' EXIT
+echo 'select 1 from rdb$database;' >"$leerdatei"
+laeufe="${ABLAVO_BENCH_LAEUFE:-3}"
+
+isql() { isql-fb -q -ch UTF8 -user SYSDBA -password "$ABLAVO_FB_PASSWORD" "$adresse" -i "$1"; }
+anker() { isql "$sqldatei"; }
+leer() { isql "$leerdatei"; }
+start=$(bench_median "$laeufe" leer)
+
+messen() { # ART PREFIXE...
+  local art=$1; shift
+  for p in "$@"; do
+    "$treiber" "$art" "$p" --sql >"$sqldatei"
+    project=$("$treiber" "$art" "$p" --laeufe "$laeufe")
+    anker >/dev/null # warm the server's cache as the driver's warm-up does
+    brutto=$(bench_median "$laeufe" anker)
+    anchor=$(awk -v b="$brutto" -v s="$start" 'BEGIN { n = b - s; printf "%.4f", (n < 0.001 ? 0.001 : n) }')
+    bench_report "tippen-$art-${#p}" "$project" "$anchor"
+  done
+}
+
+messen kunde mü mül mülle
+messen vertrag KF KF- KF-44
+messen kfz BO BO- BO-AB
+
+read -r serie einzel < <("$treiber" serie "${ABLAVO_BENCH_SERIE:-KF-837.157}" --laeufe "$laeufe")
+bench_report tippen-serie "$serie" "$einzel"
