@@ -1,6 +1,22 @@
 #include "assignment/dateiliste.h"
 
 #include <QDir>
+#include <QVarLengthArray>
+
+size_t qHash(const PfadOhneGrossKlein& schluessel, size_t seed)
+{
+    // Plain ASCII paths are folded on the stack: filling a list from a large folder must not allocate a folded
+    // copy of every path. The result equals the hash of the folded string, so both ways meet in one set.
+    const QString& pfad = schluessel.pfad;
+    QVarLengthArray<char16_t, 512> gefaltet(pfad.size());
+    for (qsizetype i = 0; i < pfad.size(); ++i) {
+        const char16_t c = pfad.at(i).unicode();
+        if (c >= 0x80)
+            return qHash(pfad.toCaseFolded(), seed);
+        gefaltet[i] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    }
+    return qHash(QStringView(gefaltet.constData(), gefaltet.size()), seed);
+}
 
 Dateiliste::Dateiliste(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -25,16 +41,15 @@ QString Dateiliste::Pfad(int index) const
 
 bool Dateiliste::Enthaelt(const QString& pfad) const
 {
-    return m_index.contains(schluessel(pfad));
+    return m_index.contains({pfad});
 }
 
 int Dateiliste::IndexVon(const QString& pfad) const
 {
     if (!Enthaelt(pfad))
         return -1;
-    const QString k = schluessel(pfad);
     for (int i = 0; i < Anzahl(); ++i)
-        if (schluessel(m_pfade.at(i)) == k)
+        if (m_pfade.at(i).compare(pfad, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -47,11 +62,12 @@ bool Dateiliste::Hinzufuegen(const QString& pfad)
 int Dateiliste::Hinzufuegen(const QStringList& pfade)
 {
     QStringList neu;
+    neu.reserve(pfade.size());
+    m_index.reserve(m_index.size() + pfade.size());
     for (const QString& p : pfade) {
-        const QString k = schluessel(p);
-        if (p.isEmpty() || m_index.contains(k))
+        if (p.isEmpty() || m_index.contains({p}))
             continue;
-        m_index.insert(k, 1);
+        m_index.insert({p});
         neu << p;
     }
     if (neu.isEmpty())
@@ -67,9 +83,7 @@ void Dateiliste::Entfernen(int index)
 {
     if (index < 0 || index >= Anzahl())
         return;
-    const QString k = schluessel(m_pfade.at(index));
-    if (--m_index[k] <= 0)
-        m_index.remove(k);
+    m_index.remove({m_pfade.at(index)});
     beginRemoveRows({}, index, index);
     m_pfade.removeAt(index);
     endRemoveRows();

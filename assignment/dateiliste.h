@@ -1,8 +1,19 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QHash>
+#include <QSet>
 #include <QStringList>
+
+// A path as a key that ignores letter case (Unicode case folding, as the comparison of paths does).
+struct PfadOhneGrossKlein
+{
+    QString pfad;
+    friend bool operator==(const PfadOhneGrossKlein& a, const PfadOhneGrossKlein& b)
+    {
+        return a.pfad.compare(b.pfad, Qt::CaseInsensitive) == 0;
+    }
+};
+size_t qHash(const PfadOhneGrossKlein& schluessel, size_t seed = 0);
 
 // The file list of the assignment form: full paths in order, one per document, and the selected entry.
 // "Already listed" ignores letter case; a hash index keeps that test constant-time, so filling the list
@@ -42,9 +53,7 @@ signals:
     void ItemIndexGeaendert(int index);
 
 private:
-    static QString schluessel(const QString& pfad) { return pfad.toCaseFolded(); }
-
     QStringList m_pfade;
-    QHash<QString, int> m_index; // folded path -> number of entries with it
+    QSet<PfadOhneGrossKlein> m_index;
     int m_itemIndex = -1;
 };

@@ -27,6 +27,9 @@ void TestDateiliste::grossKleinschreibung()
     QVERIFY(!l.Enthaelt("/a/brief.pdf"));
     QVERIFY(l.Hinzufuegen("/a/brief.pdf"));
     QCOMPARE(l.rowCount(), 3);
+    // A plain ASCII path and one that folds to it (Kelvin sign) are the same entry.
+    QVERIFY(l.Hinzufuegen("/a/kunde.pdf"));
+    QVERIFY(!l.Hinzufuegen(QString::fromUtf8("/a/\u212Aunde.pdf")));
 }
 
 void TestDateiliste::entfernenVerschiebtAuswahl_data()
