@@ -17,8 +17,9 @@ TformDateinameEinstellung::TformDateinameEinstellung(DateinameEinstellung* einst
 {
     setWindowTitle(QStringLiteral("Einstellung für die Bildung der TIRVO-Dateinamen"));
     auto* l = new QVBoxLayout(this);
-    auto* info = new QLabel(QStringLiteral("Hier können Sie festlegen, welche Felder in welcher Reihenfolge für den "
-                                           "Aufbau des TIRVO-Dateinamens benutzt werden."));
+    auto* info =
+        new QLabel(QStringLiteral("Hier können Sie festlegen, welche Felder in welcher Reihenfolge für den "
+                                  "Aufbau des TIRVO-Dateinamens benutzt werden."));
     info->setWordWrap(true);
     l->addWidget(info);
 
@@ -42,7 +43,8 @@ TformDateinameEinstellung::TformDateinameEinstellung(DateinameEinstellung* einst
     tz->addWidget(editTrennzeichen);
     tz->addStretch();
     l->addLayout(tz);
-    cbMitBelegdatum = new QCheckBox(QStringLiteral("Belegdatum änderbar (Sonst wird immer das Dateidatum genommen) "));
+    cbMitBelegdatum =
+        new QCheckBox(QStringLiteral("Belegdatum änderbar (Sonst wird immer das Dateidatum genommen) "));
     l->addWidget(cbMitBelegdatum);
 
     auto* unten = new QHBoxLayout;

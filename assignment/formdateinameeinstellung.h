@@ -10,15 +10,16 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// "Einstellung für die Bildung der TIRVO-Dateinamen": which fields make up the TIRVO file name, in which order,
-// the separator, and whether the document date can be edited. Opened modally by the assignment form's scheme
-// button (OK when the list was changed) and non-modally from the main menu.
+// "Einstellung für die Bildung der TIRVO-Dateinamen": which fields make up the TIRVO file name, in which
+// order, the separator, and whether the document date can be edited. Opened modally by the assignment form's
+// scheme button (OK when the list was changed) and non-modally from the main menu.
 class TformDateinameEinstellung final : public QDialog
 {
     Q_OBJECT
 public:
     // `einstellung` is the cache the window reads and writes; without one it keeps its own.
-    explicit TformDateinameEinstellung(DateinameEinstellung* einstellung = nullptr, QWidget* parent = nullptr);
+    explicit TformDateinameEinstellung(DateinameEinstellung* einstellung = nullptr,
+                                       QWidget* parent = nullptr);
 
     QString DateinameAufbau() { return m_einstellung->DateinameAufbau(); }
     void SetDateinameAufbau(const QString& aufbau) { m_einstellung->SetDateinameAufbau(aufbau); }

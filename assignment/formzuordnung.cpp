@@ -2,51 +2,52 @@
 
 #include "assignment/dateiname.h"
 #include "assignment/formdateinameeinstellung.h"
+#include "assignment/suchbefehle.h"
 #include "assignment/tastenpuffer.h"
 #include "calendar/formkalender2015.h"
 #include "platform/meldungen.h"
-#include "settings/verzeichnisse.h"
-#include "assignment/suchbefehle.h"
 #include "settings/dm.h"
+#include "settings/verzeichnisse.h"
 #include "tirvo/suchtext.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCursor>
-#include <QDateEdit>
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QSplitter>
-#include <QStandardItemModel>
-#include <QTimeEdit>
-#include <QTimer>
-#include <QToolButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDate>
+#include <QDateEdit>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-const char* const Stati[] = {"Alle Stati", "ANGEBOT", "EIGEN", "FREMD", "FREMDTEIL", "GESPERRT", "INFO", "RUHEND", "STORNO"};
+const char* const Stati[] = {"Alle Stati", "ANGEBOT", "EIGEN",  "FREMD", "FREMDTEIL",
+                             "GESPERRT",   "INFO",    "RUHEND", "STORNO"};
 
 QComboBox* zahlenAuswahl(int bis)
 {
@@ -144,16 +145,17 @@ QWidget* TformZuordnung::prozessAnsicht(tListe liste)
     p.ansicht->verticalHeader()->hide();
     p.ansicht->hide();
     p.ansicht->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(p.ansicht, &QWidget::customContextMenuRequested, this, [this, liste, v = p.ansicht](const QPoint& pos) {
-        if (!v->currentIndex().isValid())
-            return;
-        QMenu menu;
-        menu.addAction(actVorgangInTirvo);
-        menu.addAction(actZurVorgangSeite);
-        actVorgangInTirvo->setData(static_cast<int>(liste));
-        actZurVorgangSeite->setData(static_cast<int>(liste));
-        menu.exec(v->viewport()->mapToGlobal(pos));
-    });
+    connect(p.ansicht, &QWidget::customContextMenuRequested, this,
+            [this, liste, v = p.ansicht](const QPoint& pos) {
+                if (!v->currentIndex().isValid())
+                    return;
+                QMenu menu;
+                menu.addAction(actVorgangInTirvo);
+                menu.addAction(actZurVorgangSeite);
+                actVorgangInTirvo->setData(static_cast<int>(liste));
+                actZurVorgangSeite->setData(static_cast<int>(liste));
+                menu.exec(v->viewport()->mapToGlobal(pos));
+            });
     p.splitter = new QSplitter(Qt::Vertical);
     p.splitter->addWidget(ansicht(liste));
     p.splitter->addWidget(p.ansicht);
@@ -164,6 +166,16 @@ QWidget* TformZuordnung::prozessAnsicht(tListe liste)
 
 void TformZuordnung::aufbauen()
 {
+    // "Suche ab": the chosen count is used and stored; a text that is not a number stands as 2.
+    const auto suchAb = [this](QComboBox* c, int& minZeichen, const char* registryName) {
+        connect(c, &QComboBox::currentTextChanged, this, [c, &minZeichen, registryName](const QString& t) {
+            minZeichen = MinZeichenSetzen(registryName, t);
+            if (t != QString::number(minZeichen)) {
+                const QSignalBlocker sperre(c);
+                c->setCurrentText(QString::number(minZeichen));
+            }
+        });
+    };
     auto* haupt = new QVBoxLayout(this);
     haupt->setContentsMargins(0, 0, 0, 0);
     haupt->addWidget(panelZuordnung);
@@ -252,7 +264,8 @@ void TformZuordnung::aufbauen()
         const tListe li = static_cast<tListe>(actVorgangInTirvo->data().toInt());
         const QTableView* v = m_prozesse.value(static_cast<int>(li)).ansicht;
         if (v && v->currentIndex().isValid())
-            emit VorgangInTirvoAufrufen(Prozessliste(li)->Wert(v->currentIndex().row(), QStringLiteral("NUMMER")).toString());
+            emit VorgangInTirvoAufrufen(
+                Prozessliste(li)->Wert(v->currentIndex().row(), QStringLiteral("NUMMER")).toString());
     });
     connect(actZurVorgangSeite, &QAction::triggered, this,
             [this] { ZurVorgangSeite(static_cast<tListe>(actZurVorgangSeite->data().toInt())); });
@@ -273,7 +286,8 @@ void TformZuordnung::aufbauen()
         m_kundenOben = new QWidget;
         auto* ko = new QVBoxLayout(m_kundenOben);
         ko->setContentsMargins(0, 0, 0, 0);
-        ko->addWidget(zeile({text("Name"), editName, text("PLZ"), editPLZ, text("Ort"), editOrt, btnKundeSuchen}));
+        ko->addWidget(
+            zeile({text("Name"), editName, text("PLZ"), editPLZ, text("Ort"), editOrt, btnKundeSuchen}));
         ko->addWidget(zeile({cbVertraegeZeigen, cbVorgaengeKunde}));
         sl->addWidget(m_kundenOben);
 
@@ -287,8 +301,8 @@ void TformZuordnung::aufbauen()
         m_vertragPanel = new QWidget;
         auto* vp = new QVBoxLayout(m_vertragPanel);
         vp->setContentsMargins(0, 0, 0, 0);
-        vp->addWidget(zeile({text("Vertragsnummer"), editVertragFilter, cboxFilterStatus, text("Suche ab"), cboxFilterAb,
-                             text(". Zeichen")}));
+        vp->addWidget(zeile({text("Vertragsnummer"), editVertragFilter, cboxFilterStatus, text("Suche ab"),
+                             cboxFilterAb, text(". Zeichen")}));
         vp->addWidget(prozessAnsicht(tListe::KundenVertraege), 1);
         m_kundenSplitter = new QSplitter(Qt::Vertical);
         m_kundenSplitter->addWidget(m_kundenPanel);
@@ -326,7 +340,8 @@ void TformZuordnung::aufbauen()
                 menu.addAction(a);
                 menu.exec(v->viewport()->mapToGlobal(pos));
             });
-            connect(act, &QAction::triggered, this, [this, li = li](bool an) { ProzesslisteSchalten(li, an); });
+            connect(act, &QAction::triggered, this,
+                    [this, li = li](bool an) { ProzesslisteSchalten(li, an); });
         }
         pcSeiten->addTab(s, QStringLiteral("Kunde / Vertrag"));
     }
@@ -347,13 +362,7 @@ void TformZuordnung::aufbauen()
         sl->addWidget(lblVertragStatus);
         connect(editVertragsnummer, &QLineEdit::textChanged, this, &TformZuordnung::vertragSuchen);
         connect(cboxVertragStatus, &QComboBox::currentIndexChanged, this, &TformZuordnung::vertragSuchen);
-        connect(cboxVertragAb, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-            VertragMinZeichen = MinZeichenSetzen(VertragAbZeichen, t);
-            if (t != QString::number(VertragMinZeichen)) {
-                const QSignalBlocker sperre(cboxVertragAb);
-                cboxVertragAb->setCurrentText(QString::number(VertragMinZeichen));
-            }
-        });
+        suchAb(cboxVertragAb, VertragMinZeichen, VertragAbZeichen);
         connect(cbVorgaengeVertrag, &QCheckBox::clicked, this,
                 [this](bool an) { ProzesslisteSchalten(tListe::Vertraege, an); });
         pcSeiten->addTab(s, QStringLiteral("Vertragsnummer"));
@@ -366,19 +375,13 @@ void TformZuordnung::aufbauen()
         cboxKfzAb = zahlenAuswahl(5);
         cbVorgaengeKfz = new QCheckBox(QStringLiteral("Vorgänge zeigen"));
         lblKfzStatus = new QLabel;
-        sl->addWidget(zeile({text("Kfz-Kennzeichen"), editKfzKennzeichen, text("Suche ab"), cboxKfzAb, text(". Zeichen"),
-                             cbVorgaengeKfz}));
+        sl->addWidget(zeile({text("Kfz-Kennzeichen"), editKfzKennzeichen, text("Suche ab"), cboxKfzAb,
+                             text(". Zeichen"), cbVorgaengeKfz}));
         sl->addWidget(prozessAnsicht(tListe::KfzVertraege), 1);
         sl->addWidget(lblKfzStatus);
         editKfzKennzeichen->installEventFilter(this);
         connect(editKfzKennzeichen, &QLineEdit::textChanged, this, &TformZuordnung::kfzSuchen);
-        connect(cboxKfzAb, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-            KfzMinZeichen = MinZeichenSetzen(KfzAbZeichen, t);
-            if (t != QString::number(KfzMinZeichen)) {
-                const QSignalBlocker sperre(cboxKfzAb);
-                cboxKfzAb->setCurrentText(QString::number(KfzMinZeichen));
-            }
-        });
+        suchAb(cboxKfzAb, KfzMinZeichen, KfzAbZeichen);
         connect(cbVorgaengeKfz, &QCheckBox::clicked, this,
                 [this](bool an) { ProzesslisteSchalten(tListe::KfzVertraege, an); });
         pcSeiten->addTab(s, QStringLiteral("Kfz-Kennzeichen"));
@@ -390,18 +393,12 @@ void TformZuordnung::aufbauen()
         editGesellschaft = new QLineEdit;
         cboxGesellAb = zahlenAuswahl(5);
         lblGesellStatus = new QLabel;
-        sl->addWidget(zeile({text("Gesellschaft:"), editGesellschaft, text("Suche beginnt ab dem "), cboxGesellAb,
-                             text(". Zeichen")}));
+        sl->addWidget(zeile({text("Gesellschaft:"), editGesellschaft, text("Suche beginnt ab dem "),
+                             cboxGesellAb, text(". Zeichen")}));
         sl->addWidget(ansicht(tListe::Gesellschaften), 1);
         sl->addWidget(lblGesellStatus);
         connect(editGesellschaft, &QLineEdit::textChanged, this, &TformZuordnung::gesellschaftSuchen);
-        connect(cboxGesellAb, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-            GesellMinZeichen = MinZeichenSetzen(GesellAbZeichen, t);
-            if (t != QString::number(GesellMinZeichen)) {
-                const QSignalBlocker sperre(cboxGesellAb);
-                cboxGesellAb->setCurrentText(QString::number(GesellMinZeichen));
-            }
-        });
+        suchAb(cboxGesellAb, GesellMinZeichen, GesellAbZeichen);
         pcSeiten->addTab(s, QStringLiteral("Gesellschaft"));
     }
     // Schaden
@@ -412,8 +409,8 @@ void TformZuordnung::aufbauen()
         editSNR = new QLineEdit;
         editSNRI = new QLineEdit;
         btnSchadenSuchen = new QPushButton(QStringLiteral("Suchen"));
-        sl->addWidget(zeile({text("Kunde"), editSchadenKunde, text("S-NR"), editSNR, text("Eigene S-NR"), editSNRI,
-                             btnSchadenSuchen}));
+        sl->addWidget(zeile({text("Kunde"), editSchadenKunde, text("S-NR"), editSNR, text("Eigene S-NR"),
+                             editSNRI, btnSchadenSuchen}));
         sl->addWidget(ansicht(tListe::Schaeden), 1);
         for (QLineEdit* e : {editSchadenKunde, editSNR, editSNRI})
             connect(e, &QLineEdit::returnPressed, this, &TformZuordnung::schadenSuchen);
@@ -441,7 +438,8 @@ void TformZuordnung::aufbauen()
         pcSeiten->addTab(s, QStringLiteral("Vorgang"));
     }
     l->addWidget(pcSeiten, 1);
-    connect(pcSeiten, &QTabWidget::currentChanged, this, [this](int i) { SeiteOeffnen(static_cast<tSeite>(i)); });
+    connect(pcSeiten, &QTabWidget::currentChanged, this,
+            [this](int i) { SeiteOeffnen(static_cast<tSeite>(i)); });
 
     // Hand-over area.
     m_uebergabeBereich = new QWidget;
@@ -491,7 +489,8 @@ void TformZuordnung::aufbauen()
         dl->addWidget(b);
     }
     m_datumZeile = zeile({text("Belegdatum"), editBelegdatum, dreh});
-    m_zuordnungZeile = zeile({text("Zuordnung "), rbKunde, rbVertrag, text("Zugriff"), cboxZugriff, m_datumZeile});
+    m_zuordnungZeile =
+        zeile({text("Zuordnung "), rbKunde, rbVertrag, text("Zugriff"), cboxZugriff, m_datumZeile});
     ul->addWidget(m_zuordnungZeile);
     editBelegdatum->installEventFilter(this);
     connect(editBelegdatum, &QLineEdit::textChanged, this, &TformZuordnung::datumGeaendert);
@@ -524,7 +523,8 @@ void TformZuordnung::aufbauen()
     btnSchema->setFixedWidth(28);
     auto* btnSchemaHilfe = hilfeKnopf();
     cbOriginalDateiname = new QCheckBox(QStringLiteral("Original Dateiname benutzen"));
-    m_dateinameZeile = zeile({text("Dateiname für TIRVO"), editDateiname, btnSchema, btnSchemaHilfe, cbOriginalDateiname});
+    m_dateinameZeile =
+        zeile({text("Dateiname für TIRVO"), editDateiname, btnSchema, btnSchemaHilfe, cbOriginalDateiname});
     ul->addWidget(m_dateinameZeile);
     connect(btnSchema, &QPushButton::clicked, this, &TformZuordnung::SchemaEinstellen);
     connect(btnSchemaHilfe, &QPushButton::clicked, this, [this] { emit HilfeKontextGewuenscht(1003); });
@@ -551,14 +551,16 @@ void TformZuordnung::aufbauen()
     cboxZielverzeichnis->setView(zielAnsicht);
     cboxZielverzeichnis->setModelColumn(0);
     cboxZielverzeichnis->setMinimumContentsLength(12);
-    zielAnsicht->setColumnWidth(0, cboxZielverzeichnis->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
+    zielAnsicht->setColumnWidth(0,
+                                cboxZielverzeichnis->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
     zielAnsicht->horizontalHeader()->setStretchLastSection(true);
     zielAnsicht->setMinimumWidth(360);
     cboxZielverzeichnis->hide();
     btnVerzeichnisse = new QPushButton(QStringLiteral("..."));
     btnVerzeichnisse->setFixedWidth(28);
     auto* btnZielHilfe = hilfeKnopf();
-    m_zielZeile = zeile({text("Ziel:"), rbXML, rbXMLTermin, rbVerzeichnis, cboxZielverzeichnis, btnVerzeichnisse, btnZielHilfe});
+    m_zielZeile = zeile({text("Ziel:"), rbXML, rbXMLTermin, rbVerzeichnis, cboxZielverzeichnis,
+                         btnVerzeichnisse, btnZielHilfe});
     ul->addWidget(m_zielZeile);
     connect(btnVerzeichnisse, &QPushButton::clicked, this, &TformZuordnung::VerzeichnisseEinstellen);
     connect(btnZielHilfe, &QPushButton::clicked, this, [this] { emit HilfeKontextGewuenscht(1007); });
@@ -642,7 +644,8 @@ void TformZuordnung::aufbauen()
     m_speichernAls->setCurrentIndex(1);
     cbEmailSenden = new QCheckBox(QStringLiteral("Email senden"));
     cbEmailSenden->setChecked(true);
-    cbEmailSenden->setToolTip(QStringLiteral("Beim Zuordnen die Datei als Mailanhang an definierten Empfänger senden"));
+    cbEmailSenden->setToolTip(
+        QStringLiteral("Beim Zuordnen die Datei als Mailanhang an definierten Empfänger senden"));
     cbEmailSenden->hide();
     cbMaskeLeeren = new QCheckBox(QStringLiteral("Maske leeren"));
     cbMaskeLeeren->setToolTip(QStringLiteral("Beim Zuordnen alle Eingaben zurücksetzen"));
@@ -676,21 +679,23 @@ void TformZuordnung::aufbauen()
     });
     connect(btnNameKopieren, &QPushButton::clicked, this, [this] {
         const tSeite s = AktuelleSeite();
-        const tListe li = s == tSeite::spKfzKennzeichen ? tListe::KfzVertraege
+        const tListe li = s == tSeite::spKfzKennzeichen   ? tListe::KfzVertraege
                           : s == tSeite::spVertragsnummer ? tListe::Vertraege
                           : s == tSeite::spSchaden        ? tListe::Schaeden
                                                           : tListe::Kunden;
         if (Liste(li)->Offen())
-            QApplication::clipboard()->setText(Liste(li)->Wert(AusgewaehlteZeile(li), QStringLiteral("VNAME")).toString());
+            QApplication::clipboard()->setText(
+                Liste(li)->Wert(AusgewaehlteZeile(li), QStringLiteral("VNAME")).toString());
     });
     connect(btnVSNrKopieren, &QPushButton::clicked, this, [this] {
         const tSeite s = AktuelleSeite();
-        const tListe li = s == tSeite::spKfzKennzeichen ? tListe::KfzVertraege
+        const tListe li = s == tSeite::spKfzKennzeichen   ? tListe::KfzVertraege
                           : s == tSeite::spVertragsnummer ? tListe::Vertraege
                           : s == tSeite::spSchaden        ? tListe::Schaeden
                                                           : tListe::KundenVertraege;
         if (Liste(li)->Offen())
-            QApplication::clipboard()->setText(Liste(li)->Wert(AusgewaehlteZeile(li), QStringLiteral("VNR")).toString());
+            QApplication::clipboard()->setText(
+                Liste(li)->Wert(AusgewaehlteZeile(li), QStringLiteral("VNR")).toString());
     });
     uebergabeKnopf(false);
 }
@@ -710,7 +715,8 @@ void TformZuordnung::SetZuordnungsTyp(tZuordnungsTyp typ)
     btnHilfe->setVisible(m.hilfeSichtbar);
     // In the search mode the rows of the hand-over go, and the record pages take the height.
     m_uebergabeBereich->setVisible(m.uebergabeBereich);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnUebergeben, btnAuslassen, btnLoeschen, cbMaskeLeeren})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnUebergeben, btnAuslassen, btnLoeschen, cbMaskeLeeren})
         w->setVisible(m.uebergabeBereich);
     if (!m.uebergabeBereich) {
         gbKfz->hide();
@@ -789,16 +795,19 @@ void TformZuordnung::FormShow()
     }
     auto namen = [this](const char* mainkey) {
         QStringList l;
-        const Treffer t = abfragen(QStringLiteral("select \"NAME\" from registry where mainkey = '%1' order by \"NAME\" ")
-                                       .arg(QString::fromLatin1(mainkey)));
+        const Treffer t =
+            abfragen(QStringLiteral("select \"NAME\" from registry where mainkey = '%1' order by \"NAME\" ")
+                         .arg(QString::fromLatin1(mainkey)));
         for (const QVariantList& z : t.zeilen)
             l << z.value(0).toString();
         return l;
     };
     const bool tirvoOffen = tirvo::TIRVOConn().isOpen();
     if (tirvoOffen) {
-        TIRVOOrdnerKunde = QStringList{QStringLiteral("Standardordner")} + namen("TABELLEN/BRIEF/ORDNER/KUNDE");
-        TIRVOOrdnerVertrag = QStringList{QStringLiteral("Standardordner")} + namen("TABELLEN/BRIEF/ORDNER/VERTRAG");
+        TIRVOOrdnerKunde =
+            QStringList{QStringLiteral("Standardordner")} + namen("TABELLEN/BRIEF/ORDNER/KUNDE");
+        TIRVOOrdnerVertrag =
+            QStringList{QStringLiteral("Standardordner")} + namen("TABELLEN/BRIEF/ORDNER/VERTRAG");
         TIRVOVonAn = QStringList{QString()} + namen("TABELLEN/BRIEF/VONAN");
     }
     cboxOrdner->clear();
@@ -866,14 +875,16 @@ void TformZuordnung::FormShow()
 
 void TformZuordnung::Anzeigeregeln()
 {
-    m_belegartZeile->setVisible(BelegartZeileSichtbar(m_schema.DateinameAufbau(), cbOriginalDateiname->isChecked()));
+    m_belegartZeile->setVisible(
+        BelegartZeileSichtbar(m_schema.DateinameAufbau(), cbOriginalDateiname->isChecked()));
     m_datumZeile->setVisible(m_schema.MitBelegdatum());
 }
 
 void TformZuordnung::SchemaEinstellen()
 {
     TformDateinameEinstellung fenster(&m_schema, this);
-    connect(&fenster, &TformDateinameEinstellung::HilfeKontext, this, &TformZuordnung::HilfeKontextGewuenscht);
+    connect(&fenster, &TformDateinameEinstellung::HilfeKontext, this,
+            &TformZuordnung::HilfeKontextGewuenscht);
     fenster.exec();
     DateinameGenerieren();
     Anzeigeregeln();
@@ -890,7 +901,8 @@ void TformZuordnung::ZielverzeichnisRegel()
         verzeichnisse::TabelleSicherstellen(*DM);
         QSqlQuery q = DM->Abfrage(ZielverzeichnisseSql());
         while (q.next())
-            m_ziele->appendRow({new QStandardItem(q.value(0).toString()), new QStandardItem(q.value(1).toString())});
+            m_ziele->appendRow(
+                {new QStandardItem(q.value(0).toString()), new QStandardItem(q.value(1).toString())});
         cboxZielverzeichnis->setCurrentIndex(m_ziele->rowCount() > 0 ? 0 : -1);
     }
     cboxZielverzeichnis->setVisible(z.auswahlSichtbar);
@@ -921,8 +933,8 @@ void TformZuordnung::zugriffAnzeigen()
 
 void TformZuordnung::TerminPanelRegel()
 {
-    const bool offen = FZuordnungsTyp != ztSuchen
-                       && TerminPanelOffen(rbXMLTermin->isChecked(), rbVertrag->isChecked(), AktuelleSeite());
+    const bool offen = FZuordnungsTyp != ztSuchen &&
+                       TerminPanelOffen(rbXMLTermin->isChecked(), rbVertrag->isChecked(), AktuelleSeite());
     if (offen && cboxVon->count() == 0) {
         QStringList namen;
         for (const QVariantList& z : abfragen(TerminBenutzerSql()).zeilen)
@@ -945,7 +957,9 @@ Terminangaben TformZuordnung::TerminAngaben() const
     t.terminZu = rbTerminZuVertrag->isChecked() ? TerminZu::Vertrag
                  : rbTerminZuKunde->isChecked() ? TerminZu::Kunde
                                                 : TerminZu::KeineWahl;
-    t.art = rbArtAufgabe->isChecked() ? TerminArt::Aufgabe : rbArtVorgang->isChecked() ? TerminArt::VorgangNeu : TerminArt::Termin;
+    t.art = rbArtAufgabe->isChecked()   ? TerminArt::Aufgabe
+            : rbArtVorgang->isChecked() ? TerminArt::VorgangNeu
+                                        : TerminArt::Termin;
     t.datum = dateTermin->date();
     t.enddatum = dateEnde->date();
     t.grund = editGrund->text();
@@ -992,9 +1006,14 @@ void TformZuordnung::SeiteOeffnen(tSeite seite)
         b->setEnabled(false);
     const SeitenWechsel w = SeiteWechseln(seite);
     const std::pair<unsigned, QList<QLineEdit*>> felder[] = {
-        {sfVertragsnummer, {editVertragsnummer}}, {sfKennzeichen, {editKfzKennzeichen}}, {sfKundeName, {editName}},
-        {sfKundePLZ, {editPLZ}}, {sfKundeOrt, {editOrt}}, {sfGesellschaft, {editGesellschaft}},
-        {sfSchadenFelder, {editSchadenKunde, editSNR, editSNRI}}, {sfVorgangFelder, {editVoNr, editBetreff, editVSNr}}};
+        {sfVertragsnummer, {editVertragsnummer}},
+        {sfKennzeichen, {editKfzKennzeichen}},
+        {sfKundeName, {editName}},
+        {sfKundePLZ, {editPLZ}},
+        {sfKundeOrt, {editOrt}},
+        {sfGesellschaft, {editGesellschaft}},
+        {sfSchadenFelder, {editSchadenKunde, editSNR, editSNRI}},
+        {sfVorgangFelder, {editVoNr, editBetreff, editVSNr}}};
     for (const auto& [flag, edits] : felder)
         if (w.leeren & flag)
             for (QLineEdit* e : edits)
@@ -1009,11 +1028,26 @@ void TformZuordnung::SeiteOeffnen(tSeite seite)
         rbXML->setChecked(true);
     rbXMLTermin->setEnabled(w.xmlTerminErlaubt);
     switch (w.aktion) {
-    case SeitenAktion::KfzSuche: editKfzKennzeichen->setFocus(); kfzSuchen(); break;
-    case SeitenAktion::VertragSuche: editVertragsnummer->setFocus(); vertragSuchen(); break;
-    case SeitenAktion::KundenseiteZuruecksetzen: editName->setFocus(); kundenseiteZuruecksetzen(); break;
-    case SeitenAktion::GesellschaftSuche: editGesellschaft->setFocus(); gesellschaftSuchen(); break;
-    case SeitenAktion::SchadenseiteZuruecksetzen: editSchadenKunde->setFocus(); schadenseiteZuruecksetzen(); break;
+    case SeitenAktion::KfzSuche:
+        editKfzKennzeichen->setFocus();
+        kfzSuchen();
+        break;
+    case SeitenAktion::VertragSuche:
+        editVertragsnummer->setFocus();
+        vertragSuchen();
+        break;
+    case SeitenAktion::KundenseiteZuruecksetzen:
+        editName->setFocus();
+        kundenseiteZuruecksetzen();
+        break;
+    case SeitenAktion::GesellschaftSuche:
+        editGesellschaft->setFocus();
+        gesellschaftSuchen();
+        break;
+    case SeitenAktion::SchadenseiteZuruecksetzen:
+        editSchadenKunde->setFocus();
+        schadenseiteZuruecksetzen();
+        break;
     case SeitenAktion::Vorgangsstart:
         editVoNr->setFocus();
         if (MitVorgangStarten) {
@@ -1038,7 +1072,8 @@ Treffer TformZuordnung::abfragen(const QString& sql)
 void TformZuordnung::listeGeoeffnet(tListe liste)
 {
     Trefferliste* m = Liste(liste);
-    const ListenKnoepfe k = KnoepfeNachOeffnen(liste, !FileName.isEmpty(), m->Anzahl(), cbVertraegeZeigen->isChecked());
+    const ListenKnoepfe k =
+        KnoepfeNachOeffnen(liste, !FileName.isEmpty(), m->Anzahl(), cbVertraegeZeigen->isChecked());
     uebergabeKnopf(k.uebergabe);
     if (k.nameKopieren)
         btnNameKopieren->setEnabled(*k.nameKopieren);
@@ -1048,8 +1083,8 @@ void TformZuordnung::listeGeoeffnet(tListe liste)
         btnVSNrKopieren->setEnabled(*k.vsnrKopieren);
     if (k.vertragAufrufen)
         btnVertragAufrufen->setEnabled(*k.vertragAufrufen);
-    QLabel* status = liste == tListe::Vertraege ? lblVertragStatus
-                     : liste == tListe::KfzVertraege ? lblKfzStatus
+    QLabel* status = liste == tListe::Vertraege        ? lblVertragStatus
+                     : liste == tListe::KfzVertraege   ? lblKfzStatus
                      : liste == tListe::Gesellschaften ? lblGesellStatus
                                                        : nullptr;
     if (status)
@@ -1111,7 +1146,8 @@ void TformZuordnung::kundeSuchen()
 {
     Liste(tListe::Kunden)->Schliessen();
     Liste(tListe::KundenVertraege)->Schliessen();
-    Liste(tListe::Kunden)->Oeffnen(abfragen(tirvo::KundenSuche(editName->text(), editPLZ->text(), editOrt->text())));
+    Liste(tListe::Kunden)
+        ->Oeffnen(abfragen(tirvo::KundenSuche(editName->text(), editPLZ->text(), editOrt->text())));
     m_kundenPanel->show();
     listeGeoeffnet(tListe::Kunden);
     ansicht(tListe::Kunden)->setFocus();
@@ -1134,7 +1170,9 @@ void TformZuordnung::schadenSuchen()
 {
     if ((editSchadenKunde->text() + editSNR->text() + editSNRI->text()).trimmed().isEmpty())
         return;
-    Liste(tListe::Schaeden)->Oeffnen(abfragen(suchbefehle::Schaeden(editSchadenKunde->text(), editSNR->text(), editSNRI->text())));
+    Liste(tListe::Schaeden)
+        ->Oeffnen(
+            abfragen(suchbefehle::Schaeden(editSchadenKunde->text(), editSNR->text(), editSNRI->text())));
     listeGeoeffnet(tListe::Schaeden);
 }
 
@@ -1151,7 +1189,8 @@ void TformZuordnung::vorgangSuchen()
 {
     if ((editVoNr->text() + editBetreff->text() + editVSNr->text()).trimmed().isEmpty())
         return;
-    Liste(tListe::Vorgaenge)->Oeffnen(abfragen(suchbefehle::Vorgaenge(editVoNr->text(), editBetreff->text(), editVSNr->text())));
+    Liste(tListe::Vorgaenge)
+        ->Oeffnen(abfragen(suchbefehle::Vorgaenge(editVoNr->text(), editBetreff->text(), editVSNr->text())));
     listeGeoeffnet(tListe::Vorgaenge);
 }
 
@@ -1180,11 +1219,13 @@ void TformZuordnung::kundenZeileGewaehlt()
         }
         const std::optional<int> ab = FilterAbZeichen(cboxFilterAb->currentText());
         if (!ab) {
-            meldungen().Fehler(QStringLiteral("„%1“ ist keine gültige Zahl.").arg(cboxFilterAb->currentText()));
+            meldungen().Fehler(
+                QStringLiteral("„%1“ ist keine gültige Zahl.").arg(cboxFilterAb->currentText()));
             return;
         }
         Liste(tListe::KundenVertraege)
-            ->Oeffnen(abfragen(tirvo::KundeVertraegeSuche(id, cboxFilterStatus->currentText(), editVertragFilter->text(), *ab)));
+            ->Oeffnen(abfragen(tirvo::KundeVertraegeSuche(id, cboxFilterStatus->currentText(),
+                                                          editVertragFilter->text(), *ab)));
         m_vertragPanel->show();
         KundeAktTIRVOID = id;
         listeGeoeffnet(tListe::KundenVertraege);
@@ -1199,8 +1240,9 @@ void TformZuordnung::kundenZeileGewaehlt()
 void TformZuordnung::vertraegeZeigenGeklickt(bool an)
 {
     if (an) {
-        m_kundenSplitter->setSizes({MerkKundenGridHoehe > 0 ? MerkKundenGridHoehe : m_kundenSplitter->height() / 2,
-                                    m_kundenSplitter->height()});
+        m_kundenSplitter->setSizes(
+            {MerkKundenGridHoehe > 0 ? MerkKundenGridHoehe : m_kundenSplitter->height() / 2,
+             m_kundenSplitter->height()});
         kundenZeileGewaehlt();
     } else {
         MerkKundenGridHoehe = m_kundenPanel->height();
@@ -1219,11 +1261,14 @@ void TformZuordnung::zeileGewaehlt(tListe liste)
         return;
     const int z = AusgewaehlteZeile(liste);
     switch (liste) {
-    case tListe::Kunden: kundenZeileGewaehlt(); return;
+    case tListe::Kunden:
+        kundenZeileGewaehlt();
+        return;
     case tListe::KundenVertraege:
         DateinameGenerieren();
         if (ProzesslisteAn(liste))
-            prozesslisteFuellen(liste, QStringLiteral("Vertrag"), m->Wert(z, QStringLiteral("TIRVOIDNR")).toString());
+            prozesslisteFuellen(liste, QStringLiteral("Vertrag"),
+                                m->Wert(z, QStringLiteral("TIRVOIDNR")).toString());
         return;
     case tListe::Vertraege:
     case tListe::KfzVertraege:
@@ -1231,13 +1276,15 @@ void TformZuordnung::zeileGewaehlt(tListe liste)
         KundeAktPLZ = m->Wert(z, QStringLiteral("VN_PLZ")).toString();
         DateinameGenerieren();
         if (ProzesslisteAn(liste))
-            prozesslisteFuellen(liste, QStringLiteral("Vertrag"), m->Wert(z, QStringLiteral("TIRVOIDNR")).toString());
+            prozesslisteFuellen(liste, QStringLiteral("Vertrag"),
+                                m->Wert(z, QStringLiteral("TIRVOIDNR")).toString());
         return;
     case tListe::Schaeden:
         KundeAktName = m->Wert(z, QStringLiteral("VNAME")).toString();
         KundeAktPLZ = m->Wert(z, QStringLiteral("VN_PLZ")).toString();
         break;
-    case tListe::Gesellschaften: break;
+    case tListe::Gesellschaften:
+        break;
     case tListe::Vorgaenge: {
         KundeAktName.clear();
         KundeAktPLZ.clear();
@@ -1272,7 +1319,8 @@ void TformZuordnung::zeileGewaehlt(tListe liste)
         }
         break;
     }
-    case tListe::VorgangsListe: break;
+    case tListe::VorgangsListe:
+        break;
     }
     DateinameGenerieren();
 }
@@ -1295,7 +1343,8 @@ void TformZuordnung::datumGeaendert()
 void TformZuordnung::BelegdatumDrehen(int tage)
 {
     editBelegdatum->setText(
-        DatumDrehen(editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')), tage, QDate::currentDate()));
+        DatumDrehen(editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')), tage,
+                    QDate::currentDate()));
 }
 
 void TformZuordnung::BelegdatumKalender()
@@ -1368,8 +1417,8 @@ void TformZuordnung::DateinameGenerieren()
     d.originalDateiname = cbOriginalDateiname->isChecked();
     d.fileName = FileName;
     d.seite = AktuelleSeite();
-    static const tListe je[] = {tListe::Kunden, tListe::Vertraege, tListe::KfzVertraege,
-                                tListe::Gesellschaften, tListe::Schaeden, tListe::Vorgaenge};
+    static const tListe je[] = {tListe::Kunden,         tListe::Vertraege, tListe::KfzVertraege,
+                                tListe::Gesellschaften, tListe::Schaeden,  tListe::Vorgaenge};
     const tListe l = je[static_cast<int>(d.seite)];
     d.listeOffen = Liste(l)->Offen();
     d.zeile = Liste(l)->Zeile(AusgewaehlteZeile(l));
@@ -1377,7 +1426,8 @@ void TformZuordnung::DateinameGenerieren()
     d.vertragslisteOffen = Liste(tListe::KundenVertraege)->Offen();
     d.zuordnungVertrag = rbVertrag->isChecked();
     if (Liste(tListe::KundenVertraege)->Anzahl() > 0)
-        d.vertragZeile = Liste(tListe::KundenVertraege)->Zeile(qMax(0, AusgewaehlteZeile(tListe::KundenVertraege)));
+        d.vertragZeile =
+            Liste(tListe::KundenVertraege)->Zeile(qMax(0, AusgewaehlteZeile(tListe::KundenVertraege)));
     d.kundeAktName = KundeAktName;
     d.vertragAktNR = VertragAktNR;
     d.kfzNachschlagen = [this](const QString& id) -> std::optional<QString> {
@@ -1401,8 +1451,9 @@ bool TformZuordnung::eventFilter(QObject* o, QEvent* e)
             BelegdatumKalender();
             return true;
         }
-        if (e->type() == QEvent::FocusIn
-            && editBelegdatum->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')).contains(QLatin1Char(' ')))
+        if (e->type() == QEvent::FocusIn && editBelegdatum->displayText()
+                                                .replace(QLatin1Char('_'), QLatin1Char(' '))
+                                                .contains(QLatin1Char(' ')))
             QTimer::singleShot(0, editBelegdatum, &QLineEdit::selectAll);
     } else if (o == editKfzKennzeichen && e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
@@ -1420,7 +1471,8 @@ bool TformZuordnung::eventFilter(QObject* o, QEvent* e)
         }
     } else if (o == cboxZugriff->view()->viewport() && e->type() == QEvent::MouseButtonRelease) {
         // A click ticks or unticks the entry and keeps the list open.
-        const QModelIndex i = cboxZugriff->view()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        const QModelIndex i =
+            cboxZugriff->view()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
         if (QStandardItem* it = m_zugriff->itemFromIndex(i))
             it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         return true;

@@ -8,7 +8,6 @@
 #include "assignment/zuordnungsregeln.h"
 
 #include <QWidget>
-
 #include <functional>
 
 class QCheckBox;
@@ -46,7 +45,8 @@ public:
     ::Dateiliste* const Dateiliste;
     QWidget* const panelZuordnung;
 
-    // Events; the sender is the control used, or nothing. VorBelegzuordnung returns false to cancel the hand-over.
+    // Events; the sender is the control used, or nothing. VorBelegzuordnung returns false to cancel the
+    // hand-over.
     std::function<void(QObject*)> DateiZeigen;
     std::function<void(QObject*)> DateiVerbergen;
     std::function<bool(QObject*)> VorBelegzuordnung;
@@ -69,9 +69,9 @@ public:
     // "Datei an TIRVO übergeben": the hand-over is wired here by the main window.
     void DateiAnTirvoUebergeben();
 
-    // The target directory rule: with "Mehrere Zielverzeichnisse benutzen" the drop-down over the named target
-    // directories is shown (first row chosen), otherwise hidden. Run at every show; the main window runs it again
-    // after the target directories window has closed.
+    // The target directory rule: with "Mehrere Zielverzeichnisse benutzen" the drop-down over the named
+    // target directories is shown (first row chosen), otherwise hidden. Run at every show; the main window
+    // runs it again after the target directories window has closed.
     void ZielverzeichnisRegel();
     bool MehrereZielverzeichnisse() const { return m_mehrereVerz; }
     // `verzeichnis` of the chosen target directory row, empty when none is chosen.

@@ -5,7 +5,6 @@
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
-
 #include <atomic>
 
 namespace {
@@ -28,7 +27,8 @@ public:
             Treffer t;
             QSqlDatabase db = verbindung(&t.fehler);
             if (db.isOpen())
-                t = Abfragen(db, auftrag->sql, [this, g = auftrag->generation] { return m_suche->m_neueste.load() != g; });
+                t = Abfragen(db, auftrag->sql,
+                             [this, g = auftrag->generation] { return m_suche->m_neueste.load() != g; });
             emit ergebnis(auftrag->generation, t);
         }
     }
@@ -53,7 +53,8 @@ private:
         if (!db.isValid())
             db = QSqlDatabase::cloneDatabase(QString::fromLatin1(tirvo::VerbindungsName), m_name);
         if (!db.isOpen() && !db.open())
-            *fehler = QStringLiteral("Die TIRVO-Datenbank kann nicht geöffnet werden.\n") + db.lastError().text();
+            *fehler =
+                QStringLiteral("Die TIRVO-Datenbank kann nicht geöffnet werden.\n") + db.lastError().text();
         return db;
     }
 
@@ -66,7 +67,8 @@ Hintergrundsuche::Hintergrundsuche(QObject* parent) : QObject(parent)
     qRegisterMetaType<Treffer>();
     m_arbeiter = new Sucharbeiter(this);
     m_arbeiter->moveToThread(&m_thread);
-    connect(m_arbeiter, &Sucharbeiter::ergebnis, this, &Hintergrundsuche::ergebnisEmpfangen, Qt::QueuedConnection);
+    connect(m_arbeiter, &Sucharbeiter::ergebnis, this, &Hintergrundsuche::ergebnisEmpfangen,
+            Qt::QueuedConnection);
     m_thread.setObjectName(QStringLiteral("Hintergrundsuche"));
     m_thread.start();
 }

@@ -5,7 +5,6 @@
 #include <QMutex>
 #include <QObject>
 #include <QThread>
-
 #include <atomic>
 #include <optional>
 
@@ -46,8 +45,8 @@ private:
     QMutex m_mutex;
     std::optional<Auftrag> m_wartend;
     quint64 m_generation = 0;
-    // The newest generation, read by the worker: a statement overtaken while its rows are fetched stops early,
-    // so a short prefix with many rows never holds up the text typed after it.
+    // The newest generation, read by the worker: a statement overtaken while its rows are fetched stops
+    // early, so a short prefix with many rows never holds up the text typed after it.
     std::atomic<quint64> m_neueste{0};
     bool m_laeuft = false;
 };

@@ -13,8 +13,10 @@ public:
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride: return true;
-        default: return false;
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return false;
         }
     }
 };

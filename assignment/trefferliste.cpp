@@ -20,41 +20,66 @@ const QList<ListenSpalte>& ListenSpalten(tListe liste)
     static const QList<ListenSpalte> kunden = {s("Kunde", "VNAME"), s("Straße", "VN_STR"), s("PLZ", "VN_PLZ"),
                                                s("Ort", "VN_ORT"), s("Kl", "KLASSE")};
     static const QList<ListenSpalte> kundenVertraege = {
-        s("Vertragsnummer", "VNR"), s("Risiko", "RISIKO"),      s("Gesellschaft", "GES"),
-        s("TYP", "TYP"),            s("Status", "STATUS"),      s("Prämie", "PRAEMIE", true),
+        s("Vertragsnummer", "VNR"), s("Risiko", "RISIKO"),
+        s("Gesellschaft", "GES"),   s("TYP", "TYP"),
+        s("Status", "STATUS"),      s("Prämie", "PRAEMIE", true),
         s("Zahlung", "ZAHLUNG"),    s("JPrämie", "JPRAEMIE", true)};
-    static const QList<ListenSpalte> vertraege = {
-        s("Vertragsnummer", "VNR"), s("TYP", "TYP"),          s("Status", "STATUS"),    s("Kunde", "VNAME"),
-        s("Kl.", "KLASSE"),         s("Straße", "VN_STR"),    s("PLZ", "VN_PLZ"),       s("Ort", "VN_ORT"),
-        s("Gesellschaft", "GES"),   s("RISIKO", "RISIKO"),    s("Prämie", "PRAEMIE", true),
-        s("Zahlung", "ZAHLUNG"),    s("JPrämie", "JPRAEMIE", true)};
-    static const QList<ListenSpalte> kfz = {
-        s("Kennzeichen", "KFZ102"), s("Kunde", "VNAME"),        s("Kl.", "KLASSE"),  s("Straße", "VN_STR"),
-        s("PLZ", "VN_PLZ"),         s("Ort", "VN_ORT"),         s("VNR", "VNR"),     s("Status", "STATUS"),
-        s("Gesellschaft", "GES"),   s("Prämie", "PRAEMIE", true), s("Zahlung", "ZAHLUNG"),
-        s("JPrämie", "JPRAEMIE", true)};
-    static const QList<ListenSpalte> gesell = {s("Gesellschaft", "GSNAME"), s("Straße", "GS_STR"),
-                                               s("PLZ", "GS_PLZ"),          s("Ort", "GS_ORT"),
-                                               s("GesName1", "GS_NAME1"),   s("GesName2", "GS_NAME2"),
-                                               s("GesName3", "GS_NAME3")};
-    static const QList<ListenSpalte> schaeden = {
-        s("S_NR", "SCHADNR"),   s("Eig. S-NR", "SCHADNR_I"), s("Vorgang", "VORGANG"),        s("Status", "STATUS"),
-        s("Schadentag", "TAG"), s("Kunde", "VNAME"),         s("Straße", "VN_STR"),          s("PLZ", "VN_PLZ"),
-        s("Ort", "VN_ORT"),     s("Vertragsnummer", "VNR"),  s("TYP", "TYP"),                s("Gesellschaft", "GES")};
+    static const QList<ListenSpalte> vertraege = {s("Vertragsnummer", "VNR"),
+                                                  s("TYP", "TYP"),
+                                                  s("Status", "STATUS"),
+                                                  s("Kunde", "VNAME"),
+                                                  s("Kl.", "KLASSE"),
+                                                  s("Straße", "VN_STR"),
+                                                  s("PLZ", "VN_PLZ"),
+                                                  s("Ort", "VN_ORT"),
+                                                  s("Gesellschaft", "GES"),
+                                                  s("RISIKO", "RISIKO"),
+                                                  s("Prämie", "PRAEMIE", true),
+                                                  s("Zahlung", "ZAHLUNG"),
+                                                  s("JPrämie", "JPRAEMIE", true)};
+    static const QList<ListenSpalte> kfz = {s("Kennzeichen", "KFZ102"),
+                                            s("Kunde", "VNAME"),
+                                            s("Kl.", "KLASSE"),
+                                            s("Straße", "VN_STR"),
+                                            s("PLZ", "VN_PLZ"),
+                                            s("Ort", "VN_ORT"),
+                                            s("VNR", "VNR"),
+                                            s("Status", "STATUS"),
+                                            s("Gesellschaft", "GES"),
+                                            s("Prämie", "PRAEMIE", true),
+                                            s("Zahlung", "ZAHLUNG"),
+                                            s("JPrämie", "JPRAEMIE", true)};
+    static const QList<ListenSpalte> gesell = {
+        s("Gesellschaft", "GSNAME"), s("Straße", "GS_STR"),     s("PLZ", "GS_PLZ"),       s("Ort", "GS_ORT"),
+        s("GesName1", "GS_NAME1"),   s("GesName2", "GS_NAME2"), s("GesName3", "GS_NAME3")};
+    static const QList<ListenSpalte> schaeden = {s("S_NR", "SCHADNR"),    s("Eig. S-NR", "SCHADNR_I"),
+                                                 s("Vorgang", "VORGANG"), s("Status", "STATUS"),
+                                                 s("Schadentag", "TAG"),  s("Kunde", "VNAME"),
+                                                 s("Straße", "VN_STR"),   s("PLZ", "VN_PLZ"),
+                                                 s("Ort", "VN_ORT"),      s("Vertragsnummer", "VNR"),
+                                                 s("TYP", "TYP"),         s("Gesellschaft", "GES")};
     static const QList<ListenSpalte> vorgaenge = {s("V_NR", "NUMMER"), s("Betreff", "GRUND"),
                                                   s("Fortschritt", "FORTSCHRITT"), s("Typ", "VORGANGTYP")};
     static const QList<ListenSpalte> vorgangsListe = {s("Vorgangsnr.", "NUMMER"), s("Datum ", "DATUM"),
                                                       s("Betreff", "GRUND"), s("Fortschritt", "FORTSCHRITT"),
                                                       s("Typ", "VORGANGTYP")};
     switch (liste) {
-    case tListe::Kunden: return kunden;
-    case tListe::KundenVertraege: return kundenVertraege;
-    case tListe::Vertraege: return vertraege;
-    case tListe::KfzVertraege: return kfz;
-    case tListe::Gesellschaften: return gesell;
-    case tListe::Schaeden: return schaeden;
-    case tListe::Vorgaenge: return vorgaenge;
-    case tListe::VorgangsListe: break;
+    case tListe::Kunden:
+        return kunden;
+    case tListe::KundenVertraege:
+        return kundenVertraege;
+    case tListe::Vertraege:
+        return vertraege;
+    case tListe::KfzVertraege:
+        return kfz;
+    case tListe::Gesellschaften:
+        return gesell;
+    case tListe::Schaeden:
+        return schaeden;
+    case tListe::Vorgaenge:
+        return vorgaenge;
+    case tListe::VorgangsListe:
+        break;
     }
     return vorgangsListe;
 }

@@ -6,16 +6,25 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-
 #include <functional>
 
 // The record lists of the six pages and the process lists.
-enum class tListe { Kunden, KundenVertraege, Vertraege, KfzVertraege, Gesellschaften, Schaeden, Vorgaenge, VorgangsListe };
+enum class tListe
+{
+    Kunden,
+    KundenVertraege,
+    Vertraege,
+    KfzVertraege,
+    Gesellschaften,
+    Schaeden,
+    Vorgaenge,
+    VorgangsListe
+};
 
 struct ListenSpalte
 {
     QString titel;
-    QString feld;     // column of the statement, upper case
+    QString feld; // column of the statement, upper case
     bool geld = false;
 };
 const QList<ListenSpalte>& ListenSpalten(tListe liste);
@@ -23,12 +32,12 @@ const QList<ListenSpalte>& ListenSpalten(tListe liste);
 // Rows of one statement, fetched completely (so they can cross from a worker thread).
 struct Treffer
 {
-    QStringList felder;            // upper-case column names
+    QStringList felder; // upper-case column names
     QList<QVariantList> zeilen;
-    QString fehler;                // the database layer's text when the statement failed
+    QString fehler; // the database layer's text when the statement failed
 };
-// Runs a statement on a connection and fetches every row. `abbrechen`, when given, is asked between rows; once it
-// answers true the fetch stops and the result is incomplete (the caller discards it).
+// Runs a statement on a connection and fetches every row. `abbrechen`, when given, is asked between rows;
+// once it answers true the fetch stops and the result is incomplete (the caller discards it).
 Treffer Abfragen(QSqlDatabase db, const QString& sql, const std::function<bool()>& abbrechen = {});
 
 // "###,##0.00" with German separators.

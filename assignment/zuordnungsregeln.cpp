@@ -7,8 +7,11 @@ ModusAnzeige ModusUmschalten(tZuordnungsTyp typ)
 {
     ModusAnzeige m;
     switch (typ) {
-    case ztEinzelPDF: break;
-    case ztPDF: m.dateiliste = true; break;
+    case ztEinzelPDF:
+        break;
+    case ztPDF:
+        m.dateiliste = true;
+        break;
     case ztScan:
         m.trenngruppeUndSpeichernAls = true;
         m.quelldateiLoeschenSichtbar = false;
@@ -88,10 +91,15 @@ ListenKnoepfe KnoepfeNachOeffnen(tListe liste, bool dokumentGewaehlt, int zeilen
         k.nameKopieren = k.kundeAufrufen = k.vsnrKopieren = k.vertragAufrufen = zeilenDa;
         k.statuszeile = true;
         break;
-    case tListe::Gesellschaften: k.statuszeile = true; break;
-    case tListe::Schaeden: k.nameKopieren = k.kundeAufrufen = k.vsnrKopieren = k.vertragAufrufen = zeilenDa; break;
+    case tListe::Gesellschaften:
+        k.statuszeile = true;
+        break;
+    case tListe::Schaeden:
+        k.nameKopieren = k.kundeAufrufen = k.vsnrKopieren = k.vertragAufrufen = zeilenDa;
+        break;
     case tListe::Vorgaenge:
-    case tListe::VorgangsListe: break;
+    case tListe::VorgangsListe:
+        break;
     }
     return k;
 }
@@ -130,26 +138,30 @@ QString DatumDrehen(const QString& text, int tage, const QDate& heute)
 QString HilfeSchluesselwort(tZuordnungsTyp typ)
 {
     switch (typ) {
-    case ztScan: return QStringLiteral("Scannen");
+    case ztScan:
+        return QStringLiteral("Scannen");
     case ztEinzelPDF:
-    case ztPDF: return QStringLiteral("PDF-Import");
+    case ztPDF:
+        return QStringLiteral("PDF-Import");
     case ztSuchen:
-    case ztEmail: break;
+    case ztEmail:
+        break;
     }
     return {};
 }
 
 bool TerminPanelOffen(bool xmlTermin, bool zuordnungVertrag, tSeite seite)
 {
-    const bool vertragsseite = seite == tSeite::spKundeVertrag || seite == tSeite::spVertragsnummer
-                               || seite == tSeite::spKfzKennzeichen;
+    const bool vertragsseite = seite == tSeite::spKundeVertrag || seite == tSeite::spVertragsnummer ||
+                               seite == tSeite::spKfzKennzeichen;
     return xmlTermin && zuordnungVertrag && vertragsseite;
 }
 
 const QStringList& Prioritaeten()
 {
-    static const QStringList p = {QStringLiteral("1.Kritisch"), QStringLiteral("2.Hoch"), QStringLiteral("3.Normal"),
-                                  QStringLiteral("4.Gering"), QStringLiteral("5.Unbewertet")};
+    static const QStringList p = {QStringLiteral("1.Kritisch"), QStringLiteral("2.Hoch"),
+                                  QStringLiteral("3.Normal"), QStringLiteral("4.Gering"),
+                                  QStringLiteral("5.Unbewertet")};
     return p;
 }
 

@@ -4,11 +4,17 @@
 #include "assignment/trefferliste.h"
 
 #include <QString>
-
 #include <optional>
 
 // Assignment mode, in this order.
-enum tZuordnungsTyp { ztEinzelPDF, ztPDF, ztScan, ztSuchen, ztEmail };
+enum tZuordnungsTyp
+{
+    ztEinzelPDF,
+    ztPDF,
+    ztScan,
+    ztSuchen,
+    ztEmail
+};
 
 // What the mode switch shows and hides (the windows apply it; tested here as a table).
 struct ModusAnzeige
@@ -25,7 +31,8 @@ struct ModusAnzeige
 ModusAnzeige ModusUmschalten(tZuordnungsTyp typ);
 
 // Input fields of the six pages that a page switch empties.
-enum SuchFeld : unsigned {
+enum SuchFeld : unsigned
+{
     sfVertragsnummer = 1u << 0,
     sfKennzeichen = 1u << 1,
     sfKundeName = 1u << 2,
@@ -35,7 +42,15 @@ enum SuchFeld : unsigned {
     sfSchadenFelder = 1u << 6,
     sfVorgangFelder = 1u << 7,
 };
-enum class SeitenAktion { KfzSuche, VertragSuche, KundenseiteZuruecksetzen, GesellschaftSuche, SchadenseiteZuruecksetzen, Vorgangsstart };
+enum class SeitenAktion
+{
+    KfzSuche,
+    VertragSuche,
+    KundenseiteZuruecksetzen,
+    GesellschaftSuche,
+    SchadenseiteZuruecksetzen,
+    Vorgangsstart
+};
 
 struct SeitenWechsel
 {

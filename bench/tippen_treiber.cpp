@@ -1,9 +1,11 @@
-// Typing into the assignment form's search fields, measured inside the program: from the text change to a filled
-// record list. The contract and plate searches run as the form runs them, through Hintergrundsuche on its worker
-// connection into the list's model; the customer search runs on the calling thread into its model.
-//   bench_tippen kunde|vertrag|kfz TEXT [--sql] [--laeufe N]   median seconds of N searches (after one warm-up)
-//   bench_tippen serie TEXT [--laeufe N]                        "SERIE EINZEL": TEXT typed at 20 keys/s, time from
-//                                                               the last key to its list; and the single search
+// Typing into the assignment form's search fields, measured inside the program: from the text change to a
+// filled record list. The contract and plate searches run as the form runs them, through Hintergrundsuche on
+// its worker connection into the list's model; the customer search runs on the calling thread into its model.
+//   bench_tippen kunde|vertrag|kfz TEXT [--sql] [--laeufe N]   median seconds of N searches (after one
+//   warm-up) bench_tippen serie TEXT [--laeufe N]                        "SERIE EINZEL": TEXT typed at 20
+//   keys/s, time from
+//                                                               the last key to its list; and the single
+//                                                               search
 #include "assignment/hintergrundsuche.h"
 #include "assignment/trefferliste.h"
 #include "tirvo/suchtext.h"
@@ -16,7 +18,6 @@
 #include <QSqlError>
 #include <QTextStream>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace {
@@ -120,9 +121,12 @@ int main(int argc, char** argv)
     const qsizetype li = a.indexOf(QStringLiteral("--laeufe"));
     const int laeufe = li > 0 && li + 1 < a.size() ? a.at(li + 1).toInt() : 5;
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromLatin1(tirvo::VerbindungsName));
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromLatin1(tirvo::VerbindungsName));
     db.setHostName(qEnvironmentVariable("ABLAVO_FB_HOST", QStringLiteral("localhost")));
-    db.setPort(qEnvironmentVariableIntValue("ABLAVO_FB_PORT") > 0 ? qEnvironmentVariableIntValue("ABLAVO_FB_PORT") : 3050);
+    db.setPort(qEnvironmentVariableIntValue("ABLAVO_FB_PORT") > 0
+                   ? qEnvironmentVariableIntValue("ABLAVO_FB_PORT")
+                   : 3050);
     db.setDatabaseName(qEnvironmentVariable("ABLAVO_FB_TIRVO_BENCH_DB"));
     db.setUserName(QStringLiteral("SYSDBA"));
     db.setPassword(qEnvironmentVariable("ABLAVO_FB_PASSWORD"));

@@ -1,24 +1,26 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
+#include "assignment/tastenpuffer.h"
 #include "calendar/formkalender2015.h"
 #include "platform/registry.h"
-#include "settings/verzeichnisse.h"
 #include "settings/dm.h"
+#include "settings/verzeichnisse.h"
 #include "tests/testsupport/firebirdtest.h"
 #include "tests/testsupport/testumgebung.h"
+#include "tirvo/tirvoconn.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QToolButton>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 class TestFormZuordnung : public QObject
@@ -46,6 +48,9 @@ private slots:
     void kalenderDoppelklick();
     void hilfe();
     void schemaFensterOhneAenderung();
+    void ueberholteSucheBrichtAb();
+    void pfeilRunterInDieListe();
+    void tastenpufferLeeren();
 
 private:
     std::unique_ptr<Testumgebung> umgebung;
@@ -67,7 +72,8 @@ void TestFormZuordnung::init()
     QString fehler;
     QVERIFY2(dm->Erzeugen({}, &fehler), qPrintable(fehler));
     DM = dm.get();
-    DM->Ausfuehren("update einstellungen set Dateiname = '<@TZ_@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>'");
+    DM->Ausfuehren("update einstellungen set Dateiname = "
+                   "'<@TZ_@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>'");
     form = std::make_unique<TformZuordnung>();
     form->SetZuordnungsTyp(ztPDF);
     form->FormShow();
@@ -163,7 +169,8 @@ void TestFormZuordnung::zeigenVorgaben()
     // With several target directories the drop-down shows them, the first chosen.
     registry::SchreibeInteger("MehrereVerz", 1);
     verzeichnisse::TabelleSicherstellen(*DM);
-    DM->Ausfuehren("insert into verzeichnisse (bezeichnung, verzeichnis) values ('Zentrale', '/eingang/zentrale')");
+    DM->Ausfuehren(
+        "insert into verzeichnisse (bezeichnung, verzeichnis) values ('Zentrale', '/eingang/zentrale')");
     DM->Ausfuehren("insert into verzeichnisse (bezeichnung, verzeichnis) values ('Anna', '/eingang/anna')");
     form->ZielverzeichnisRegel();
     QVERIFY(!form->cboxZielverzeichnis->isHidden());
@@ -397,7 +404,8 @@ void TestFormZuordnung::schemaFensterOhneAenderung()
         fenster.btnSpeichern->click();
     });
     QCOMPARE(fenster.exec(), int(QDialog::Rejected));
-    QCOMPARE(fenster.DateinameAufbau(), QString("<@TZ@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>"));
+    QCOMPARE(fenster.DateinameAufbau(),
+             QString("<@TZ@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>"));
     // "NICHT speichern" writes nothing.
     QTimer::singleShot(0, [&] {
         fenster.lbFelder->item(0)->setCheckState(Qt::Unchecked);
@@ -407,8 +415,61 @@ void TestFormZuordnung::schemaFensterOhneAenderung()
     QCOMPARE(fenster.exec(), int(QDialog::Rejected));
     QSqlQuery q = DM->Abfrage("select Dateiname, MitBeldat from einstellungen");
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QString("<@TZ@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>"));
+    QCOMPARE(q.value(0).toString(),
+             QString("<@TZ@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>"));
     QCOMPARE(q.value(1).toInt(), 1);
+}
+
+void TestFormZuordnung::ueberholteSucheBrichtAb()
+{
+    const QString gross = "select a.RDB$RELATION_ID from RDB$RELATIONS a cross join RDB$RELATIONS b";
+    const Treffer alle = Abfragen(tirvo::TIRVOConn(), gross);
+    QVERIFY(alle.zeilen.size() > 1000);
+    const Treffer abgebrochen = Abfragen(tirvo::TIRVOConn(), gross, [] { return true; });
+    QVERIFY(abgebrochen.zeilen.size() < 300);
+
+    // A big statement overtaken by a newer text delivers nothing; only the newest result arrives.
+    Hintergrundsuche suche;
+    QList<int> zeilen;
+    connect(&suche, &Hintergrundsuche::Fertig, this,
+            [&](const Treffer& t) { zeilen << int(t.zeilen.size()); });
+    suche.Starten(gross + " cross join RDB$RELATIONS c");
+    suche.Starten("select 1 from RDB$DATABASE");
+    QTRY_VERIFY(!suche.Laeuft());
+    QTest::qWait(50);
+    QCOMPARE(zeilen, QList<int>{1});
+}
+
+void TestFormZuordnung::pfeilRunterInDieListe()
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->SeiteOeffnen(tSeite::spKfzKennzeichen);
+    form->editKfzKennzeichen->setFocus();
+    QTest::keyClick(form->editKfzKennzeichen, Qt::Key_Down); // no list yet: stays
+    QVERIFY(form->editKfzKennzeichen->hasFocus());
+    QTest::keyClicks(form->editKfzKennzeichen, "M-HM");
+    QTRY_VERIFY(form->Liste(tListe::KfzVertraege)->Offen());
+    QTest::keyClick(form->editKfzKennzeichen, Qt::Key_Down);
+    QVERIFY(!form->editKfzKennzeichen->hasFocus());
+    QVERIFY(qobject_cast<QTableView*>(QApplication::focusWidget()));
+}
+
+void TestFormZuordnung::tastenpufferLeeren()
+{
+    QLineEdit feld;
+    feld.show();
+    const auto taste = [&] {
+        QCoreApplication::postEvent(&feld, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    };
+    taste();
+    ClearKeyboardBuffer();
+    QCoreApplication::processEvents();
+    QCOMPARE(feld.text(), QString());
+    // Afterwards keys arrive again.
+    taste();
+    QCoreApplication::processEvents();
+    QCOMPARE(feld.text(), QString("a"));
 }
 
 QTEST_MAIN(TestFormZuordnung)

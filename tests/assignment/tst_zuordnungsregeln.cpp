@@ -42,18 +42,23 @@ void TestZuordnungsregeln::seiteWechseln_data()
     QTest::addColumn<bool>("radios");
     QTest::addColumn<bool>("xmlTermin");
     const unsigned kunde = sfKundeName | sfKundePLZ | sfKundeOrt;
-    QTest::newRow("Kfz-Kennzeichen") << tSeite::spKfzKennzeichen << (sfVertragsnummer | kunde | sfGesellschaft)
-                                     << SeitenAktion::KfzSuche << true << true << true << true << true;
+    QTest::newRow("Kfz-Kennzeichen") << tSeite::spKfzKennzeichen
+                                     << (sfVertragsnummer | kunde | sfGesellschaft) << SeitenAktion::KfzSuche
+                                     << true << true << true << true << true;
     QTest::newRow("Vertragsnummer") << tSeite::spVertragsnummer << (sfKennzeichen | kunde | sfGesellschaft)
                                     << SeitenAktion::VertragSuche << true << true << true << true << true;
-    QTest::newRow("Kunde / Vertrag") << tSeite::spKundeVertrag << unsigned(sfVertragsnummer | sfKennzeichen | sfGesellschaft)
-                                     << SeitenAktion::KundenseiteZuruecksetzen << true << true << true << true << true;
-    QTest::newRow("Gesellschaft") << tSeite::spGesellschaft << unsigned(sfGesellschaft) << SeitenAktion::GesellschaftSuche
-                                  << false << false << false << false << false;
-    QTest::newRow("Schaden") << tSeite::spSchaden << unsigned(sfSchadenFelder) << SeitenAktion::SchadenseiteZuruecksetzen
-                             << true << true << false << false << false;
-    QTest::newRow("Vorgang") << tSeite::spVorgang << unsigned(sfVorgangFelder) << SeitenAktion::Vorgangsstart << false
-                             << false << false << false << false;
+    QTest::newRow("Kunde / Vertrag") << tSeite::spKundeVertrag
+                                     << unsigned(sfVertragsnummer | sfKennzeichen | sfGesellschaft)
+                                     << SeitenAktion::KundenseiteZuruecksetzen << true << true << true << true
+                                     << true;
+    QTest::newRow("Gesellschaft") << tSeite::spGesellschaft << unsigned(sfGesellschaft)
+                                  << SeitenAktion::GesellschaftSuche << false << false << false << false
+                                  << false;
+    QTest::newRow("Schaden") << tSeite::spSchaden << unsigned(sfSchadenFelder)
+                             << SeitenAktion::SchadenseiteZuruecksetzen << true << true << false << false
+                             << false;
+    QTest::newRow("Vorgang") << tSeite::spVorgang << unsigned(sfVorgangFelder) << SeitenAktion::Vorgangsstart
+                             << false << false << false << false << false;
 }
 
 void TestZuordnungsregeln::seiteWechseln()
@@ -75,12 +80,13 @@ void TestZuordnungsregeln::modusUmschalten_data()
     QTest::addColumn<bool>("dateiliste");
     QTest::addColumn<bool>("trenngruppe");
     QTest::addColumn<bool>("loeschenSichtbar");
-    QTest::addColumn<int>("loeschenHaken"); // -1 unchanged
+    QTest::addColumn<int>("loeschenHaken");  // -1 unchanged
     QTest::addColumn<int>("letzteSeiteTIF"); // -1 unchanged
     QTest::addColumn<bool>("hilfe");
     QTest::addColumn<bool>("uebergabe");
     QTest::addColumn<QString>("hilfeWort");
-    QTest::newRow("ztEinzelPDF") << ztEinzelPDF << false << false << true << -1 << -1 << true << true << "PDF-Import";
+    QTest::newRow("ztEinzelPDF") << ztEinzelPDF << false << false << true << -1 << -1 << true << true
+                                 << "PDF-Import";
     QTest::newRow("ztPDF") << ztPDF << true << false << true << -1 << -1 << true << true << "PDF-Import";
     QTest::newRow("ztScan") << ztScan << false << true << false << 1 << 0 << true << true << "Scannen";
     QTest::newRow("ztSuchen") << ztSuchen << false << false << false << -1 << -1 << false << false << "";
@@ -108,17 +114,23 @@ void TestZuordnungsregeln::knoepfeNachOeffnen_data()
     QTest::addColumn<int>("zeilen");
     QTest::addColumn<bool>("vertraegeZeigen");
     QTest::addColumn<bool>("uebergabe");
-    QTest::addColumn<QString>("knoepfe"); // N name, K customer, V contract no., A contract call; lower: disabled; -: untouched
+    QTest::addColumn<QString>(
+        "knoepfe"); // N name, K customer, V contract no., A contract call; lower: disabled; -: untouched
     QTest::addColumn<bool>("status");
-    QTest::newRow("Kunden, Verträge gezeigt") << tListe::Kunden << true << 3 << true << false << "NK--" << false;
+    QTest::newRow("Kunden, Verträge gezeigt")
+        << tListe::Kunden << true << 3 << true << false << "NK--" << false;
     QTest::newRow("Kunden, ohne Verträge") << tListe::Kunden << true << 3 << false << true << "NK--" << false;
-    QTest::newRow("Kunden, ohne Dokument") << tListe::Kunden << false << 3 << false << false << "NK--" << false;
+    QTest::newRow("Kunden, ohne Dokument")
+        << tListe::Kunden << false << 3 << false << false << "NK--" << false;
     QTest::newRow("Kunden leer") << tListe::Kunden << true << 0 << false << false << "nk--" << false;
-    QTest::newRow("Kundenverträge") << tListe::KundenVertraege << true << 2 << true << true << "--VA" << false;
-    QTest::newRow("Kundenverträge leer") << tListe::KundenVertraege << true << 0 << true << false << "--va" << false;
+    QTest::newRow("Kundenverträge") << tListe::KundenVertraege << true << 2 << true << true << "--VA"
+                                    << false;
+    QTest::newRow("Kundenverträge leer")
+        << tListe::KundenVertraege << true << 0 << true << false << "--va" << false;
     QTest::newRow("Verträge") << tListe::Vertraege << true << 1 << true << true << "NKVA" << true;
     QTest::newRow("Verträge leer") << tListe::Vertraege << true << 0 << true << false << "nkva" << true;
-    QTest::newRow("Kfz ohne Dokument") << tListe::KfzVertraege << false << 4 << true << false << "NKVA" << true;
+    QTest::newRow("Kfz ohne Dokument")
+        << tListe::KfzVertraege << false << 4 << true << false << "NKVA" << true;
     QTest::newRow("Gesellschaften") << tListe::Gesellschaften << true << 5 << true << true << "----" << true;
     QTest::newRow("Schäden") << tListe::Schaeden << true << 1 << true << true << "NKVA" << false;
     QTest::newRow("Vorgänge") << tListe::Vorgaenge << true << 1 << true << true << "----" << false;
