@@ -1,5 +1,6 @@
 # bench uebergabe-1000: hand-over of 1,000 PDFs of 1 MB (copy + side file, each flushed to disk before its final
-# name appears) into an empty inbox, beside cp of the same files into an empty folder.
+# name appears) into an empty inbox, beside cp of the same files into an empty folder. A second line sets the same
+# figure beside a copy that is as durable (each file flushed before the next, as `dd conv=fsync` does).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/lib.sh"
@@ -22,10 +23,17 @@ lauf() {
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] / 1e9 }'; }
 
-p=(); a=()
+dauerhaft_kopieren() {
+  local q
+  for q in "$@"; do dd if="$q" of="$arbeit/dauerhaft/${q##*/}" bs=1M conv=fsync status=none; done
+}
+
+p=(); a=(); d=()
 for _ in 1 2 3; do
   p+=($(lauf "$arbeit/inbox" "$build/bin/ablavo_uebergabe" uebergeben "$arbeit/inbox" "${quellen[@]}"))
   a+=($(lauf "$arbeit/kopie" cp "${quellen[@]}" "$arbeit/kopie/"))
+  d+=($(lauf "$arbeit/dauerhaft" dauerhaft_kopieren "${quellen[@]}"))
 done
 [ "$(ls "$arbeit/inbox" | wc -l)" -eq 2000 ] || { echo "uebergabe-1000: inbox incomplete" >&2; exit 1; }
 bench_report uebergabe-1000 "$(median "${p[@]}")" "$(median "${a[@]}")"
+bench_report uebergabe-1000-dauerhaft "$(median "${p[@]}")" "$(median "${d[@]}")"
