@@ -12,6 +12,7 @@
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
+#include "calendar/formkalender2015.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"
@@ -236,6 +237,10 @@ void TformMain::tabsAufbauen()
     tsMailimport = new QWidget(m_pageControl);
     for (QWidget* tab : {tsPDFImport, tsScan, tsMailimport})
         tab->setLayout(new QVBoxLayout);
+    tsSuchen->setObjectName(QStringLiteral("tsSuchen"));
+    tsPDFImport->setObjectName(QStringLiteral("tsPDFImport"));
+    tsScan->setObjectName(QStringLiteral("tsScan"));
+    tsMailimport->setObjectName(QStringLiteral("tsMailimport"));
 
     const std::pair<QWidget*, const char*> tabs[] = {{tsSuchen, "Kunde/Vertrag suchen"},
                                                      {tsPDFImport, "PDF-Import"},
@@ -723,9 +728,38 @@ void TformMain::HilfeInhalt()
 
 // --- where the other windows are wired --------------------------------------------------------------------------
 
+namespace {
+
+// An assignment form's requests end here and in the windows it opens: help, the user's "Maske leeren", the
+// document types and target directories windows, the program's calendar and the user's inbox.
+void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnung* form)
+{
+    if (!form)
+        return;
+    QObject::connect(form, &TformZuordnung::HilfeGewuenscht, haupt, &TformMain::HilfeSchluesselwort);
+    QObject::connect(form, &TformZuordnung::HilfeKontextGewuenscht, haupt, &TformMain::HilfeKontext);
+    QObject::connect(form, &TformZuordnung::MaskeLeerenGeaendert, fenster->formBenutzer.get(),
+                     &TformBenutzer::SetMaskeLeeren);
+    QObject::connect(form, &TformZuordnung::BelegartenEinstellen, form, [fenster, form] {
+        fenster->formBelegarten->exec();
+        form->BelegartenOeffnen();
+    });
+    QObject::connect(form, &TformZuordnung::VerzeichnisseEinstellen, form, [fenster, form] {
+        fenster->formVerzeichnisseEinstellen->exec();
+        form->ZielverzeichnisRegel();
+    });
+    form->Kalender = fenster->formKalender2015.get();
+    form->TirvoExpPfadLesen = [fenster] { return fenster->formVerzeichnisseEinstellen->TirvoExpPfad(); };
+}
+
+} // namespace
+
 void TformMain::FensterVerbinden(Programmfenster* fenster)
 {
     m_fenster = fenster;
+    for (TformZuordnung* form :
+         {fenster->PDFImportZuOrd, fenster->formScannen->ZuOrd, fenster->formMailImport->ZuOrd})
+        zuordnungVerbinden(this, fenster, form);
 }
 
 Dateiliste* TformMain::PDFArbeitsliste() const
@@ -754,6 +788,7 @@ void TformMain::SuchformErzeugen()
         ZuOrd->panelZuordnung->setParent(panelZuordnungsbereich);
         panelZuordnungsbereich->layout()->addWidget(ZuOrd->panelZuordnung);
         ZuOrd->panelZuordnung->show();
+        zuordnungVerbinden(this, m_fenster, ZuOrd);
     }
     ZuOrd->SetZuordnungsTyp(ztSuchen);
     ZuOrd->FormShow();

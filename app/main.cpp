@@ -1,6 +1,7 @@
 #include "app/anwendung.h"
 #include "app/formmain.h"
 #include "app/programmfenster.h"
+#include "app/teststeuerung.h"
 #include "platform/einzelinstanz.h"
 #include "platform/meldungendialoge.h"
 
@@ -41,7 +42,12 @@ public:
         return m_antworten.DateienOeffnen(wahl, mehrere);
     }
     QString DateiSpeichern(const Dateiwahl& wahl) override { return m_antworten.DateiSpeichern(wahl); }
-    QString OrdnerWaehlen(const Dateiwahl& wahl) override { return m_antworten.OrdnerWaehlen(wahl); }
+    // A folder choice is answered with ABLAVO_TEST_ORDNER when it is set.
+    QString OrdnerWaehlen(const Dateiwahl& wahl) override
+    {
+        const QString ordner = qEnvironmentVariable("ABLAVO_TEST_ORDNER");
+        return ordner.isEmpty() ? m_antworten.OrdnerWaehlen(wahl) : ordner;
+    }
 
 private:
     QString m_datei;
@@ -100,6 +106,9 @@ int main(int argc, char** argv)
         Qt::DirectConnection);
 
     hauptfenster.show();
+#ifdef ABLAVO_TEST_HOOKS
+    Teststeuerung::StartenFallsGewuenscht();
+#endif
     // Start measurements end here: the first window is on screen.
     if (qEnvironmentVariableIsSet("ABLAVO_BEENDEN_NACH_ANZEIGE"))
         QTimer::singleShot(0, &anwendung, &QCoreApplication::quit);

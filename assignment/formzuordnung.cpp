@@ -8,6 +8,7 @@
 #include "platform/meldungen.h"
 #include "settings/dm.h"
 #include "settings/verzeichnisse.h"
+#include "tirvo/selectbefehle.h"
 #include "tirvo/suchtext.h"
 #include "tirvo/tirvoconn.h"
 
@@ -672,11 +673,8 @@ void TformZuordnung::aufbauen()
         if (!wort.isEmpty())
             emit HilfeGewuenscht(wort);
     });
-    connect(btnAuslassen, &QPushButton::clicked, this, [this] {
-        LetzteSeiteTIF = true;
-        Dateiliste->Entfernen(Dateiliste->ItemIndex());
-        DateilisteChange();
-    });
+    connect(btnAuslassen, &QPushButton::clicked, this, &TformZuordnung::DateiAuslassenClick);
+    connect(btnLoeschen, &QPushButton::clicked, this, &TformZuordnung::DateiLoeschenClick);
     connect(btnNameKopieren, &QPushButton::clicked, this, [this] {
         const tSeite s = AktuelleSeite();
         const tListe li = s == tSeite::spKfzKennzeichen   ? tListe::KfzVertraege
@@ -783,13 +781,10 @@ void TformZuordnung::FormShow()
     m_schema.Vergessen();
 
     // Lists from the settings database and TIRVO.
-    cboxBelegart->clear();
-    QSqlQuery q = DM->Abfrage(QStringLiteral("select * from belegarten order by belegart "));
-    while (q.next())
-        cboxBelegart->addItem(q.record().value(QStringLiteral("Belegart")).toString());
+    BelegartenOeffnen();
     cboxDokTyp->clear();
     if (DM->TabelleExistiert(QStringLiteral("dokumententypen"))) {
-        q = DM->Abfrage(QStringLiteral("select * from dokumententypen order by doktyp "));
+        QSqlQuery q = DM->Abfrage(QStringLiteral("select * from dokumententypen order by doktyp "));
         while (q.next())
             cboxDokTyp->addItem(q.record().value(QStringLiteral("doktyp")).toString());
     }
@@ -871,6 +866,16 @@ void TformZuordnung::FormShow()
 
     MaskeLeeren();
     Anzeigeregeln();
+}
+
+void TformZuordnung::BelegartenOeffnen()
+{
+    const QString vorher = cboxBelegart->currentText();
+    cboxBelegart->clear();
+    QSqlQuery q = DM->Abfrage(QStringLiteral("select * from belegarten order by belegart "));
+    while (q.next())
+        cboxBelegart->addItem(q.record().value(QStringLiteral("Belegart")).toString());
+    cboxBelegart->setCurrentIndex(vorher.isEmpty() ? -1 : cboxBelegart->findText(vorher));
 }
 
 void TformZuordnung::Anzeigeregeln()
@@ -1439,9 +1444,134 @@ void TformZuordnung::DateinameGenerieren()
     editDateiname->setText(::DateinameGenerieren(d));
 }
 
+Formstand TformZuordnung::UebergabeStand()
+{
+    Formstand s;
+    s.seite = AktuelleSeite();
+    s.zuordnungVertrag = rbVertrag->isChecked();
+    s.ziel = rbXMLTermin->isChecked() ? UebergabeZiel::XMLTermin
+             : rbXML->isChecked()     ? UebergabeZiel::XML
+                                      : UebergabeZiel::Verzeichnis;
+    const auto zeile = [this](tListe li) {
+        Trefferliste* m = Liste(li);
+        return m->Offen() ? m->Zeile(AusgewaehlteZeile(li)) : QVariantMap();
+    };
+    s.kunde = zeile(tListe::Kunden);
+    // As for the name: with contracts listed and none chosen, the first one counts.
+    Trefferliste* kv = Liste(tListe::KundenVertraege);
+    if (kv->Offen() && kv->Anzahl() > 0)
+        s.kundenVertrag = kv->Zeile(qMax(0, AusgewaehlteZeile(tListe::KundenVertraege)));
+    s.vertrag = zeile(tListe::Vertraege);
+    s.kfz = zeile(tListe::KfzVertraege);
+    s.gesellschaft = zeile(tListe::Gesellschaften);
+    s.schaden = zeile(tListe::Schaeden);
+    s.vorgang = zeile(tListe::Vorgaenge);
+
+    s.fileName = FileName;
+    s.listenDatei = Dateiliste->Ausgewaehlt();
+    s.belegdatumText = editBelegdatum->displayText();
+    s.mitBelegdatum = m_schema.MitBelegdatum();
+    s.dateiname = editDateiname->text();
+    s.dateinameAufbau = m_schema.DateinameAufbau();
+    s.belegart = cboxBelegart->currentIndex() >= 0 ? cboxBelegart->currentText() : QString();
+
+    s.mehrereZielverzeichnisse = m_mehrereVerz;
+    s.zielverzeichnis = Zielverzeichnis();
+    if (TirvoExpPfadLesen) {
+        s.tirvoExpPfad = TirvoExpPfadLesen();
+    } else {
+        verzeichnisse::Felder felder;
+        verzeichnisse::Laden(felder);
+        s.tirvoExpPfad = verzeichnisse::TirvoExpPfad(felder, QString());
+    }
+
+    const tirvo::SelectEinstellungen vorlagen = tirvo::MitStandardwerten(tirvo::SelectEinstellungenLesen(*DM));
+    s.iniInhaltVertrag = vorlagen.IniInhaltVertrag;
+    s.iniInhaltKunde = vorlagen.IniInhaltKunde;
+    s.zugriff = Zugriff();
+    s.dokTyp = cboxDokTyp->currentText();
+    s.ordner = cboxOrdner->currentText();
+
+    s.quelldateiLoeschen = cbQuelldateiLoeschen->isChecked();
+    s.maskeLeeren = cbMaskeLeeren->isChecked();
+    s.emailSenden = cbEmailSenden->isChecked();
+    s.typ = FZuordnungsTyp;
+    s.letzteSeiteTIF = LetzteSeiteTIF;
+    s.speichernAlsPDF = m_speichernAls->currentText() == QLatin1String("PDF");
+    s.termin = TerminAngaben();
+    return s;
+}
+
+UebergabeFenster TformZuordnung::uebergabeFenster()
+{
+    UebergabeFenster f;
+    f.knopfAktivieren = [this](bool an) { uebergabeKnopf(an); };
+    f.belegdatumFokussieren = [this] { editBelegdatum->setFocus(); };
+    f.verzeichnisseAufklappen = [this] { cboxZielverzeichnis->showPopup(); };
+    f.belegartenAufklappen = [this] { cboxBelegart->showPopup(); };
+    f.vorBelegzuordnung = [this](QString& datei) {
+        FileName = datei;
+        const bool weiter = !VorBelegzuordnung || VorBelegzuordnung(btnUebergeben);
+        datei = FileName;
+        return weiter;
+    };
+    f.dateiVerbergen = [this] {
+        if (DateiVerbergen)
+            DateiVerbergen(btnUebergeben);
+    };
+    f.eintragEntfernen = [this] {
+        Dateiliste->Entfernen(Dateiliste->ItemIndex());
+        Dateiliste->SetItemIndex(Dateiliste->Anzahl() > 0 ? 0 : -1);
+        DateilisteChange();
+        seiteZuruecksetzen();
+    };
+    f.dateilisteChange = [this] { DateilisteChange(); };
+    f.seiteZuruecksetzen = [this] { seiteZuruecksetzen(); };
+    f.maskeLeeren = [this] { MaskeLeeren(); };
+    return f;
+}
+
+void TformZuordnung::seiteZuruecksetzen()
+{
+    editDateiname->clear();
+    switch (AktuelleSeite()) {
+    case tSeite::spKfzKennzeichen:
+        editKfzKennzeichen->clear();
+        kfzSuchen();
+        break;
+    case tSeite::spVertragsnummer:
+        editVertragsnummer->clear();
+        vertragSuchen();
+        break;
+    case tSeite::spKundeVertrag:
+        kundenseiteZuruecksetzen();
+        break;
+    case tSeite::spGesellschaft:
+        editGesellschaft->clear();
+        gesellschaftSuchen();
+        break;
+    case tSeite::spSchaden:
+    case tSeite::spVorgang:
+        break;
+    }
+}
+
 void TformZuordnung::DateiAnTirvoUebergeben()
 {
-    // The hand-over itself is connected by the main window.
+    Uebergabedaten daten = UebergabedatenAufbauen(UebergabeStand());
+    Uebergeben(daten, uebergabeFenster());
+}
+
+void TformZuordnung::DateiAuslassenClick()
+{
+    LetzteSeiteTIF = true;
+    DateiAuslassen(uebergabeFenster());
+}
+
+void TformZuordnung::DateiLoeschenClick()
+{
+    LetzteSeiteTIF = true;
+    DateiLoeschen(UebergabedatenAufbauen(UebergabeStand()), uebergabeFenster());
 }
 
 bool TformZuordnung::eventFilter(QObject* o, QEvent* e)

@@ -5,6 +5,7 @@
 #include "assignment/hintergrundsuche.h"
 #include "assignment/trefferliste.h"
 #include "assignment/uebergabe.h"
+#include "assignment/uebergabeaufbau.h"
 #include "assignment/zuordnungsregeln.h"
 
 #include <QWidget>
@@ -66,8 +67,17 @@ public:
 
     // Rebuilds "Dateiname für TIRVO".
     void DateinameGenerieren();
-    // "Datei an TIRVO übergeben": the hand-over is wired here by the main window.
+    // "Datei an TIRVO übergeben", "Datei auslassen", "Datei löschen".
     void DateiAnTirvoUebergeben();
+    void DateiAuslassenClick();
+    void DateiLoeschenClick();
+    // What the form shows, as the hand-over reads it.
+    Formstand UebergabeStand();
+    // The inbox of the logged-in user; the main window hands in the target directories window's. Unset, the
+    // saved directory settings give it.
+    std::function<QString()> TirvoExpPfadLesen;
+    // Reopens "Belegart auswählen:" (at every show and after the document types window).
+    void BelegartenOeffnen();
 
     // The target directory rule: with "Mehrere Zielverzeichnisse benutzen" the drop-down over the named
     // target directories is shown (first row chosen), otherwise hidden. Run at every show; the main window
@@ -253,6 +263,9 @@ private:
     void zugriffAnzeigen();
     void terminVorgaben();
     void vertraegeZeigenGeklickt(bool an);
+    UebergabeFenster uebergabeFenster();
+    // After a hand-over or a skipped file: the name field and the open page's search start afresh.
+    void seiteZuruecksetzen();
 
     tZuordnungsTyp FZuordnungsTyp = ztEinzelPDF;
     bool FEinstellButtonsZeigen = false;

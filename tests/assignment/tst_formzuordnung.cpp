@@ -5,9 +5,12 @@
 #include "platform/registry.h"
 #include "settings/dm.h"
 #include "settings/verzeichnisse.h"
+#include "tests/assignment/uebergabetest.h"
 #include "tests/testsupport/firebirdtest.h"
 #include "tests/testsupport/testumgebung.h"
 #include "tirvo/tirvoconn.h"
+
+#include <QSqlQuery>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +54,8 @@ private slots:
     void ueberholteSucheBrichtAb();
     void pfeilRunterInDieListe();
     void tastenpufferLeeren();
+    void uebergebenInDenEingang();
+    void auslassenUndLoeschen();
 
 private:
     std::unique_ptr<Testumgebung> umgebung;
@@ -470,6 +475,93 @@ void TestFormZuordnung::tastenpufferLeeren()
     taste();
     QCoreApplication::processEvents();
     QCOMPARE(feld.text(), QString("a"));
+}
+
+void TestFormZuordnung::uebergebenInDenEingang()
+{
+    const QString inbox = umgebung->Datei("eingang");
+    registry::SchreibeString(verzeichnisse::RegTirvoExpPfad, inbox);
+    DM->ComputerdatenErmitteln();
+    DM->SetPC();
+    DM->Ausfuehren("insert into belegarten (Belegart) values ('Police')");
+    DM->Ausfuehren("create table dokumententypen (doktyp varchar(255))");
+    DM->Ausfuehren("insert into dokumententypen (doktyp) values ('Brief')");
+    const QString erste = umgebung->Datei("scan 1.pdf");
+    const QString zweite = umgebung->Datei("scan 2.pdf");
+    QVERIFY(Schreiben(erste, "%PDF-1.4 erste"));
+    QVERIFY(Schreiben(zweite, "%PDF-1.4 zweite"));
+    int vorher = 0;
+    QStringList gezeigt;
+    form->VorBelegzuordnung = [&](QObject*) { return ++vorher > 0; };
+    form->DateiZeigen = [&](QObject*) { gezeigt << form->FileName; };
+    form->FormShow();
+    form->Dateiliste->Leeren();
+    form->Dateiliste->Hinzufuegen(QStringList{erste, zweite});
+    form->Dateiliste->SetItemIndex(0);
+    form->DateilisteChange();
+
+    form->cboxBelegart->setCurrentIndex(form->cboxBelegart->findText("Police"));
+    form->cboxDokTyp->setCurrentIndex(form->cboxDokTyp->findText("Brief"));
+    form->editBelegdatum->setText("15.03.2024");
+    form->SeiteOeffnen(tSeite::spVertragsnummer);
+    form->editVertragsnummer->setText("KF-777");
+    QTRY_VERIFY(form->Liste(tListe::Vertraege)->Offen());
+    QCOMPARE(form->Liste(tListe::Vertraege)->Anzahl(), 1);
+    QVERIFY(form->btnUebergeben->isEnabled());
+    QCOMPARE(form->editDateiname->text(), QString("Police_O_Brien_Sean_KF-777.001_2024-03-15"));
+
+    form->btnUebergeben->click();
+    QCOMPARE(umgebung->Meldungen().GezeigteTexte(), QStringList());
+    QCOMPARE(vorher, 1);
+    const QString name = inbox + "/Police_O_Brien_Sean_KF-777.001_2024-03-15";
+    QCOMPARE(Eintraege(inbox), QStringList({"Police_O_Brien_Sean_KF-777.001_2024-03-15.ini",
+                                            "Police_O_Brien_Sean_KF-777.001_2024-03-15.pdf"}));
+    QCOMPARE(Inhalt(name + ".pdf"), QByteArray("%PDF-1.4 erste"));
+    QCOMPARE(Inhalt(name + ".ini"), QByteArray("TABLENAME=VERTRAG\r\nTIRVOIDNR=V000003\r\n\r\n"
+                                               "ZUGRIFF=TIRVO-Anwender (System);\r\nDOKTYP=Brief\r\n"));
+    QVERIFY(QFileInfo::exists(erste)); // "Quelldatei löschen" was not ticked
+    QSqlQuery q = DM->Abfrage("select psum from pcs where pcid = ?", {DM->PCID});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+
+    // The entry is gone, the next file is shown, the contract page starts afresh.
+    QCOMPARE(form->Dateiliste->Pfade(), QStringList({zweite}));
+    QCOMPARE(form->Dateiliste->ItemIndex(), 0);
+    QCOMPARE(form->FileName, zweite);
+    QCOMPARE(gezeigt, QStringList({erste, zweite}));
+    QCOMPARE(form->editVertragsnummer->text(), QString());
+    QVERIFY(!form->Liste(tListe::Vertraege)->Offen());
+    QCOMPARE(form->editDateiname->text(), QString());
+    QVERIFY(!form->btnUebergeben->isEnabled());
+}
+
+void TestFormZuordnung::auslassenUndLoeschen()
+{
+    const QString a = umgebung->Datei("a.pdf"), b = umgebung->Datei("b.pdf"), c = umgebung->Datei("c.pdf");
+    for (const QString& p : {a, b, c})
+        QVERIFY(Schreiben(p, "%PDF"));
+    form->Dateiliste->Leeren();
+    form->Dateiliste->Hinzufuegen(QStringList{a, b, c});
+    form->Dateiliste->SetItemIndex(1);
+    form->DateilisteChange();
+    form->LetzteSeiteTIF = false;
+
+    // Skipping takes the entry off the list and shows the first one left; the file stays.
+    form->btnAuslassen->click();
+    QVERIFY(form->LetzteSeiteTIF);
+    QCOMPARE(form->Dateiliste->Pfade(), QStringList({a, c}));
+    QCOMPARE(form->FileName, a);
+    QVERIFY(QFileInfo::exists(b));
+
+    // Deleting lets the host release the file first, then removes file and entry.
+    bool verborgen = false;
+    form->DateiVerbergen = [&](QObject*) { verborgen = true; };
+    form->btnLoeschen->click();
+    QVERIFY(verborgen);
+    QVERIFY(!QFileInfo::exists(a));
+    QCOMPARE(form->Dateiliste->Pfade(), QStringList({c}));
+    QCOMPARE(form->FileName, c);
+    QCOMPARE(umgebung->Meldungen().GezeigteTexte(), QStringList());
 }
 
 QTEST_MAIN(TestFormZuordnung)
