@@ -108,9 +108,9 @@ int main(int argc, char** argv)
     hauptfenster.show();
 #ifdef ABLAVO_TEST_HOOKS
     Teststeuerung::StartenFallsGewuenscht();
-#endif
     // Start measurements end here: the first window is on screen.
     if (qEnvironmentVariableIsSet("ABLAVO_BEENDEN_NACH_ANZEIGE"))
         QTimer::singleShot(0, &anwendung, &QCoreApplication::quit);
+#endif
     return Anwendung::exec();
 }
