@@ -170,6 +170,9 @@ void TformBenutzer::oeffnen()
     QHeaderView* kopf = m_grid->horizontalHeader();
     kopf->moveSection(kopf->visualIndex(angemeldet),
                       kopf->visualIndex(satz.indexOf(QStringLiteral("benutzername"))) + 1);
+    // Names and paths are read in full; the inbox column takes the rest of the width.
+    m_grid->resizeColumnsToContents();
+    m_grid->resizeRowsToContents();
     if (m_modell->rowCount() > 0)
         m_grid->selectRow(0);
 }
