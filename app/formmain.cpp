@@ -301,7 +301,8 @@ void TformMain::werkzeugleisteAufbauen()
         knopf->setIcon(style()->standardIcon(k.bild));
         knopf->setIconSize(QSize(32, 32));
         knopf->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        knopf->setFixedSize(85, 52);
+        // Wide enough for the longest caption ("PDF-Verzeichnis"), so no caption is elided.
+        knopf->setFixedSize(qMax(85, knopf->fontMetrics().horizontalAdvance(knopf->text()) + 14), 52);
         connect(knopf, &QToolButton::clicked, this, k.aktion);
         leiste->addWidget(knopf);
     }

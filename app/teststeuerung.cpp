@@ -314,6 +314,8 @@ QJsonObject Teststeuerung::ausfuehren(const QJsonObject& b)
                 v->setFocus();
                 v->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
+                // As a user's click on the row.
+                emit v->clicked(i);
             };
         else if (v)
             return fehlerAntwort(QStringLiteral("keine Zeile %1").arg(zeile));

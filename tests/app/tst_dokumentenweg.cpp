@@ -1,0 +1,449 @@
+// The road of a document through the whole program on a demo program folder: a PDF sent to the running program,
+// shown in the PDF import tab, its plate read from its text, the contract picked, document type and date chosen,
+// and handed over into the TIRVO inbox (copy with side file, or XML envelope); and a folder of PDFs taken in with
+// its subfolders. The program runs as a process and is driven through its test control.
+#include "tests/testsupport/programmsteuerung.h"
+#include "tests/testsupport/testumgebung.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPdfDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int ztEinzelPDF = 0;
+
+QJsonObject pdfTab(const QString& name) { return Programmsteuerung::Widget(name, "tsPDFImport"); }
+const QJsonObject Kfzliste{{"class", "QTableView"}, {"in", "tsPDFImport"}, {"visibleOnly", true}};
+const QJsonObject Pdfansicht{{"class", "QPdfView"}, {"in", "tsPDFImport"}};
+const QJsonObject Kalender{{"window", "TformKalender2015"}, {"visibleOnly", true}};
+
+// The contract a demo document belongs to, read from the TIRVO demo database before the program opens it.
+struct Vertragsdaten
+{
+    QString kennzeichen, tirvoid, kundeId, vnr, nachname, vorname;
+};
+
+QByteArray windows1252(const QString& text)
+{
+    // The side file's texts here stay within Latin-1, where Windows-1252 agrees with it.
+    for (QChar c : text)
+        if (c.unicode() > 0xFF || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            qFatal("outside Latin-1: %s", qPrintable(text));
+    return text.toLatin1();
+}
+
+} // namespace
+
+class TestDokumentenweg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sendenAn_data();
+    void sendenAn();
+    void verzeichnisMitUnterverzeichnissen();
+
+private:
+    QString pfad(const QString& relativ) const { return QDir(m_umgebung->Ordner()).filePath(relativ); }
+    QString eingang() const { return pfad("TIRVOScan"); }
+    void starten(const QString& ordnerAntwort = {});
+    bool zweiterStart(const QStringList& dateien);
+    Vertragsdaten vertragZumKennzeichen(const QString& kennzeichen);
+    static QString kennzeichenAusPdf(const QString& datei);
+    int uebergabezaehler();
+    QJsonObject zustand(const QJsonObject& lookup) { return m_st->Zustand(lookup); }
+    bool warten(const QJsonObject& lookup, const std::function<bool(const QJsonObject&)>& bedingung)
+    {
+        return m_st->WartenBis(lookup, bedingung, 20000);
+    }
+    // From the plate found in the shown document to a pressed hand-over button; returns the name field's text.
+    void zuordnenUndUebergeben(const Vertragsdaten& v, bool xml, bool quelleLoeschen, QString* name,
+                               QByteArray* erwarteteSeitendatei);
+    QStringList meldungen() const;
+
+    std::unique_ptr<Testumgebung> m_umgebung;
+    std::unique_ptr<QProcess> m_programm;
+    std::unique_ptr<Programmsteuerung> m_st;
+    QString m_steuerName;
+    QString m_sperren;
+};
+
+void TestDokumentenweg::init()
+{
+    m_umgebung = std::make_unique<Testumgebung>();
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ABLAVO_BUILD", qEnvironmentVariable("ABLAVO_BUILD_DIR"));
+    demo.setProcessEnvironment(env);
+    demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    demo.start(QuellDatei("scripts/demo-data"), {m_umgebung->Ordner()});
+    QVERIFY(demo.waitForFinished(240000));
+    QCOMPARE(demo.exitCode(), 0);
+    // Every process that opens the embedded demo database uses the folder's own lock directory.
+    QProcess bash;
+    bash.start("bash", {"-c", "source \"$1\"; printf %s \"$FIREBIRD_LOCK\"", "_", pfad("env")});
+    QVERIFY(bash.waitForFinished(10000));
+    m_sperren = QString::fromLocal8Bit(bash.readAllStandardOutput());
+    QVERIFY(!m_sperren.isEmpty());
+    qputenv("FIREBIRD_LOCK", m_sperren.toLocal8Bit());
+}
+
+void TestDokumentenweg::cleanup()
+{
+    if (m_programm && m_programm->state() != QProcess::NotRunning && m_st) {
+        m_st->Ausfuehren("click", Programmsteuerung::Widget("tbBeenden"));
+        if (!m_programm->waitForFinished(10000)) {
+            m_programm->kill();
+            m_programm->waitForFinished(5000);
+        }
+    }
+    m_programm.reset();
+    m_st.reset();
+    m_umgebung.reset();
+}
+
+Vertragsdaten TestDokumentenweg::vertragZumKennzeichen(const QString& kennzeichen)
+{
+    // Through the database's own tool in a process of its own: the embedded engine stays out of this one.
+    Vertragsdaten v;
+    v.kennzeichen = kennzeichen;
+    QString k = kennzeichen;
+    k.replace("'", "''");
+    QProcess isql;
+    isql.start("isql-fb", {"-user", "SYSDBA", "-ch", "UTF8", "-q", pfad("tirvo/tirvo-demo.fdb")});
+    isql.write(("SET LIST ON;\nselect v.TIRVOIDNR, v.\"KEY\", v.VNR, c.NACHNAME, c.VORNAME from VT_KFZ k "
+                "join VERTRAG v on v.TIRVOIDNR = k.\"KEY\" join KUNDE c on c.TIRVOIDNR = v.\"KEY\" "
+                "where k.KFZ102 = '" + k + "' and v.IS_HISTORIE = 0 and c.IS_HISTORIE = 0;\n").toUtf8());
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(30000))
+        return v;
+    QHash<QString, QString> spalten;
+    for (const QString& zeile : QString::fromUtf8(isql.readAllStandardOutput()).split('\n')) {
+        const auto m = QRegularExpression("^(\\S+)\\s+(.*)$").match(zeile.trimmed());
+        if (m.hasMatch())
+            spalten.insert(m.captured(1), m.captured(2).trimmed());
+    }
+    v.tirvoid = spalten.value("TIRVOIDNR");
+    v.kundeId = spalten.value("KEY");
+    v.vnr = spalten.value("VNR");
+    v.nachname = spalten.value("NACHNAME");
+    v.vorname = spalten.value("VORNAME");
+    return v;
+}
+
+QString TestDokumentenweg::kennzeichenAusPdf(const QString& datei)
+{
+    QPdfDocument pdf;
+    if (pdf.load(datei) != QPdfDocument::Error::None)
+        return {};
+    const auto m = QRegularExpression("Kennzeichen: ([^,]+),").match(pdf.getAllText(0).text());
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+int TestDokumentenweg::uebergabezaehler()
+{
+    int summe = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "einstellungen");
+        db.setDatabaseName(pfad("AblavoTIRVO.db"));
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        if (db.open()) {
+            QSqlQuery q("select count(*), sum(psum) from pcs", db);
+            // One workstation in this folder: this computer.
+            if (q.next() && q.value(0).toInt() == 1)
+                summe = q.value(1).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("einstellungen");
+    return summe;
+}
+
+QStringList TestDokumentenweg::meldungen() const
+{
+    QFile f(pfad("meldungen.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+void TestDokumentenweg::starten(const QString& ordnerAntwort)
+{
+    m_steuerName = "ablavo-steuerung-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    m_programm = std::make_unique<QProcess>();
+    QProcessEnvironment umwelt = QProcessEnvironment::systemEnvironment();
+    umwelt.insert("QT_QPA_PLATFORM", "offscreen");
+    umwelt.insert("ABLAVO_TEST_ANMELDEN", "Benutzer 1");
+    umwelt.insert("ABLAVO_TEST_ZUSTAND", pfad("zustand.json"));
+    umwelt.insert("ABLAVO_TEST_MELDUNGEN", pfad("meldungen.txt"));
+    umwelt.insert("ABLAVO_TEST_STEUERUNG", m_steuerName);
+    if (!ordnerAntwort.isEmpty())
+        umwelt.insert("ABLAVO_TEST_ORDNER", ordnerAntwort);
+    m_programm->setProcessEnvironment(umwelt);
+    m_programm->setWorkingDirectory(m_umgebung->Ordner());
+    m_programm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_programm->start(Programm("AblavoTIRVO"));
+    m_st = std::make_unique<Programmsteuerung>();
+    QVERIFY(m_st->Verbinden(m_steuerName));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile f(pfad("zustand.json"));
+            return f.open(QIODevice::ReadOnly) &&
+                   QJsonDocument::fromJson(f.readAll()).object().value("titel").toString().contains(
+                       "Angemeldet als Benutzer 1");
+        },
+        60000));
+}
+
+bool TestDokumentenweg::zweiterStart(const QStringList& dateien)
+{
+    QProcess zweiter;
+    QProcessEnvironment umwelt = QProcessEnvironment::systemEnvironment();
+    umwelt.insert("QT_QPA_PLATFORM", "offscreen");
+    zweiter.setProcessEnvironment(umwelt);
+    zweiter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    zweiter.start(Programm("AblavoTIRVO"), dateien);
+    return zweiter.waitForFinished(30000) && zweiter.exitStatus() == QProcess::NormalExit &&
+           zweiter.exitCode() == 0;
+}
+
+void TestDokumentenweg::zuordnenUndUebergeben(const Vertragsdaten& v, bool xml, bool quelleLoeschen,
+                                              QString* name, QByteArray* erwarteteSeitendatei)
+{
+    // The automatic plate search puts the plate from the text on the plate page, which lists the contract.
+    QVERIFY(warten(pdfTab("editKfzKennzeichen"), [&](const QJsonObject& z) { return z["text"] == v.kennzeichen; }));
+    QCOMPARE(zustand(pdfTab("pcSeiten"))["text"].toString(), "Kfz-Kennzeichen");
+    QVERIFY(warten(Kfzliste, [](const QJsonObject& z) { return z["rows"].toInt() == 1; }));
+    const QJsonArray zeile = zustand(Kfzliste)["cells"].toArray().at(0).toArray();
+    QCOMPARE(zeile.at(0).toString(), v.kennzeichen);
+    QVERIFY2(zeile.contains(v.vnr), qPrintable(QJsonDocument(zeile).toJson()));
+    QVERIFY(zeile.contains(v.nachname + ", " + v.vorname));
+
+    QVERIFY(m_st->Ausfuehren("selectRow", Kfzliste, {{"row", 0}}));
+    QVERIFY(m_st->Ausfuehren("setCurrentText", pdfTab("cboxBelegart"), {{"text", "Police"}}));
+    QVERIFY(m_st->Ausfuehren("setCurrentText", pdfTab("cboxDokTyp"), {{"text", "BESTÄTIGUNG"}}));
+    QVERIFY(m_st->Ausfuehren("setText", pdfTab("editBelegdatum"), {{"text", "03.02.2025"}}));
+    // The calendar opens modally on the typed date; OK keeps it.
+    QVERIFY(m_st->Ausfuehren("doubleClick", pdfTab("editBelegdatum")));
+    QJsonObject monat = Kalender;
+    monat.insert("name", "lblMonat");
+    QVERIFY(warten(monat, [](const QJsonObject& z) { return z["found"].toBool(); }));
+    QCOMPARE(zustand(monat)["text"].toString(), "Februar 2025");
+    QJsonObject ok = Kalender;
+    ok.insert("name", "btnOK");
+    QVERIFY(m_st->Ausfuehren("click", ok));
+    QVERIFY(warten(monat, [](const QJsonObject& z) { return !z["found"].toBool(); }));
+    QCOMPARE(zustand(pdfTab("editBelegdatum"))["text"].toString(), "03.02.2025");
+    QVERIFY(m_st->Ausfuehren("click", pdfTab(xml ? "rbXML" : "rbVerzeichnis")));
+    QVERIFY(m_st->Ausfuehren("check", pdfTab("cbQuelldateiLoeschen"), {{"checked", quelleLoeschen}}));
+
+    // The scheme of the demo folder: document type, last name, first name, contract number, date.
+    QString vnr = v.vnr;
+    vnr.replace('/', '_');
+    const QString erwarteterName = QStringList{"Police", v.nachname, v.vorname, vnr, "03.02.2025"}.join('_');
+    QVERIFY(warten(pdfTab("editDateiname"), [&](const QJsonObject& z) { return z["text"] == erwarteterName; }));
+    *name = erwarteterName;
+
+    QByteArrayList zeilen{"TABLENAME=VERTRAG", "TIRVOIDNR=" + windows1252(v.tirvoid)};
+    QByteArrayList anhang;
+    QString zugriff = zustand(pdfTab("cboxZugriff"))["text"].toString().replace("; ", ";").trimmed() + ";";
+    if (zugriff != ";")
+        anhang << "ZUGRIFF=" + windows1252(zugriff);
+    anhang << "DOKTYP=" + windows1252("BESTÄTIGUNG");
+    zeilen << "" << anhang;
+    *erwarteteSeitendatei = zeilen.join("\r\n") + "\r\n";
+
+    const QJsonObject knopf = zustand(pdfTab("btnUebergeben"));
+    QVERIFY(knopf["enabled"].toBool());
+    QCOMPARE(knopf["text"].toString(), "Datei an TIRVO übergeben");
+    QVERIFY(m_st->Ausfuehren("click", pdfTab("btnUebergeben")));
+}
+
+void TestDokumentenweg::sendenAn_data()
+{
+    QTest::addColumn<bool>("xml");
+    QTest::addColumn<bool>("quelleLoeschen");
+    QTest::newRow("copy with side file, source deleted") << false << true;
+    QTest::newRow("XML envelope, source kept") << true << false;
+}
+
+void TestDokumentenweg::sendenAn()
+{
+    QFETCH(bool, xml);
+    QFETCH(bool, quelleLoeschen);
+    const QString quelle = QDir::toNativeSeparators(pfad("Dokumente/Versicherungsschein Kfz.pdf"));
+    QFile q(quelle);
+    QVERIFY(q.open(QIODevice::ReadOnly));
+    const QByteArray pdf = q.readAll();
+    q.close();
+    const Vertragsdaten v = vertragZumKennzeichen(kennzeichenAusPdf(quelle));
+    QVERIFY(!v.kennzeichen.isEmpty());
+    QVERIFY(!v.tirvoid.isEmpty());
+
+    starten();
+    const int zaehlerVorher = uebergabezaehler();
+    QVERIFY(zaehlerVorher >= 0);
+    // The option the user ticks once; before the first show the panel still sits in its own window.
+    QVERIFY(m_st->Ausfuehren("check", Programmsteuerung::Widget("cbAutoKfzSuche", "formPDFImport"),
+                            {{"checked", true}}));
+
+    // "Senden an": a second start with the file hands it to the running program and ends.
+    QVERIFY(zweiterStart({quelle}));
+    QFile zf(pfad("zustand.json"));
+    QVERIFY(zf.open(QIODevice::ReadOnly));
+    const QJsonObject start = QJsonDocument::fromJson(zf.readAll()).object();
+    QCOMPARE(start["kommandozeilen"].toInt(), 1);
+    QCOMPARE(start["pdfModus"].toInt(), ztEinzelPDF);
+    QCOMPARE(start["pdfDatei"].toString(), quelle);
+    QCOMPARE(zustand(Programmsteuerung::Widget("PageControlMain"))["text"].toString(), "PDF-Import");
+    const QJsonObject ansicht = zustand(Pdfansicht);
+    QCOMPARE(ansicht["pdfStatus"].toInt(), 2); // ready
+    QCOMPARE(ansicht["pageCount"].toInt(), 1);
+    QVERIFY(ansicht["pdfTitle"].toString().contains(v.vnr));
+
+    QString name;
+    QByteArray seitendatei;
+    zuordnenUndUebergeben(v, xml, quelleLoeschen, &name, &seitendatei);
+    if (QTest::currentTestFailed())
+        return;
+
+    if (!xml) {
+        const QString kopie = QDir(eingang()).filePath(name + ".pdf");
+        const QString ini = QDir(eingang()).filePath(name + ".ini");
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ini); }, 20000), qPrintable(meldungen().join('\n')));
+        QCOMPARE(QDir(eingang()).entryList(QDir::Files), (QStringList{name + ".ini", name + ".pdf"}));
+        QFile k(kopie);
+        QVERIFY(k.open(QIODevice::ReadOnly));
+        QCOMPARE(k.readAll(), pdf);
+        QFile s(ini);
+        QVERIFY(s.open(QIODevice::ReadOnly));
+        QCOMPARE(s.readAll(), seitendatei);
+    } else {
+        const QString umschlag = QDir(eingang()).filePath("TIRVOXML/" + name + ".xml");
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(umschlag); }, 20000),
+                 qPrintable(meldungen().join('\n')));
+        QCOMPARE(QDir(eingang()).entryList(QDir::Files), QStringList());
+        QFile u(umschlag);
+        QVERIFY(u.open(QIODevice::ReadOnly));
+        const QByteArray inhalt = u.readAll();
+        QVERIFY2(inhalt.startsWith("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"), inhalt.left(80).constData());
+        QXmlStreamReader leser(inhalt);
+        QStringList pfadNamen;
+        QHash<QString, QString> werte;
+        QString kodierung;
+        while (!leser.atEnd()) {
+            leser.readNext();
+            if (leser.isStartDocument()) {
+                kodierung = leser.documentEncoding().toString();
+            } else if (leser.isStartElement()) {
+                pfadNamen << leser.name().toString();
+            } else if (leser.isCharacters() && !leser.isWhitespace()) {
+                werte[pfadNamen.join('/')] += leser.text().toString();
+            } else if (leser.isEndElement()) {
+                pfadNamen.removeLast();
+            }
+        }
+        QVERIFY2(!leser.hasError(), qPrintable(leser.errorString()));
+        QCOMPARE(kodierung, "iso-8859-1");
+        QCOMPARE(werte["ENVELOPE/KUNDEN/KUNDE/TIRVOIDNR"], v.kundeId);
+        QCOMPARE(werte["ENVELOPE/KUNDEN/KUNDE/NACHNAME"], v.nachname);
+        QCOMPARE(werte["ENVELOPE/VERTRAG/TIRVOIDNR"], v.tirvoid);
+        QCOMPARE(werte["ENVELOPE/DOKUMENTE/BRIEFE/TITEL"], quelle);
+        QCOMPARE(werte["ENVELOPE/DOKUMENTE/BRIEFE/ERSTELLT"], "03.02.2025");
+        const QString rohdaten = werte["ENVELOPE/DOKUMENTE/BRIEFE/RAWDATA"];
+        QVERIFY(!rohdaten.contains('='));
+        QCOMPARE(rohdaten.size(), (pdf.size() * 8 + 5) / 6);
+        const auto entschluesselt = QByteArray::fromBase64Encoding(rohdaten.toLatin1());
+        QVERIFY(entschluesselt);
+        QCOMPARE(*entschluesselt, pdf);
+        QVERIFY(!werte.contains("ENVELOPE/TERMINE/TERMIN/TIRVOIDNR"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(uebergabezaehler(), zaehlerVorher + 1, 10000);
+    // The source goes after the viewer has let it go.
+    if (quelleLoeschen)
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(quelle); }, 10000));
+    else
+        QVERIFY(QFile::exists(quelle));
+    // The list is empty now: nothing is shown, the plate page is reset.
+    QVERIFY(warten(pdfTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 0; }));
+    QCOMPARE(zustand(Pdfansicht)["pageCount"].toInt(), 0);
+    QCOMPARE(zustand(pdfTab("editKfzKennzeichen"))["text"].toString(), QString());
+    QVERIFY(!zustand(pdfTab("btnUebergeben"))["enabled"].toBool());
+    QCOMPARE(meldungen(), QStringList());
+}
+
+void TestDokumentenweg::verzeichnisMitUnterverzeichnissen()
+{
+    const QString dokumente = QDir::toNativeSeparators(pfad("Dokumente"));
+    const QString werkstatt = QDir::toNativeSeparators(pfad("Dokumente/Posteingang/Werkstattrechnung.pdf"));
+    QFile q(werkstatt);
+    QVERIFY(q.open(QIODevice::ReadOnly));
+    const QByteArray pdf = q.readAll();
+    q.close();
+    const Vertragsdaten v = vertragZumKennzeichen(kennzeichenAusPdf(werkstatt));
+    QVERIFY(!v.tirvoid.isEmpty());
+
+    starten(dokumente);
+    QVERIFY(m_st->Ausfuehren("check", Programmsteuerung::Widget("cbAutoKfzSuche", "formPDFImport"),
+                            {{"checked", true}}));
+    QVERIFY(m_st->Ausfuehren("click", Programmsteuerung::Widget("tbVerzMitUVerz")));
+    QVERIFY(warten(pdfTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 5; }));
+    QStringList liste;
+    for (const QJsonValue& zeile : zustand(pdfTab("lbDateien"))["cells"].toArray())
+        liste << zeile.toArray().at(0).toString();
+    liste.sort();
+    const QStringList erwartet{dokumente + "/Beitragsanpassung.pdf", dokumente + "/Posteingang/Kündigungsbestätigung.pdf",
+                               dokumente + "/Posteingang/Werkstattrechnung.pdf", dokumente + "/Schadenmeldung.pdf",
+                               dokumente + "/Versicherungsschein Kfz.pdf"};
+    QCOMPARE(liste, erwartet);
+    QCOMPARE(zustand(Programmsteuerung::Widget("PageControlMain"))["text"].toString(), "PDF-Import");
+    QVERIFY(zustand(pdfTab("lbDateien"))["visible"].toBool()); // several files: ztPDF shows the list
+    QCOMPARE(zustand(pdfTab("lbDateien"))["currentRow"].toInt(), 0);
+
+    // The user picks the workshop bill in the list.
+    QStringList ungeordnet;
+    for (const QJsonValue& zeile : zustand(pdfTab("lbDateien"))["cells"].toArray())
+        ungeordnet << zeile.toArray().at(0).toString();
+    QVERIFY(m_st->Ausfuehren("selectRow", pdfTab("lbDateien"), {{"row", int(ungeordnet.indexOf(werkstatt))}}));
+    QString name;
+    QByteArray seitendatei;
+    zuordnenUndUebergeben(v, false, true, &name, &seitendatei);
+    if (QTest::currentTestFailed())
+        return;
+    const QString ini = QDir(eingang()).filePath(name + ".ini");
+    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ini); }, 20000), qPrintable(meldungen().join('\n')));
+    QFile k(QDir(eingang()).filePath(name + ".pdf"));
+    QVERIFY(k.open(QIODevice::ReadOnly));
+    QCOMPARE(k.readAll(), pdf);
+    QFile s(ini);
+    QVERIFY(s.open(QIODevice::ReadOnly));
+    QCOMPARE(s.readAll(), seitendatei);
+    QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(werkstatt); }, 10000));
+
+    // The entry is gone; the first remaining entry is selected and shown.
+    QVERIFY(warten(pdfTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 4; }));
+    const QJsonObject danach = zustand(pdfTab("lbDateien"));
+    QCOMPARE(danach["currentRow"].toInt(), 0);
+    ungeordnet.removeAll(werkstatt);
+    QCOMPARE(danach["cells"].toArray().at(0).toArray().at(0).toString(), ungeordnet.first());
+    QVERIFY(warten(Pdfansicht, [](const QJsonObject& z) { return z["pageCount"].toInt() == 1; }));
+    QCOMPARE(meldungen(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestDokumentenweg)
+#include "tst_dokumentenweg.moc"
