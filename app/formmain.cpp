@@ -54,6 +54,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -196,7 +197,9 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     // Every key passes the window before its controls (the service menu's key sequence); every mouse wheel step
     // becomes an arrow key for the control with the focus.
     qApp->installEventFilter(this);
-    resize(1100, 760);
+    // Without a stored placement the window takes most of the screen: the document and the form sit side by side.
+    const QRect frei = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    resize(qMin(1680, frei.width() - 40), qMin(1050, frei.height() - 40));
 }
 
 TformMain::~TformMain()

@@ -70,6 +70,13 @@ QWidget* zeile(std::initializer_list<QWidget*> widgets)
     return w;
 }
 
+// Document types, folders and rights are words of up to two dozen letters: the box shows them whole.
+void lesbarMachen(QComboBox* box)
+{
+    box->setMinimumContentsLength(24);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+}
+
 QPushButton* hilfeKnopf()
 {
     auto* b = new QPushButton(QStringLiteral("?"));
@@ -226,6 +233,8 @@ void TformZuordnung::aufbauen()
 
     gbKfz = new QGroupBox;
     cbAutoKfzSuche = new QCheckBox(QStringLiteral("In neuen Dateien automatisch nach Kfz-Kennz. suchen"));
+    // On: a new PDF's plate is looked up without a click.
+    cbAutoKfzSuche->setChecked(true);
     auto* btnKfzSuchen = new QPushButton(QStringLiteral("Kfz-Kennzeichen suchen"));
     auto* kl = new QHBoxLayout(gbKfz);
     kl->addWidget(cbAutoKfzSuche);
@@ -447,6 +456,7 @@ void TformZuordnung::aufbauen()
     auto* ul = new QVBoxLayout(m_uebergabeBereich);
     ul->setContentsMargins(0, 0, 0, 0);
     cboxBelegart = new QComboBox;
+    lesbarMachen(cboxBelegart);
     btnBelegarten = new QPushButton(QStringLiteral("..."));
     btnBelegarten->setFixedWidth(28);
     m_belegartZeile = zeile({text("Belegart auswählen:"), cboxBelegart, btnBelegarten});
@@ -454,6 +464,7 @@ void TformZuordnung::aufbauen()
     connect(btnBelegarten, &QPushButton::clicked, this, &TformZuordnung::BelegartenEinstellen);
     connect(cboxBelegart, &QComboBox::activated, this, &TformZuordnung::DateinameGenerieren);
     cboxDokTyp = new QComboBox;
+    lesbarMachen(cboxDokTyp);
     auto* btnDokTypHilfe = hilfeKnopf();
     m_doktypZeile = zeile({text("TIRVO Dokumententyp:"), cboxDokTyp, btnDokTypHilfe});
     ul->addWidget(m_doktypZeile);
@@ -471,7 +482,7 @@ void TformZuordnung::aufbauen()
     cboxZugriff->setModel(m_zugriff);
     cboxZugriff->setEditable(true);
     cboxZugriff->lineEdit()->setReadOnly(true);
-    cboxZugriff->setMinimumContentsLength(16);
+    lesbarMachen(cboxZugriff);
     cboxZugriff->view()->viewport()->installEventFilter(this);
     connect(m_zugriff, &QStandardItemModel::itemChanged, this, &TformZuordnung::zugriffAnzeigen);
     editBelegdatum = new QLineEdit;
@@ -516,6 +527,7 @@ void TformZuordnung::aufbauen()
     ul->addWidget(m_vonAnZeile);
     cboxOrdner = new QComboBox;
     cboxOrdner->setEditable(true);
+    lesbarMachen(cboxOrdner);
     m_ordnerZeile = zeile({text("TIRVO Ordner:"), cboxOrdner});
     ul->addWidget(m_ordnerZeile);
     editDateiname = new QLineEdit;
@@ -934,6 +946,7 @@ QString TformZuordnung::Zugriff() const
 void TformZuordnung::zugriffAnzeigen()
 {
     cboxZugriff->lineEdit()->setText(Zugriff());
+    cboxZugriff->lineEdit()->setCursorPosition(0);
 }
 
 void TformZuordnung::TerminPanelRegel()
@@ -1442,6 +1455,7 @@ void TformZuordnung::DateinameGenerieren()
         return t.zeilen.at(0).at(0).toString();
     };
     editDateiname->setText(::DateinameGenerieren(d));
+    editDateiname->setCursorPosition(0);
 }
 
 Formstand TformZuordnung::UebergabeStand()

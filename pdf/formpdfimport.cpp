@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,25 +35,36 @@ TformPDFImport::TformPDFImport(QWidget* parent) : QWidget(parent)
     m_panelMain->setObjectName(QStringLiteral("panelMain"));
     fensterLayout->addWidget(m_panelMain);
 
-    auto* layout = new QHBoxLayout(m_panelMain);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_panelZuordnung = new QWidget(m_panelMain);
+    // The form on the left, the document beside it; the divider can be moved, the document takes any extra width.
+    auto* teiler = new QSplitter(Qt::Horizontal, m_panelMain);
+    teiler->setChildrenCollapsible(false);
+    auto* hauptLayout = new QHBoxLayout(m_panelMain);
+    hauptLayout->setContentsMargins(0, 0, 0, 0);
+    hauptLayout->addWidget(teiler);
+    m_panelZuordnung = new QWidget(teiler);
     m_panelZuordnung->setObjectName(QStringLiteral("panelZuordnung"));
     auto* zuordnungLayout = new QVBoxLayout(m_panelZuordnung);
     zuordnungLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_panelZuordnung);
+    teiler->addWidget(m_panelZuordnung);
 
-    m_werkzeuge = new PdfWerkzeuge(m_panelMain);
+    auto* dokument = new QWidget(teiler);
+    auto* layout = new QHBoxLayout(dokument);
+    layout->setContentsMargins(0, 0, 0, 0);
+    teiler->addWidget(dokument);
+    teiler->setStretchFactor(1, 1);
+
+    m_werkzeuge = new PdfWerkzeuge(dokument);
     m_werkzeuge->setObjectName(QStringLiteral("panelSeite"));
     layout->addWidget(m_werkzeuge);
 
-    m_panelFoxit = new QWidget(m_panelMain);
+    m_panelFoxit = new QWidget(dokument);
     m_panelFoxit->setObjectName(QStringLiteral("panelFoxit"));
     auto* foxitLayout = new QVBoxLayout(m_panelFoxit);
     foxitLayout->setContentsMargins(0, 0, 0, 0);
+    m_panelFoxit->setMinimumWidth(320);
     layout->addWidget(m_panelFoxit, 1);
 
-    m_panelBrowser = new QWidget(m_panelMain);
+    m_panelBrowser = new QWidget(dokument);
     m_panelBrowser->setObjectName(QStringLiteral("panelBrowser"));
     auto* browserLayout = new QVBoxLayout(m_panelBrowser);
     m_lblBrowser = new QLabel(m_panelBrowser);
