@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 void Wait(int Milliseconds)
 {
@@ -16,4 +17,23 @@ void Wait(int Milliseconds)
 void Pause(int Milliseconds)
 {
     QThread::msleep(static_cast<unsigned long>(qMax(0, Milliseconds)));
+}
+
+bool WartenBis(const std::function<bool()>& fertig, int fristMs)
+{
+    if (fertig())
+        return true;
+    QEventLoop schleife;
+    QTimer takt;
+    QObject::connect(&takt, &QTimer::timeout, &schleife, [&] {
+        if (fertig())
+            schleife.quit();
+    });
+    takt.start(5);
+    QTimer frist;
+    frist.setSingleShot(true);
+    QObject::connect(&frist, &QTimer::timeout, &schleife, &QEventLoop::quit);
+    frist.start(fristMs);
+    schleife.exec(QEventLoop::ExcludeUserInputEvents);
+    return fertig();
 }

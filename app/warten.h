@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -17,6 +18,9 @@
 
 void Wait(int Milliseconds);
 void Pause(int Milliseconds);
+// Waits in an event loop until `fertig` holds or `fristMs` have passed; true when it holds. For work left running
+// on its own (a probe that may never return), unlike ImHintergrund, which always waits for the end.
+bool WartenBis(const std::function<bool()>& fertig, int fristMs);
 
 template <typename Funktion>
 auto ImHintergrund(Funktion&& f) -> std::invoke_result_t<Funktion>

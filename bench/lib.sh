@@ -26,3 +26,14 @@ bench_report() {
     echo "bench $1: project=$2 anchor=$3 ratio=$ratio"
   fi
 }
+
+# bench_benchdb_bereit TOP: the Firebird test server's environment and the TIRVO benchmark database (made once by
+# scripts/tirvo-benchdb; ABLAVO_FB_TIRVO_BENCH_DB names an existing one); sets `adresse` for isql-fb.
+bench_benchdb_bereit() {
+  local top=$1
+  # shellcheck disable=SC1091
+  [ -z "${ABLAVO_FB_PASSWORD:-}" ] && source "${ABLAVO_FB_STATE:-$top/.fb-test}/env"
+  export ABLAVO_FB_TIRVO_BENCH_DB="${ABLAVO_FB_TIRVO_BENCH_DB:-$ABLAVO_FB_DATEN/tirvo_bench.fdb}"
+  [ -f "$ABLAVO_FB_TIRVO_BENCH_DB" ] || "$top/scripts/tirvo-benchdb" "$ABLAVO_FB_TIRVO_BENCH_DB"
+  adresse="${ABLAVO_FB_HOST:-localhost}/${ABLAVO_FB_PORT:-3050}:$ABLAVO_FB_TIRVO_BENCH_DB"
+}

@@ -8,11 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/.." && pwd)"
 source "$here/lib.sh"
 build="${ABLAVO_BUILD:?}"
-# shellcheck disable=SC1091
-[ -z "${ABLAVO_FB_PASSWORD:-}" ] && source "${ABLAVO_FB_STATE:-$top/.fb-test}/env"
-export ABLAVO_FB_TIRVO_BENCH_DB="${ABLAVO_FB_TIRVO_BENCH_DB:-$ABLAVO_FB_DATEN/tirvo_bench.fdb}"
-[ -f "$ABLAVO_FB_TIRVO_BENCH_DB" ] || "$top/scripts/tirvo-benchdb" "$ABLAVO_FB_TIRVO_BENCH_DB"
-adresse="${ABLAVO_FB_HOST:-localhost}/${ABLAVO_FB_PORT:-3050}:$ABLAVO_FB_TIRVO_BENCH_DB"
+bench_benchdb_bereit "$top"
 qt="$build/bin/bench_suche_qt"
 sqldatei=$(mktemp)
 trap 'rm -f "$sqldatei"' EXIT

@@ -2,6 +2,7 @@
 // fetched into its model (the model's first batch; with --alle every row). With --sql only the statement is
 // printed, so the anchor runs exactly the same text.
 //   bench_suche_qt kunde|vertrag|kfz|gesellschaft TEXT [--sql]
+#include "bench/benchdatenbank.h"
 #include "tirvo/suchtext.h"
 #include "tirvo/tirvoconn.h"
 
@@ -35,16 +36,9 @@ int main(int argc, char** argv)
         QTextStream(stdout) << "set rowcount 256;\n" << sql << ";\n";
         return 0;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromLatin1(tirvo::VerbindungsName));
-    db.setHostName(qEnvironmentVariable("ABLAVO_FB_HOST", QStringLiteral("localhost")));
-    db.setPort(qEnvironmentVariableIntValue("ABLAVO_FB_PORT") > 0 ? qEnvironmentVariableIntValue("ABLAVO_FB_PORT") : 3050);
-    db.setDatabaseName(qEnvironmentVariable("ABLAVO_FB_TIRVO_BENCH_DB"));
-    db.setUserName(QStringLiteral("SYSDBA"));
-    db.setPassword(qEnvironmentVariable("ABLAVO_FB_PASSWORD"));
-    if (!db.open()) {
-        QTextStream(stderr) << db.lastError().text() << '\n';
+    if (!BenchDatenbankOeffnen())
         return 1;
-    }
+    QSqlDatabase db = tirvo::TIRVOConn();
     int zeilen = 0;
     {
         QSqlQueryModel liste;

@@ -8,6 +8,7 @@
 //                                                               search
 #include "assignment/hintergrundsuche.h"
 #include "assignment/trefferliste.h"
+#include "bench/benchdatenbank.h"
 #include "tirvo/suchtext.h"
 #include "tirvo/tirvoconn.h"
 
@@ -121,19 +122,9 @@ int main(int argc, char** argv)
     const qsizetype li = a.indexOf(QStringLiteral("--laeufe"));
     const int laeufe = li > 0 && li + 1 < a.size() ? a.at(li + 1).toInt() : 5;
 
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromLatin1(tirvo::VerbindungsName));
-    db.setHostName(qEnvironmentVariable("ABLAVO_FB_HOST", QStringLiteral("localhost")));
-    db.setPort(qEnvironmentVariableIntValue("ABLAVO_FB_PORT") > 0
-                   ? qEnvironmentVariableIntValue("ABLAVO_FB_PORT")
-                   : 3050);
-    db.setDatabaseName(qEnvironmentVariable("ABLAVO_FB_TIRVO_BENCH_DB"));
-    db.setUserName(QStringLiteral("SYSDBA"));
-    db.setPassword(qEnvironmentVariable("ABLAVO_FB_PASSWORD"));
-    if (!db.open()) {
-        QTextStream(stderr) << db.lastError().text() << '\n';
+    if (!BenchDatenbankOeffnen())
         return 1;
-    }
+    QSqlDatabase db = tirvo::TIRVOConn();
     int ergebnis = 0;
     {
         Tippen tippen;

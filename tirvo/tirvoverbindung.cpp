@@ -1,5 +1,7 @@
 #include "tirvo/tirvoverbindung.h"
 
+#include "app/warten.h"
+
 #include "platform/geheimnisse.h"
 #include "platform/programmordner.h"
 #include "platform/prozesse.h"
@@ -121,20 +123,7 @@ bool ServerAntwortet(const Verbindungsziel& ziel, int fristMs)
         QSqlDatabase::removeDatabase(name);
         fertig->store(true);
     }).detach();
-    QEventLoop schleife;
-    QTimer takt;
-    QObject::connect(&takt, &QTimer::timeout, &schleife, [&] {
-        if (fertig->load())
-            schleife.quit();
-    });
-    takt.start(5);
-    QTimer frist;
-    frist.setSingleShot(true);
-    QObject::connect(&frist, &QTimer::timeout, &schleife, &QEventLoop::quit);
-    frist.start(fristMs);
-    if (!fertig->load())
-        schleife.exec(QEventLoop::ExcludeUserInputEvents);
-    return fertig->load();
+    return WartenBis([&] { return fertig->load(); }, fristMs);
 }
 
 } // namespace
@@ -419,19 +408,7 @@ bool NameAufloesbar(const QString& ipText, int fristMs)
         }
         ergebnis->store(ok ? 1 : 0);
     });
-    QEventLoop schleife;
-    QTimer takt;
-    QObject::connect(&takt, &QTimer::timeout, &schleife, [&] {
-        if (ergebnis->load() >= 0)
-            schleife.quit();
-    });
-    takt.start(5);
-    QTimer frist;
-    frist.setSingleShot(true);
-    QObject::connect(&frist, &QTimer::timeout, &schleife, &QEventLoop::quit);
-    frist.start(fristMs);
-    if (ergebnis->load() < 0)
-        schleife.exec(QEventLoop::ExcludeUserInputEvents);
+    WartenBis([&] { return ergebnis->load() >= 0; }, fristMs);
     return ergebnis->load() == 1;
 }
 
