@@ -17,6 +17,7 @@
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"
 #include "pdf/formvolltextanalyse.h"
+#include "platform/beendensignal.h"
 #include "platform/meldungen.h"
 #include "platform/programmordner.h"
 #include "platform/shell.h"
@@ -411,6 +412,8 @@ void TformMain::timAfterShowTimer()
         QCoreApplication::exit(0);
         return;
     }
+    // After the TIRVO connection: the database engine has installed its signal handlers by now.
+    BeiSitzungsende([this] { close(); });
 #ifdef ABLAVO_TEST_HOOKS
     TestzustandSchreiben();
 #endif

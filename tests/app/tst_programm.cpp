@@ -8,6 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <csignal>
 #include <QtTest>
 
 #include <memory>
@@ -38,6 +42,7 @@ private slots:
     void zweiterStart();
     void ersterStartMitDatei();
     void zehnStarts();
+    void sitzungsende();
 
 private:
     std::unique_ptr<QProcess> starten(const QStringList& argumente);
@@ -224,6 +229,29 @@ void TestProgramm::zehnStarts()
     QCOMPARE(noch->exitCode(), 0);
     const int bisher = zustandNach(0).value("kommandozeilen").toInt();
     QVERIFY(liste(zustandNach(bisher).value("mailListe")).contains(datei("eingang/spaet.eml")));
+}
+
+
+void TestProgramm::sitzungsende()
+{
+    m_prozesse.push_back(starten({"nv"}));
+    QProcess& programm = *m_prozesse.back();
+    QVERIFY(zustandNach(0).value("titel").toString().contains("Angemeldet als"));
+    ::kill(static_cast<pid_t>(programm.processId()), SIGTERM);
+    QVERIFY(programm.waitForFinished(15000));
+    QCOMPARE(programm.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(programm.exitCode(), 0);
+    // Closed the regular way: the user is logged out again.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sitzungsende");
+        db.setDatabaseName(datei("AblavoTIRVO.db"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("select eingeloggt from benutzer where benutzername = 'Benutzer 1'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+    QSqlDatabase::removeDatabase("sitzungsende");
 }
 
 QTEST_GUILESS_MAIN(TestProgramm)
