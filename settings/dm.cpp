@@ -52,17 +52,17 @@ QString zeitText(const QDateTime& t)
 
 std::atomic<int> verbindungsZaehler{0};
 
+DatenbankFehler statementFehler(const QSqlQuery& q, const QString& sql)
+{
+    return DatenbankFehler(
+        QStringLiteral("Fehler in der Einstellungsdatenbank:\n%1\n\n%2").arg(q.lastError().text(), sql.trimmed()));
+}
+
 bool sperrFehler(const QSqlError& e)
 {
     static const QRegularExpression muster(QStringLiteral("deadlock|conflict|lock|busy"),
                                            QRegularExpression::CaseInsensitiveOption);
     return muster.match(e.text()).hasMatch();
-}
-
-void binden(QSqlQuery& q, const QVariantList& parameter)
-{
-    for (const QVariant& p : parameter)
-        q.addBindValue(p);
 }
 
 } // namespace
@@ -251,10 +251,16 @@ void TDM::Ausfuehren(const QString& jetSql, const QVariantList& parameter)
 QSqlQuery TDM::Abfrage(const QString& sql, const QVariantList& parameter)
 {
     QSqlQuery q(DBConnMain());
-    const bool ok = parameter.isEmpty() ? q.exec(sql) : (q.prepare(sql) && (binden(q, parameter), q.exec()));
+    bool ok = false;
+    if (parameter.isEmpty()) {
+        ok = q.exec(sql);
+    } else if (q.prepare(sql)) {
+        for (const QVariant& p : parameter)
+            q.addBindValue(p);
+        ok = q.exec();
+    }
     if (!ok)
-        throw DatenbankFehler(QStringLiteral("Fehler in der Einstellungsdatenbank:\n%1\n\n%2")
-                                  .arg(q.lastError().text(), sql.trimmed()));
+        throw statementFehler(q, sql);
     return q;
 }
 
@@ -330,8 +336,7 @@ void TDM::DateiZaehlen()
         if (q.exec())
             return;
         if (versuch >= 500 || !sperrFehler(q.lastError()))
-            throw DatenbankFehler(
-                QStringLiteral("Fehler in der Einstellungsdatenbank:\n%1\n\n%2").arg(q.lastError().text(), sql));
+            throw statementFehler(q, sql);
         QThread::msleep(2 + versuch % 10);
     }
 }
