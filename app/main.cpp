@@ -72,7 +72,10 @@ int main(int argc, char** argv)
 
     Anwendung anwendung(argc, argv);
     Anwendung::setApplicationDisplayName(QStringLiteral("Dateien an TIRVO senden"));
-    MeldungenEinsetzen(std::make_unique<MeldungenDialoge>());
+    MeldungenEinsetzen(std::make_unique<MeldungenDialoge>([](int kontext) {
+        if (formMain)
+            formMain->HilfeKontext(kontext);
+    }));
 #ifdef ABLAVO_TEST_HOOKS
     if (const QString protokoll = qEnvironmentVariable("ABLAVO_TEST_MELDUNGEN"); !protokoll.isEmpty())
         MeldungenEinsetzen(std::make_unique<ProtokollMeldungen>(protokoll));

@@ -72,9 +72,14 @@ Knopf MeldungenDialoge::Zeigen(const Meldung& meldung)
     if (zuordnung.empty())
         zuordnung.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), Knopf::Ok);
     box.setDefaultButton(qobject_cast<QPushButton*>(zuordnung.front().first));
-    if (meldung.hilfeKontext > 0)
-        box.setProperty("hilfeKontext", meldung.hilfeKontext);
+    QAbstractButton* hilfe = nullptr;
+    if (meldung.hilfeKontext > 0 && m_hilfeZeigen)
+        hilfe = box.addButton(QStringLiteral("&Hilfe"), QMessageBox::HelpRole);
     box.exec();
+    while (hilfe && box.clickedButton() == hilfe) {
+        m_hilfeZeigen(meldung.hilfeKontext);
+        box.exec();
+    }
     for (const auto& [knopf, wert] : zuordnung) {
         if (box.clickedButton() == knopf)
             return wert;
