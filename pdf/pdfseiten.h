@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QString>
-
-#include <memory>
 #include <QTemporaryDir>
+
+#include <exception>
+#include <memory>
 
 // The page tools of the integrated viewer: absolute rotation, deleting a run of pages, appending all pages of
 // another PDF, saving in place. Changes go to a work copy; the document the user opened is only touched by Save,
 // which replaces it as a whole (temporary file in the same folder, then rename), so a failing tool or a failing
-// save leaves it as it was. Page indices count from 0.
+// save leaves it as it was. A document that cannot be read is reported in German by kind (missing, no permission,
+// not a PDF, password, damaged), the library's own text after it as technical detail. Page indices count from 0.
 class PdfSeitenbearbeitung final
 {
 public:
@@ -29,7 +31,7 @@ public:
 
     // drehung: 0 = upright, 1 = 90°, 2 = 180°, 3 = 270° (absolute, not a turn from the present one).
     bool SetPageRotate(int seite, int drehung, QString* fehler);
-    // Removes anzahl pages from seite on (fewer when the document ends earlier).
+    // Removes anzahl pages from seite on (fewer when the document ends earlier); never all of them.
     bool DeletePage(int seite, int anzahl, QString* fehler);
     // Inserts all pages of another PDF before index (index = PageCount appends).
     bool InsertPage(int index, const QString& datei, QString* fehler);
@@ -39,6 +41,7 @@ public:
 private:
     template <typename Aenderung>
     bool aendern(Aenderung&& aenderung, QString* fehler);
+    QString aenderungsfehler(const std::exception& e) const;
 
     QString m_datei;
     QString m_arbeitskopie;

@@ -9,8 +9,10 @@
 
 QString PDFTextLesen(const QString& FileName, int NurSeite)
 {
-    // A file of no bytes is no PDF; the library would report it as a damaged one anyway.
-    if (QFileInfo(FileName).isFile() && QFileInfo(FileName).size() == 0)
+    // A file of no bytes is no PDF; the library would report it as a damaged one anyway. Loading a pipe would wait
+    // for a writer.
+    const QFileInfo info(FileName);
+    if (!info.isFile() || info.size() == 0)
         return QString::fromUtf8(KeinePDFDatei);
     QPdfDocument dokument;
     switch (dokument.load(FileName)) {

@@ -44,7 +44,9 @@ void Verschluesseln(const QString& quelle, const QString& ziel)
 {
     QPDF pdf;
     pdf.processFile(QFile::encodeName(quelle).constData());
-    QPDFWriter schreiber(pdf, QFile::encodeName(ziel).constData());
+    // The writer reads the name again in write(): it must outlive the writer.
+    const QByteArray name = QFile::encodeName(ziel);
+    QPDFWriter schreiber(pdf, name.constData());
     schreiber.setR6EncryptionParameters("geheim", "besitzer", true, true, true, true, true, true, qpdf_r3p_full, true);
     schreiber.write();
 }
@@ -63,7 +65,8 @@ QList<Seite> Seiten(const QString& datei)
     }
     QTemporaryDir ordner;
     const QString aufrecht = ordner.filePath(QStringLiteral("aufrecht.pdf"));
-    QPDFWriter(pdf, QFile::encodeName(aufrecht).constData()).write();
+    const QByteArray name = QFile::encodeName(aufrecht);
+    QPDFWriter(pdf, name.constData()).write();
     QPdfDocument dokument;
     if (dokument.load(aufrecht) == QPdfDocument::Error::None) {
         for (int i = 0; i < dokument.pageCount() && i < ergebnis.size(); ++i)

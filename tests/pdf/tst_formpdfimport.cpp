@@ -171,15 +171,26 @@ void TestFormPDFImport::aenderungSpeichern()
 
 void TestFormPDFImport::abHierLoeschenAufErsterSeite()
 {
+    m_form->show();
     m_form->FormShow();
     m_form->DateiZeigen(pfad("a.pdf"));
     QCOMPARE(m_form->Betrachter()->CurPage(), 0);
+    // Every page would go, and saved, a file without pages would replace the document: the tool refuses.
     m_form->Werkzeuge()->btnAbHierLoeschen->click();
-    QCOMPARE(m_form->Betrachter()->PageCount(), 0);
-    // Nothing to append to now.
-    m_umgebung->Meldungen().PfadAntworten(pfad("b.pdf"));
-    m_form->Werkzeuge()->btnPDFAnhaengen->click();
-    QCOMPARE(m_form->Betrachter()->PageCount(), 0);
+    QCOMPARE(m_form->Betrachter()->PageCount(), 3);
+    const QList<Meldung> gezeigt = m_umgebung->Meldungen().Gezeigt();
+    QCOMPARE(gezeigt.size(), 1);
+    QVERIFY(gezeigt.first().text.startsWith(QStringLiteral("Es können nicht alle Seiten gelöscht werden")));
+    QVERIFY(!m_form->Werkzeuge()->btnAenderungSpeichern->isEnabled());
+    // From the second page on it removes what follows.
+    m_form->Betrachter()->SeiteZeigen(1);
+    QTRY_COMPARE(m_form->Betrachter()->CurPage(), 1);
+    m_form->Werkzeuge()->btnAbHierLoeschen->click();
+    QCOMPARE(m_form->Betrachter()->PageCount(), 1);
+    m_form->Werkzeuge()->btnSeiteLoeschen->click();
+    QCOMPARE(m_form->Betrachter()->PageCount(), 1);
+    m_form->Werkzeuge()->btnAenderungSpeichern->click();
+    QCOMPARE(pdffixtures::Seiten(pfad("a.pdf")).size(), 1);
 }
 
 void TestFormPDFImport::pdfAnhaengenBleibtAus()
@@ -291,7 +302,7 @@ void TestFormPDFImport::volltextFensterUndKennzeichenliste()
     const QStringList texte = m_umgebung->Meldungen().GezeigteTexte();
     QCOMPARE(texte.size(), 2);
     QVERIFY(texte.at(0).endsWith(QStringLiteral("Die Textdatei mit diesem Unterprogramm einlesen.\n\nWeiter?")));
-    QVERIFY(texte.at(1).startsWith(QStringLiteral("Es wurden 722 Kennzeichen und ")));
+    QVERIFY2(texte.at(1).startsWith(QStringLiteral("Es wurden 722 Kennzeichen und ")), qPrintable(texte.at(1)));
 
     fenster.KfzKennzeichenBearbeitenClick();
     TformKfzKennzeichen* liste = fenster.formKfzKennzeichen;

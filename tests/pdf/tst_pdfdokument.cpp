@@ -9,8 +9,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using pdffixtures::Seite;
 using Seiten = QList<Seite>;
@@ -26,10 +31,13 @@ private slots:
     void langesDokumentImHintergrund();
     void kennzeichenUeberZeilenende();
     void seitenwerkzeuge();
-    void abHierAbErsterSeite();
+    void nieOhneSeiten_data();
+    void nieOhneSeiten();
     void fehlschlagLaesstOriginal_data();
     void fehlschlagLaesstOriginal();
+    void kaputtesAnhaengen_data();
     void kaputtesAnhaengen();
+    void sichSelbstAnhaengen();
     void kaputtesOeffnen_data();
     void kaputtesOeffnen();
     void checkFoxit();
@@ -55,6 +63,14 @@ void TestPdfDokument::initTestCase()
     QVERIFY(kaputt.open(QIODevice::WriteOnly));
     kaputt.write(inhalt(pfad("text.pdf")).left(200));
     kaputt.close();
+    QFile::copy(pfad("text.pdf"), pfad("gesperrt.pdf"));
+    QFile::setPermissions(pfad("gesperrt.pdf"), QFileDevice::WriteOwner);
+    QDir(m_ordner.path()).mkdir(QStringLiteral("ordner.pdf"));
+    QCOMPARE(mkfifo(QFile::encodeName(pfad("pipe.pdf")).constData(), 0600), 0);
+    QPDF ohneSeiten;
+    ohneSeiten.emptyPDF();
+    const QByteArray name = QFile::encodeName(pfad("ohneseiten.pdf"));
+    QPDFWriter(ohneSeiten, name.constData()).write();
 }
 
 QByteArray TestPdfDokument::inhalt(const QString& datei) const
@@ -74,6 +90,7 @@ void TestPdfDokument::pdfText_data()
     QTest::newRow("kein pdf") << "keine.pdf" << KeinePDFDatei;
     QTest::newRow("kaputt") << "kaputt.pdf" << KeinePDFDatei;
     QTest::newRow("fehlt") << "fehlt.pdf" << KeinePDFDatei;
+    QTest::newRow("pipe") << "pipe.pdf" << KeinePDFDatei;
 }
 
 void TestPdfDokument::pdfText()
@@ -176,19 +193,46 @@ void TestPdfDokument::seitenwerkzeuge()
     QCOMPARE(pdffixtures::Seiten(datei).size(), 3);
 }
 
-void TestPdfDokument::abHierAbErsterSeite()
+void TestPdfDokument::nieOhneSeiten_data()
 {
-    const QString datei = pfad("alle.pdf");
-    pdffixtures::TextPdf(datei, {"Seite 1", "Seite 2", "Seite 3"});
+    QTest::addColumn<int>("seiten");
+    QTest::addColumn<int>("zuvorGeloescht");
+    QTest::addColumn<int>("anzahl");
+    // "Seite löschen" is one page, "Ab hier löschen" on the first page every page (its count may run past the end).
+    QTest::newRow("einzige Seite") << 1 << 0 << 1;
+    QTest::newRow("ab hier auf Seite 1") << 3 << 0 << 3;
+    QTest::newRow("ab hier über das Ende") << 3 << 0 << 4;
+    QTest::newRow("letzte nach Änderung") << 2 << 1 << 1;
+}
+
+void TestPdfDokument::nieOhneSeiten()
+{
+    QFETCH(int, seiten);
+    QFETCH(int, zuvorGeloescht);
+    QFETCH(int, anzahl);
+    const QString datei = pfad(QStringLiteral("alle_%1_%2_%3.pdf").arg(seiten).arg(zuvorGeloescht).arg(anzahl));
+    QStringList texte;
+    for (int i = 1; i <= seiten; ++i)
+        texte << QStringLiteral("Seite %1").arg(i);
+    pdffixtures::TextPdf(datei, texte);
+    const QByteArray vorher = inhalt(datei);
     PdfSeitenbearbeitung pdf;
     QString fehler;
     QVERIFY(pdf.OpenFile(datei, &fehler));
-    QVERIFY(pdf.DeletePage(0, pdf.PageCount() - 0 + 1, &fehler));
-    QCOMPARE(pdf.PageCount(), 0);
+    if (zuvorGeloescht > 0)
+        QVERIFY(pdf.DeletePage(seiten - zuvorGeloescht, zuvorGeloescht, &fehler));
+    const int uebrig = pdf.PageCount();
+    const QString zuvor = pdf.Anzeigedatei();
+
+    QVERIFY(!pdf.DeletePage(0, anzahl, &fehler));
+    QVERIFY2(fehler.startsWith(QStringLiteral("Es können nicht alle Seiten gelöscht werden")), qPrintable(fehler));
+    QVERIFY(fehler.contains(QStringLiteral("„Datei löschen“")));
+    QCOMPARE(pdf.PageCount(), uebrig);
+    QCOMPARE(pdf.Anzeigedatei(), zuvor);
     QVERIFY(pdf.Save(&fehler));
-    QCOMPARE(pdffixtures::Seiten(datei).size(), 0);
-    QVERIFY(pdf.OpenFile(datei, &fehler));
-    QCOMPARE(pdf.PageCount(), 0);
+    if (zuvorGeloescht == 0)
+        QCOMPARE(inhalt(datei), vorher);
+    QCOMPARE(pdffixtures::Seiten(datei).size(), uebrig);
 }
 
 void TestPdfDokument::fehlschlagLaesstOriginal_data()
@@ -239,20 +283,42 @@ void TestPdfDokument::fehlschlagLaesstOriginal()
     QCOMPARE(pdffixtures::Seiten(datei).size(), 29);
 }
 
+void TestPdfDokument::kaputtesAnhaengen_data()
+{
+    QTest::addColumn<QString>("datei");
+    QTest::addColumn<QString>("grund");
+    QTest::newRow("kein pdf") << "keine.pdf" << "Die Datei ist keine PDF-Datei.";
+    QTest::newRow("leer") << "leer.pdf" << "Die Datei ist leer (0 Byte), also keine PDF-Datei.";
+    QTest::newRow("kennwort") << "kennwort.pdf" << "Die PDF-Datei ist mit einem Kennwort geschützt.";
+    QTest::newRow("fehlt") << "fehlt.pdf" << "Die Datei ist nicht (mehr) vorhanden.";
+    QTest::newRow("ohne seiten") << "ohneseiten.pdf" << "Die PDF-Datei hat keine Seiten.";
+}
+
 void TestPdfDokument::kaputtesAnhaengen()
 {
-    const QString datei = pfad("anhaengen.pdf");
+    QFETCH(QString, datei);
+    QFETCH(QString, grund);
+    const QString dokument = pfad("anhaengen.pdf");
+    pdffixtures::TextPdf(dokument, {"Seite 1"});
+    PdfSeitenbearbeitung pdf;
+    QString fehler;
+    QVERIFY(pdf.OpenFile(dokument, &fehler));
+    QVERIFY(!pdf.InsertPage(1, pfad(datei), &fehler));
+    // The file that could not be taken is named, not the document.
+    QCOMPARE(fehler.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Die Datei %1 kann nicht angehängt werden:").arg(QDir::toNativeSeparators(pfad(datei))));
+    QCOMPARE(fehler.section(QLatin1Char('\n'), 1, 1), grund);
+    QCOMPARE(pdf.PageCount(), 1);
+    QVERIFY(!pdf.Geaendert());
+}
+
+void TestPdfDokument::sichSelbstAnhaengen()
+{
+    const QString datei = pfad("selbst.pdf");
     pdffixtures::TextPdf(datei, {"Seite 1"});
     PdfSeitenbearbeitung pdf;
     QString fehler;
     QVERIFY(pdf.OpenFile(datei, &fehler));
-    for (const char* name : {"keine.pdf", "leer.pdf", "kennwort.pdf", "fehlt.pdf"}) {
-        fehler.clear();
-        QVERIFY2(!pdf.InsertPage(1, pfad(name), &fehler), name);
-        QVERIFY(fehler.startsWith(QStringLiteral("Die Seiten der PDF-Datei ")));
-        QCOMPARE(pdf.PageCount(), 1);
-        QVERIFY(!pdf.Geaendert());
-    }
     // Appending the document to itself doubles it.
     QVERIFY(pdf.InsertPage(1, datei, &fehler));
     QCOMPARE(pdffixtures::Seiten(pdf.Anzeigedatei()), (Seiten{{0, "Seite 1"}, {0, "Seite 1"}}));
@@ -261,19 +327,35 @@ void TestPdfDokument::kaputtesAnhaengen()
 void TestPdfDokument::kaputtesOeffnen_data()
 {
     QTest::addColumn<QString>("datei");
-    QTest::newRow("leer") << "leer.pdf";
-    QTest::newRow("kein pdf") << "keine.pdf";
-    QTest::newRow("kennwort") << "kennwort.pdf";
-    QTest::newRow("fehlt") << "fehlt.pdf";
+    QTest::addColumn<QString>("grund");
+    QTest::newRow("leer") << "leer.pdf" << "Die Datei ist leer (0 Byte), also keine PDF-Datei.";
+    QTest::newRow("kein pdf") << "keine.pdf" << "Die Datei ist keine PDF-Datei.";
+    QTest::newRow("beschaedigt") << "kaputt.pdf" << "Die PDF-Datei ist beschädigt.";
+    QTest::newRow("kennwort") << "kennwort.pdf" << "Die PDF-Datei ist mit einem Kennwort geschützt.";
+    QTest::newRow("fehlt") << "fehlt.pdf" << "Die Datei ist nicht (mehr) vorhanden.";
+    QTest::newRow("ordner") << "ordner.pdf" << "Das ist keine Datei, sondern ein Ordner oder ein Gerät.";
+    QTest::newRow("pipe") << "pipe.pdf" << "Das ist keine Datei, sondern ein Ordner oder ein Gerät.";
+    QTest::newRow("keine berechtigung") << "gesperrt.pdf" << "Die Datei darf nicht gelesen werden (keine Berechtigung).";
 }
 
 void TestPdfDokument::kaputtesOeffnen()
 {
     QFETCH(QString, datei);
+    QFETCH(QString, grund);
+    if (datei == QLatin1String("gesperrt.pdf") && geteuid() == 0)
+        QSKIP("root reads every file");
     PdfSeitenbearbeitung pdf;
     QString fehler;
     QVERIFY(!pdf.OpenFile(pfad(datei), &fehler));
-    QVERIFY2(fehler.startsWith(QStringLiteral("Die PDF-Datei ")), qPrintable(fehler));
+    // The kind in German first, the library's own words (if any) only after it.
+    const QStringList zeilen = fehler.split(QLatin1Char('\n'));
+    QCOMPARE(zeilen.at(0),
+             QStringLiteral("Die PDF-Datei %1 kann nicht bearbeitet werden:").arg(QDir::toNativeSeparators(pfad(datei))));
+    QCOMPARE(zeilen.at(1), grund);
+    if (zeilen.size() > 2) {
+        QCOMPARE(zeilen.size(), 4);
+        QVERIFY2(zeilen.at(3).startsWith(QStringLiteral("Technische Angabe: ")), qPrintable(fehler));
+    }
     QVERIFY(!pdf.IstOffen());
     QVERIFY(!pdf.SetPageRotate(0, 1, &fehler));
 }
