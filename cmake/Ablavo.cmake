@@ -93,6 +93,11 @@ function(ablavo_test name)
   ablavo_target_defaults(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen" "ABLAVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "ABLAVO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  if(ABLAVO_SANITIZE)
+    # Outside libraries' own leaks are named in the suppressions; every other leak fails the test.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0"
+         "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
   set(labels ${ARG_LABELS})
   if(ARG_NEEDS_FIREBIRD)
     list(APPEND labels firebird)
