@@ -1613,7 +1613,9 @@ bool TformZuordnung::eventFilter(QObject* o, QEvent* e)
             ClearKeyboardBuffer();
             return true;
         }
-    } else if (o == cboxZugriff->view()->viewport() && e->type() == QEvent::MouseButtonRelease) {
+    } else if (e->type() == QEvent::MouseButtonRelease && o == cboxZugriff->view()->viewport()) {
+        // The event type is tested first: a host window that goes first destroys the box while events still
+        // reach this filter, and a half-destroyed box must not be asked for its view.
         // A click ticks or unticks the entry and keeps the list open.
         const QModelIndex i =
             cboxZugriff->view()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
