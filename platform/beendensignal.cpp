@@ -1,5 +1,6 @@
 #include "platform/beendensignal.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #ifndef Q_OS_WIN
@@ -32,7 +33,8 @@ void BeiSitzungsende(std::function<void()> beenden)
 {
     if (signalPaar[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPaar) != 0)
         return;
-    auto* melder = new QSocketNotifier(signalPaar[1], QSocketNotifier::Read);
+    // The application owns the notifier, so it goes with it at the end.
+    auto* melder = new QSocketNotifier(signalPaar[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(melder, &QSocketNotifier::activated, melder, [melder, beenden] {
         char x = 0;
         [[maybe_unused]] const auto n = ::read(signalPaar[1], &x, 1);
