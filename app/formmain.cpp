@@ -166,7 +166,8 @@ namespace {
 
 void inTabSetzen(QWidget* tab, QWidget* panel)
 {
-    if (panel->parentWidget() == tab)
+    // The windows hand out their panels through weak pointers: a panel already gone is not moved.
+    if (!panel || panel->parentWidget() == tab)
         return;
     panel->setParent(tab);
     tab->layout()->addWidget(panel);
