@@ -14,12 +14,12 @@ for a in $(seq 1 50); do
   done
 done
 mkdir -p "$baum/.versteckt" && touch "$baum/.versteckt/nicht.pdf"
-n=$("$build/bin/bench_einlesen" "$baum" | cut -d' ' -f1)
+n=$("$build/werkzeuge/bench_einlesen" "$baum" | cut -d' ' -f1)
 [ "$n" -eq 50000 ] || { echo "einlesen-50k: $n files listed instead of 50000" >&2; exit 1; }
 find "$baum" -iname '*.pdf' >/dev/null   # warm the directory cache for both sides
 # The program is running when a folder is read in: its side is the intake as the driver times it.
 p=()
-for _ in 1 2 3 4 5; do p+=($("$build/bin/bench_einlesen" "$baum" | cut -d' ' -f2)); done
+for _ in 1 2 3 4 5; do p+=($("$build/werkzeuge/bench_einlesen" "$baum" | cut -d' ' -f2)); done
 project=$(printf '%s\n' "${p[@]}" | sort -n | sed -n 3p)
 anchor=$(bench_median 5 find "$baum" -iname '*.pdf')
 bench_report einlesen-50k "$project" "$anchor"

@@ -11,5 +11,5 @@ export ABLAVO_PROGRAMMORDNER="$demo" ABLAVO_REGISTRY_DATEI="$demo/registry.ini" 
 # "nv": the demo folder has no TIRVO database to check.
 "$build/bin/AblavoTIRVO" nv >/dev/null 2>&1 || true   # first start creates the settings database and its tables
 project=$(bench_median 9 "$build/bin/AblavoTIRVO" nv)
-anchor=$(bench_median 9 "$build/bin/bench_anker_fenster" dialog)
+anchor=$(bench_median 9 "$build/werkzeuge/bench_anker_fenster" dialog)
 bench_report start-login "$project" "$anchor"

@@ -9,5 +9,5 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" ABLAVO_BEENDEN_NACH_ANZEI
 export ABLAVO_PROGRAMMORDNER="$demo" ABLAVO_REGISTRY_DATEI="$demo/registry.ini"
 "$build/bin/AblavoTIRVO" >/dev/null 2>&1 || true   # first start creates the settings database
 project=$(bench_median 9 "$build/bin/AblavoTIRVO")
-anchor=$(bench_median 9 "$build/bin/bench_anker_fenster")
+anchor=$(bench_median 9 "$build/werkzeuge/bench_anker_fenster")
 bench_report start "$project" "$anchor"

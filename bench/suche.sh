@@ -9,7 +9,7 @@ top="$(cd "$here/.." && pwd)"
 source "$here/lib.sh"
 build="${ABLAVO_BUILD:?}"
 bench_benchdb_bereit "$top"
-qt="$build/bin/bench_suche_qt"
+qt="$build/werkzeuge/bench_suche_qt"
 sqldatei=$(mktemp)
 trap 'rm -f "$sqldatei"' EXIT
 laeufe="${ABLAVO_BENCH_LAEUFE:-5}"

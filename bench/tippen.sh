@@ -12,7 +12,7 @@ top="$(cd "$here/.." && pwd)"
 source "$here/lib.sh"
 build="${ABLAVO_BUILD:?}"
 bench_benchdb_bereit "$top"
-treiber="$build/bin/bench_tippen"
+treiber="$build/werkzeuge/bench_tippen"
 sqldatei=$(mktemp)
 leerdatei=$(mktemp)
 trap 'rm -f "$sqldatei" "$leerdatei"' EXIT

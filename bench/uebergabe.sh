@@ -30,7 +30,7 @@ dauerhaft_kopieren() {
 
 p=(); a=(); d=()
 for _ in 1 2 3; do
-  p+=($(lauf "$arbeit/inbox" "$build/bin/ablavo_uebergabe" uebergeben "$arbeit/inbox" "${quellen[@]}"))
+  p+=($(lauf "$arbeit/inbox" "$build/werkzeuge/ablavo_uebergabe" uebergeben "$arbeit/inbox" "${quellen[@]}"))
   a+=($(lauf "$arbeit/kopie" cp "${quellen[@]}" "$arbeit/kopie/"))
   d+=($(lauf "$arbeit/dauerhaft" dauerhaft_kopieren "${quellen[@]}"))
 done

@@ -13,7 +13,7 @@ p=(); a=(); peak=0
 for _ in 1 2 3 4 5; do
   rm -f "$arbeit"/TIRVOXML/*.xml "$arbeit/b64"; sync
   t0=$(date +%s%N)
-  /usr/bin/time -f %M -o "$arbeit/rss" "$build/bin/ablavo_uebergabe" umschlag "$arbeit/TIRVOXML" Beleg "$arbeit/gross.pdf"
+  /usr/bin/time -f %M -o "$arbeit/rss" "$build/werkzeuge/ablavo_uebergabe" umschlag "$arbeit/TIRVOXML" Beleg "$arbeit/gross.pdf"
   t1=$(date +%s%N)
   p+=($(( t1 - t0 )))
   kb=$(tail -n1 "$arbeit/rss"); [ "$kb" -gt "$peak" ] && peak=$kb

@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 build="${ABLAVO_BUILD:?}"
-treiber="$build/bin/bench_volltext"
+treiber="$build/werkzeuge/bench_volltext"
 [ -x "$treiber" ] || { echo "bench_volltext fehlt: ninja -C $build bench_volltext" >&2; exit 1; }
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 

@@ -13,6 +13,14 @@ function(ablavo_target_defaults target)
   endif()
 endfunction()
 
+# Benchmark drivers, generators and other tools go to werkzeuge/, so that bin/ holds only what users run.
+set(ABLAVO_WERKZEUG_DIR ${PROJECT_BINARY_DIR}/werkzeuge)
+function(ablavo_werkzeug target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ABLAVO_WERKZEUG_DIR})
+  # Build folders from before the move keep no stale copy in bin/.
+  file(REMOVE ${PROJECT_BINARY_DIR}/bin/${target})
+endfunction()
+
 # Program code spells out every text's encoding; tests may use plain literals.
 function(ablavo_strict_strings target)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)

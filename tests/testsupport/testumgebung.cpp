@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
 Testumgebung::Testumgebung()
@@ -38,5 +39,7 @@ QString QuellDatei(const QString& relativ)
 
 QString Programm(const QString& name)
 {
-    return QDir(qEnvironmentVariable("ABLAVO_BUILD_DIR")).filePath(QStringLiteral("bin/") + name);
+    const QDir build(qEnvironmentVariable("ABLAVO_BUILD_DIR"));
+    const QString programm = build.filePath(QStringLiteral("bin/") + name);
+    return QFileInfo::exists(programm) ? programm : build.filePath(QStringLiteral("werkzeuge/") + name);
 }

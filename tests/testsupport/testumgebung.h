@@ -24,5 +24,5 @@ private:
 
 // Path of a file below the source tree (fixtures, data).
 QString QuellDatei(const QString& relativ);
-// Path of a program built into the build tree's bin folder.
+// Path of a program built into the build tree: bin/ holds the programs users run, werkzeuge/ every other tool.
 QString Programm(const QString& name);
