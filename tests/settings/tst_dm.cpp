@@ -288,6 +288,16 @@ void TestDM::neuerTempdateiname_data()
                                    << "123457.tif";
     QTest::newRow("erster punkt") << QStringList{"00004.teil.pdf"} << "pdf"
                                   << "00005.pdf";
+    QTest::newRow("größte 64-Bit-Zahl mit Vorzeichen") << QStringList{"9223372036854775807.pdf", "00002.pdf"} << "pdf"
+                                                      << "9223372036854775808.pdf";
+    QTest::newRow("größte 64-Bit-Zahl") << QStringList{"18446744073709551615.pdf"} << "pdf"
+                                        << "18446744073709551616.pdf";
+    QTest::newRow("breiter als 64 Bit") << QStringList{"99999999999999999999999.pdf", "7.pdf"} << "pdf"
+                                        << "100000000000000000000000.pdf";
+    QTest::newRow("fünf Neunen") << QStringList{"99999.pdf"} << "pdf"
+                                 << "100000.pdf";
+    QTest::newRow("Vorzeichen") << QStringList{"-50.pdf", "+00041.pdf", "00003.pdf"} << "pdf"
+                                << "00042.pdf";
 }
 
 void TestDM::neuerTempdateiname()
