@@ -71,10 +71,11 @@ QString zeitText(const QDateTime& t)
 std::atomic<int> verbindungsZaehler{0};
 
 // How long a statement waits for a lock another program holds on the settings database before it gives up.
-constexpr int SperrFristMs = 5000;
-// A count that meets concurrent counts goes again, but not for ever.
+constexpr int SperrFristMs = 10000;
+// A count that meets concurrent counts (busy workstations, update conflicts on a server) goes again, but not for
+// ever: a few lock waits at most.
 constexpr int ZaehlVersuche = 50;
-constexpr int ZaehlFristMs = 10000;
+constexpr int ZaehlFristMs = 3 * SperrFristMs;
 
 bool sperrFehler(const QSqlError& e)
 {
