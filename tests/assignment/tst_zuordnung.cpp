@@ -1,4 +1,6 @@
-#include "assignment/uebergabeaufbau.h"
+#include "assignment/zuordnung.h"
+#include "assignment/zuordnungshost.h"
+#include "settings/dm.h"
 #include "tests/assignment/uebergabetest.h"
 #include "tests/testsupport/testumgebung.h"
 #include "tirvo/selectbefehle.h"
@@ -10,16 +12,66 @@
 Q_DECLARE_METATYPE(tSeite)
 Q_DECLARE_METATYPE(UebergabeZiel)
 
-// What the form shows, turned into a hand-over and carried out into a real inbox: which rows the side file or
-// the envelope names for each page, assignment and target.
-class TestUebergabeaufbau : public QObject
+// The host of the core under test: records what the form asks of it, in order.
+class Hostdouble final : public Zuordnungshost
+{
+public:
+    QStringList aufrufe;
+    QString eingang;
+    void DateiZeigen(const QString& fileName) override { aufrufe << "DateiZeigen " + QFileInfo(fileName).fileName(); }
+    void DateiVerbergen() override { aufrufe << "DateiVerbergen"; }
+    bool VorBelegzuordnung(QString& fileName) override
+    {
+        aufrufe << "VorBelegzuordnung " + QFileInfo(fileName).fileName();
+        return true;
+    }
+    void KfzKzSuchen() override { aufrufe << "KfzKzSuchen"; }
+    void NachBelegzuordnung() override { aufrufe << "NachBelegzuordnung"; }
+    QString TirvoExpPfad() override { return eingang; }
+};
+
+// The assignment form without its window: what it shows, turned into a hand-over and carried out into a real
+// inbox (which rows the side file or the envelope names for each page, assignment and target), and what it asks
+// of its host on the way.
+class TestZuordnung : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
+    void cleanup();
     void seitenUndZiele_data();
     void seitenUndZiele();
     void unvollstaendigesDatum();
+
+private:
+    std::unique_ptr<Testumgebung> umgebung;
+    std::unique_ptr<TDM> dm;
+    Hostdouble host;
+    std::unique_ptr<Zuordnung> z;
 };
+
+void TestZuordnung::init()
+{
+    umgebung = std::make_unique<Testumgebung>();
+    dm = std::make_unique<TDM>();
+    QString fehler;
+    QVERIFY2(dm->Erzeugen({}, &fehler), qPrintable(fehler));
+    DM = dm.get();
+    dm->Ausfuehren("update einstellungen set Dateiname = '<@belegart@><@nachname@>'");
+    dm->ComputerdatenErmitteln();
+    dm->SetPC();
+    host.aufrufe.clear();
+    host.eingang = umgebung->Datei("inbox");
+    z = std::make_unique<Zuordnung>(*dm, host, "keine TIRVO-Verbindung");
+}
+
+void TestZuordnung::cleanup()
+{
+    z.reset();
+    DM = nullptr;
+    dm.reset();
+    umgebung.reset();
+}
 
 namespace {
 
@@ -43,45 +95,49 @@ QVariantMap vertragszeile(const char* id, const char* key)
                   {"VNR", "KF-1"}});
 }
 
-// Every list with a selected row whose ids tell the lists apart.
-Formstand stand(const QString& inbox, const QString& quelle)
+Treffer treffer(const QVariantMap& zeile)
 {
-    Formstand s;
-    s.kunde = zeile({{"TIRVOIDNR", "K-KU"}, {"VNAME", "Öztürk, Ayşe"}});
-    s.kundenVertrag = vertragszeile("V-KV", "K-KU");
-    s.vertrag = vertragszeile("V-VN", "K-VN");
-    s.kfz = vertragszeile("V-KFZ", "K-KFZ");
-    s.gesellschaft = zeile({{"TIRVOIDNR", "G-1"}});
-    s.schaden = zeile({{"TIRVOIDNR", "S-1"}});
-    s.vorgang = zeile({{"NUMMER", "VG-1"}});
-    s.fileName = quelle;
-    s.listenDatei = quelle;
-    s.belegdatumText = "01.02.2025";
-    s.mitBelegdatum = true;
-    s.dateiname = "Police?2025";
-    s.dateinameAufbau = "<@belegart@><@nachname@>";
-    s.tirvoExpPfad = inbox;
-    s.iniInhaltVertrag = QString::fromLatin1(tirvo::StandardIniInhaltVertrag);
-    s.iniInhaltKunde = QString::fromLatin1(tirvo::StandardIniInhaltKunde);
-    s.zugriff = "TIRVO-Anwender (System); Innendienst";
-    s.dokTyp = "Brief";
-    s.ordner = "Policen";
-    s.typ = ztPDF;
-    return s;
+    Treffer t;
+    t.felder = zeile.keys();
+    t.zeilen.append(zeile.values());
+    return t;
 }
 
-UebergabeFenster stilleFenster()
+// The core on `seite`, every list with a selected row whose ids tell the lists apart, the entries of a filled
+// hand-over area.
+void fuellen(Zuordnung& z, tSeite seite, const QString& quelle)
 {
-    UebergabeFenster f;
-    f.dateiZaehlen = [] {};
-    f.warten = [](int) {};
-    f.ereignisseVerarbeiten = [] {};
-    return f;
+    z.Dateiliste->Hinzufuegen(quelle);
+    z.Dateiliste->SetItemIndex(0);
+    z.DateilisteChange();
+    z.SeiteOeffnen(seite);
+    z.Eingaben().vertraegeZeigen = false; // the customer row then selects without reading contracts
+    const std::pair<tListe, QVariantMap> zeilen[] = {
+        {tListe::Kunden, zeile({{"TIRVOIDNR", "K-KU"}, {"VNAME", "Öztürk, Ayşe"}})},
+        {tListe::KundenVertraege, vertragszeile("V-KV", "K-KU")},
+        {tListe::Vertraege, vertragszeile("V-VN", "K-VN")},
+        {tListe::KfzVertraege, vertragszeile("V-KFZ", "K-KFZ")},
+        {tListe::Gesellschaften, zeile({{"TIRVOIDNR", "G-1"}})},
+        {tListe::Schaeden, zeile({{"TIRVOIDNR", "S-1"}})},
+        {tListe::Vorgaenge, zeile({{"NUMMER", "VG-1"}})}};
+    for (const auto& [liste, z1] : zeilen) {
+        z.Liste(liste)->Oeffnen(treffer(z1));
+        z.ZeileWaehlen(liste, 0);
+    }
+    z.Eingaben().vertraegeZeigen = true;
+    z.Rechte = QStringList{"TIRVO-Anwender (System)", "Innendienst"};
+    z.TerminBenutzer = QStringList{"ANNA"};
+    Zuordnungseingaben& e = z.Eingaben();
+    e.zugriffHaken = {true, true};
+    e.belegdatum = "01.02.2025";
+    e.dateiname = "Police?2025";
+    e.dokTyp = "Brief";
+    e.ordner = "Policen";
 }
 
 } // namespace
 
-void TestUebergabeaufbau::seitenUndZiele_data()
+void TestZuordnung::seitenUndZiele_data()
 {
     QTest::addColumn<tSeite>("seite");
     QTest::addColumn<bool>("vertragZuordnung");
@@ -143,7 +199,7 @@ void TestUebergabeaufbau::seitenUndZiele_data()
                 << "";
 }
 
-void TestUebergabeaufbau::seitenUndZiele()
+void TestZuordnung::seitenUndZiele()
 {
     QFETCH(tSeite, seite);
     QFETCH(bool, vertragZuordnung);
@@ -153,24 +209,31 @@ void TestUebergabeaufbau::seitenUndZiele()
     QFETCH(QString, umschlagKunde);
     QFETCH(QString, terminKey);
 
-    Testumgebung umgebung;
-    const QString inbox = umgebung.Datei("inbox");
-    const QString quelle = umgebung.Datei("Scan 7.pdf");
+    const QString inbox = host.eingang;
+    const QString quelle = umgebung->Datei("Scan 7.pdf");
     QVERIFY(Schreiben(quelle, "%PDF-1.4 Beleg"));
-    Formstand s = stand(inbox, quelle);
-    s.seite = seite;
-    s.zuordnungVertrag = vertragZuordnung;
-    s.ziel = ziel;
-    // The panel as the form shows it for "XML+Termin" with a contract: open, appointment for the customer.
-    s.termin.panelOffen = ziel == UebergabeZiel::XMLTermin;
-    s.termin.terminZu = TerminZu::Kunde;
-    s.termin.art = TerminArt::Aufgabe;
-    s.termin.datum = QDate(2025, 2, 3);
+    fuellen(*z, seite, quelle);
+    z->ZuordnungWaehlen(vertragZuordnung);
+    z->ZielWaehlen(ziel);
+    z->Eingaben().dateiname = "Police?2025";
+    z->Eingaben().ordner = "Policen";
+    // The appointment for the customer; the panel opens by the form's rule for "XML+Termin" with a contract.
+    Terminangaben& termin = z->Eingaben().termin;
+    termin.terminZu = TerminZu::Kunde;
+    termin.art = TerminArt::Aufgabe;
+    termin.datum = QDate(2025, 2, 3);
+    QCOMPARE(z->Anzeige().terminPanelOffen, ziel == UebergabeZiel::XMLTermin && vertragZuordnung &&
+                                                 (seite == tSeite::spKundeVertrag || seite == tSeite::spVertragsnummer ||
+                                                  seite == tSeite::spKfzKennzeichen));
 
-    Uebergabedaten d = UebergabedatenAufbauen(s);
-    QCOMPARE(Uebergeben(d, stilleFenster()), UebergabeErgebnis::Uebergeben);
-    QVERIFY2(umgebung.Meldungen().GezeigteTexte().isEmpty(),
-             qPrintable(umgebung.Meldungen().GezeigteTexte().join('\n')));
+    host.aufrufe.clear();
+    QCOMPARE(z->DateiAnTirvoUebergeben(), UebergabeErgebnis::Uebergeben);
+    QVERIFY2(umgebung->Meldungen().GezeigteTexte().isEmpty(),
+             qPrintable(umgebung->Meldungen().GezeigteTexte().join('\n')));
+    // Released before the copy; the entry gone, nothing left to show; told of the completed hand-over.
+    QCOMPARE(host.aufrufe, QStringList({"VorBelegzuordnung Scan 7.pdf", "DateiVerbergen", "NachBelegzuordnung"}));
+    QVERIFY(z->FileName.isEmpty());
+    QVERIFY(QFileInfo::exists(quelle));
 
     if (!datensatzzeilen.isEmpty()) {
         QCOMPARE(Eintraege(inbox), QStringList({"Police_2025.ini", "Police_2025.pdf"}));
@@ -198,19 +261,18 @@ void TestUebergabeaufbau::seitenUndZiele()
     }
 }
 
-void TestUebergabeaufbau::unvollstaendigesDatum()
+void TestZuordnung::unvollstaendigesDatum()
 {
     // The date field shows missing digits as "_": a half-typed year is refused, not read as the year 20.
-    Testumgebung umgebung;
-    const QString quelle = umgebung.Datei("a.pdf");
+    const QString quelle = umgebung->Datei("a.pdf");
     QVERIFY(Schreiben(quelle, "%PDF"));
-    Formstand s = stand(umgebung.Datei("inbox"), quelle);
-    s.belegdatumText = "01.02.20__";
-    Uebergabedaten d = UebergabedatenAufbauen(s);
-    QCOMPARE(Uebergeben(d, stilleFenster()), UebergabeErgebnis::Abgebrochen);
-    QCOMPARE(umgebung.Meldungen().GezeigteTexte(), QStringList({"Bitte geben Sie ein Belegdatum an!"}));
-    QVERIFY(!QFileInfo::exists(umgebung.Datei("inbox")));
+    fuellen(*z, tSeite::spVertragsnummer, quelle);
+    z->Eingaben().belegdatum = "01.02.20__";
+    QCOMPARE(z->DateiAnTirvoUebergeben(), UebergabeErgebnis::Abgebrochen);
+    QCOMPARE(umgebung->Meldungen().GezeigteTexte(), QStringList({"Bitte geben Sie ein Belegdatum an!"}));
+    QVERIFY(!QFileInfo::exists(host.eingang));
+    QCOMPARE(host.aufrufe, QStringList({"DateiZeigen a.pdf"}));
 }
 
-QTEST_GUILESS_MAIN(TestUebergabeaufbau)
-#include "tst_uebergabeaufbau.moc"
+QTEST_GUILESS_MAIN(TestZuordnung)
+#include "tst_zuordnung.moc"
