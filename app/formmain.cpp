@@ -205,6 +205,8 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
 
 TformMain::~TformMain()
 {
+    // The search tab's form goes first: its panel sits among this window's widgets.
+    delete ZuOrd;
     qApp->removeEventFilter(this);
     if (formMain == this)
         formMain = nullptr;

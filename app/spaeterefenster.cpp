@@ -36,6 +36,8 @@ Aufnahmefenster::Aufnahmefenster(const QString& titel, int modus, QWidget* paren
 
 Aufnahmefenster::~Aufnahmefenster()
 {
+    // The form goes first: its panel sits among this window's widgets.
+    delete ZuOrd;
     PanelZurueck();
 }
 

@@ -169,8 +169,13 @@ TformZuordnung::TformZuordnung(Zuordnungshost& host, TDM& dm, QWidget* parent)
 
 TformZuordnung::~TformZuordnung()
 {
-    // The rights list's view goes with its combo box; it must not reach this half-destroyed form.
-    feld<QComboBox>("cboxZugriff")->view()->viewport()->removeEventFilter(this);
+    // The controls may sit in a host's window and outlive this form: none may reach it any more, and they go
+    // now, before the core whose lists they show.
+    for (QObject* o : std::initializer_list<QObject*>{m_datumFeld, m_kfzFeld, m_zugriffListe})
+        if (o)
+            o->removeEventFilter(this);
+    m_felder.clear();
+    delete m_panelZuordnung.data();
 }
 
 // --- building ---------------------------------------------------------------------------------------------------
@@ -319,7 +324,8 @@ void TformZuordnung::seitenVerbinden()
     eingabe("editKfzKennzeichen", e.kennzeichen, &Zuordnung::KfzSuchen);
     eingabe("editGesellschaft", e.gesellschaft, &Zuordnung::GesellschaftSuchen);
     eingabe("editVertragFilter", e.vertragFilter, &Zuordnung::VertragsfilterGeaendert);
-    feld<QLineEdit>("editKfzKennzeichen")->installEventFilter(this);
+    m_kfzFeld = feld<QLineEdit>("editKfzKennzeichen");
+    m_kfzFeld->installEventFilter(this);
 
     connect(feld<QComboBox>("cboxVertragStatus"), &QComboBox::currentTextChanged, this, [this](const QString& t) {
         if (m_zeigen)
@@ -452,7 +458,8 @@ void TformZuordnung::uebergabeVerbinden()
     m_zugriff = new QStandardItemModel(this);
     auto* zugriff = feld<QComboBox>("cboxZugriff");
     zugriff->setModel(m_zugriff);
-    zugriff->view()->viewport()->installEventFilter(this);
+    m_zugriffListe = zugriff->view()->viewport();
+    m_zugriffListe->installEventFilter(this);
     connect(m_zugriff, &QStandardItemModel::itemChanged, this, [this] {
         if (m_zeigen)
             return;
@@ -464,6 +471,7 @@ void TformZuordnung::uebergabeVerbinden()
     });
 
     auto* datum = feld<QLineEdit>("editBelegdatum");
+    m_datumFeld = datum;
     datum->installEventFilter(this);
     connect(datum, &QLineEdit::textChanged, this, &TformZuordnung::datumGeaendert);
     connect(feld<QToolButton>("btnDatumAuf"), &QToolButton::clicked, this, [this] { belegdatumDrehen(1); });
@@ -863,12 +871,12 @@ void TformZuordnung::KennzeichenEintragen(const QString& kennzeichen)
 
 QString TformZuordnung::Belegdatum() const
 {
-    return ohneUnterstriche(feld<QLineEdit>("editBelegdatum")->displayText());
+    return ohneUnterstriche(m_datumFeld->displayText());
 }
 
 void TformZuordnung::SetBelegdatum(const QString& datum)
 {
-    feld<QLineEdit>("editBelegdatum")->setText(datum);
+    m_datumFeld->setText(datum);
 }
 
 bool TformZuordnung::MarkierteSeitenZuordnen() const
@@ -947,17 +955,14 @@ void TformZuordnung::belegdatumKalender()
 
 bool TformZuordnung::eventFilter(QObject* o, QEvent* e)
 {
-    auto* datum = feld<QLineEdit>("editBelegdatum");
-    auto* kfz = feld<QLineEdit>("editKfzKennzeichen");
-    auto* zugriff = feld<QComboBox>("cboxZugriff");
-    if (o == datum) {
+    if (o == m_datumFeld) {
         if (e->type() == QEvent::MouseButtonDblClick) {
             belegdatumKalender();
             return true;
         }
         if (e->type() == QEvent::FocusIn && Belegdatum().contains(QLatin1Char(' ')))
-            QTimer::singleShot(0, datum, &QLineEdit::selectAll);
-    } else if (o == kfz && e->type() == QEvent::KeyPress) {
+            QTimer::singleShot(0, m_datumFeld, &QLineEdit::selectAll);
+    } else if (o == m_kfzFeld && e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Down) {
             Trefferliste* m = m_kern->Liste(tListe::KfzVertraege);
@@ -966,14 +971,15 @@ bool TformZuordnung::eventFilter(QObject* o, QEvent* e)
                 return true;
             }
         } else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            m_kern->Eingaben().kennzeichen = kfz->text();
+            m_kern->Eingaben().kennzeichen = m_kfzFeld->text();
             m_kern->KfzEnter();
             ClearKeyboardBuffer();
             return true;
         }
-    } else if (zugriff && o == zugriff->view()->viewport() && e->type() == QEvent::MouseButtonRelease) {
+    } else if (o == m_zugriffListe && e->type() == QEvent::MouseButtonRelease) {
         // A click ticks or unticks the entry and keeps the list open.
-        const QModelIndex i = zugriff->view()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        QAbstractItemView* liste = feld<QComboBox>("cboxZugriff")->view();
+        const QModelIndex i = liste->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
         if (QStandardItem* it = m_zugriff->itemFromIndex(i))
             it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         return true;

@@ -3,6 +3,7 @@
 #include "assignment/zuordnung.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -118,8 +119,14 @@ private:
     void zugriffAnzeigen();
 
     Zuordnung* m_kern;
-    QWidget* m_panelZuordnung;
+    // A host holds the panel among its own widgets; it goes with the form all the same.
+    QPointer<QWidget> m_panelZuordnung;
+
     QHash<QString, QWidget*> m_felder;
+    // The controls whose events the form filters, held so that a control dying in a host's window is never
+    // looked up.
+    QPointer<QLineEdit> m_datumFeld, m_kfzFeld;
+    QPointer<QWidget> m_zugriffListe;
     QList<Suchseite*> m_seiten;
     QTabWidget* m_pcSeiten = nullptr;
     QWidget* m_panelOben = nullptr;

@@ -99,6 +99,8 @@ TformPDFImport::TformPDFImport(QWidget* parent) : QWidget(parent)
 
 TformPDFImport::~TformPDFImport()
 {
+    // The form goes first: its panel sits among this window's widgets.
+    delete m_zuOrd;
     if (m_betrachter)
         m_betrachter->CloseFile();
 }

@@ -589,7 +589,7 @@ void TestFormZuordnung::auslassenUndLoeschen()
     // Deleting lets the host release the file first, then removes file and entry.
     host.aufrufe.clear();
     w<QPushButton>("btnLoeschen")->click();
-    QCOMPARE(host.aufrufe.first(), QString("DateiVerbergen"));
+    QCOMPARE(host.aufrufe, QStringList({"TirvoExpPfad", "DateiVerbergen", "DateiZeigen " + c}));
     QVERIFY(!QFileInfo::exists(a));
     QCOMPARE(form->Dateiliste()->Pfade(), QStringList({c}));
     QCOMPARE(form->FileName(), c);

@@ -232,7 +232,7 @@ void TestFormPDFImport::ohneAutomatik()
     DM = dm.get();
     auto* zuOrd = new TformZuordnung(*m_form, *dm, m_form.get());
     m_form->ZuordnungEinbetten(zuOrd);
-    zuOrd->findChild<QCheckBox*>("cbAutoKfzSuche")->setChecked(false);
+    m_form->findChild<QCheckBox*>("cbAutoKfzSuche")->setChecked(false);
     m_form->FormShow();
     QCOMPARE(zuOrd->ZuordnungsTyp(), ztEinzelPDF);
     m_form->DateiZeigen(pfad("a.pdf"));
