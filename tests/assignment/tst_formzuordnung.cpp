@@ -63,9 +63,7 @@ private slots:
     void keineAuswahl();
     void modusScanUndEmail();
     void zeigenVorgaben();
-    void kfzAbZeichenKeineZahl();
     void suchAbSchreibtRegistry();
-    void gesellschaftSchaltetXmlTerminAb();
     void terminPanel();
     void prozesslisteZurVorgangSeite();
     void vertragsfilter();
@@ -196,9 +194,9 @@ void TestFormZuordnung::modusScanUndEmail()
 
 void TestFormZuordnung::zeigenVorgaben()
 {
-    // Rights: only the system entry ticked; the target directory row without several directories.
-    QCOMPARE(form->Kern().Zugriff(), QString("TIRVO-Anwender (System)"));
+    // The rights as the drop-down lists them; the target directory row without several directories.
     QCOMPARE(w<QComboBox>("cboxZugriff")->count(), 3);
+    QCOMPARE(w<QComboBox>("cboxZugriff")->lineEdit()->text(), QString("TIRVO-Anwender (System)"));
     QVERIFY(w<QComboBox>("cboxZielverzeichnis")->isHidden());
     QCOMPARE(w<QRadioButton>("rbVerzeichnis")->text(), QString("Verzeichnis"));
     QVERIFY(w<QGroupBox>("gbTermin")->isHidden());
@@ -214,20 +212,6 @@ void TestFormZuordnung::zeigenVorgaben()
     QVERIFY(!w<QComboBox>("cboxZielverzeichnis")->isHidden());
     QCOMPARE(w<QRadioButton>("rbVerzeichnis")->text(), QString("Verzeichnis:"));
     QCOMPARE(w<QComboBox>("cboxZielverzeichnis")->currentText(), QString("Anna"));
-    QCOMPARE(form->Kern().Zielverzeichnis(), QString("/eingang/anna"));
-}
-
-void TestFormZuordnung::kfzAbZeichenKeineZahl()
-{
-    registry::SchreibeString("KfzAbZeichen", "zwei");
-    registry::SchreibeString("VertragAbZeichen", "4");
-    form->FormShow();
-    QCOMPARE(form->Kern().KfzMinZeichen, 2);
-    QCOMPARE(w<QComboBox>("cboxKfzAb")->currentText(), QString("2"));
-    QCOMPARE(form->Kern().VertragMinZeichen, 4);
-    QCOMPARE(w<QComboBox>("cboxVertragAb")->currentText(), QString("4"));
-    // Showing writes nothing back.
-    QCOMPARE(registry::LeseString("KfzAbZeichen"), QString("zwei"));
 }
 
 void TestFormZuordnung::suchAbSchreibtRegistry()
@@ -239,18 +223,6 @@ void TestFormZuordnung::suchAbSchreibtRegistry()
     QCOMPARE(form->Kern().GesellMinZeichen, 2);
     QCOMPARE(w<QComboBox>("cboxGesellAb")->currentText(), QString("2"));
     QCOMPARE(registry::LeseString("GesellAbZeichen"), QString("2"));
-}
-
-void TestFormZuordnung::gesellschaftSchaltetXmlTerminAb()
-{
-    form->SeiteOeffnen(tSeite::spVertragsnummer);
-    w<QRadioButton>("rbXMLTermin")->click();
-    form->SeiteOeffnen(tSeite::spGesellschaft);
-    QVERIFY(w<QRadioButton>("rbXML")->isChecked());
-    QVERIFY(!w<QRadioButton>("rbXMLTermin")->isEnabled());
-    form->SeiteOeffnen(tSeite::spVertragsnummer);
-    QVERIFY(w<QRadioButton>("rbXMLTermin")->isEnabled());
-    QVERIFY(!w<QRadioButton>("rbXMLTermin")->isChecked());
 }
 
 void TestFormZuordnung::terminPanel()

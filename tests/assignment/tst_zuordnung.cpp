@@ -1,6 +1,10 @@
 #include "assignment/zuordnung.h"
 #include "assignment/zuordnungshost.h"
+#include "platform/registry.h"
 #include "settings/dm.h"
+#include "settings/verzeichnisse.h"
+#include "tests/testsupport/firebirdtest.h"
+#include "tirvo/tirvoconn.h"
 #include "tests/assignment/uebergabetest.h"
 #include "tests/testsupport/testumgebung.h"
 #include "tirvo/selectbefehle.h"
@@ -39,6 +43,9 @@ class TestZuordnung : public QObject
 private slots:
     void init();
     void cleanup();
+    void vorgabenLaden();
+    void seitenwechsel_data();
+    void seitenwechsel();
     void seitenUndZiele_data();
     void seitenUndZiele();
     void unvollstaendigesDatum();
@@ -136,6 +143,115 @@ void fuellen(Zuordnung& z, tSeite seite, const QString& quelle)
 }
 
 } // namespace
+
+void TestZuordnung::vorgabenLaden()
+{
+    FIREBIRD_ERFORDERLICH();
+    QString fehler;
+    QVERIFY2(firebirdtest::TirvoVerbinden(&fehler), qPrintable(fehler));
+    Zuordnung mitTirvo(*dm, host, tirvo::VerbindungsName);
+    dm->Ausfuehren("delete from belegarten");
+    dm->Ausfuehren("insert into belegarten (Belegart) values ('Rechnung')");
+    dm->Ausfuehren("insert into belegarten (Belegart) values ('Police')");
+    dm->Ausfuehren("create table dokumententypen (doktyp varchar(255))");
+    dm->Ausfuehren("insert into dokumententypen (doktyp) values ('Brief')");
+    dm->Ausfuehren("insert into dokumententypen (doktyp) values ('')");
+    registry::SchreibeString("KfzAbZeichen", "zwei");
+    registry::SchreibeString("VertragAbZeichen", "4");
+    registry::SchreibeInteger("MehrereVerz", 1);
+    verzeichnisse::TabelleSicherstellen(*dm);
+    dm->Ausfuehren("insert into verzeichnisse (bezeichnung, verzeichnis) values ('Zentrale', '/eingang/zentrale')");
+    dm->Ausfuehren("insert into verzeichnisse (bezeichnung, verzeichnis) values ('Anna', '/eingang/anna')");
+    mitTirvo.Eingaben().name = "Müller";
+    mitTirvo.Eingaben().belegart = "Police";
+
+    mitTirvo.VorgabenLaden();
+    QCOMPARE(mitTirvo.Belegarten, QStringList({"Police", "Rechnung"}));
+    QCOMPARE(mitTirvo.Dokumententypen, QStringList({"", "Brief"}));
+    QCOMPARE(mitTirvo.TIRVOOrdnerKunde, QStringList({"Standardordner", "Korrespondenz", "Verträge", "Ärztliche Atteste"}));
+    QCOMPARE(mitTirvo.TIRVOOrdnerVertrag, QStringList({"Standardordner", "Nachträge", "Policen"}));
+    QCOMPARE(mitTirvo.TIRVOVonAn, QStringList({"", "Gesellschaft", "Kunde", "Makler"}));
+    // The rights of ID 2 and 6; only the system entry is ticked.
+    QCOMPARE(mitTirvo.Rechte, QStringList({"Außendienst", "Innendienst", "TIRVO-Anwender (System)"}));
+    QCOMPARE(mitTirvo.Zugriff(), QString("TIRVO-Anwender (System)"));
+    // Several target directories: by name, the first chosen.
+    QVERIFY(mitTirvo.MehrereZielverzeichnisse);
+    QCOMPARE(mitTirvo.Zielverzeichnisse.size(), 2);
+    QCOMPARE(mitTirvo.Zielverzeichnis(), QString("/eingang/anna"));
+    // "Suche ab" from the registry, a text that is no number as 2; nothing written back.
+    QCOMPARE(mitTirvo.KfzMinZeichen, 2);
+    QCOMPARE(mitTirvo.VertragMinZeichen, 4);
+    QCOMPARE(mitTirvo.GesellMinZeichen, 2);
+    QCOMPARE(registry::LeseString("KfzAbZeichen"), QString("zwei"));
+    // The pages start afresh on "Kunde / Vertrag" with today's date and an empty mask.
+    const Zuordnungseingaben& e = mitTirvo.Eingaben();
+    QCOMPARE(mitTirvo.Seite(), tSeite::spKundeVertrag);
+    QVERIFY(e.name.isEmpty());
+    QVERIFY(e.belegart.isEmpty());
+    QCOMPARE(e.ordner, QString("Standardordner"));
+    QCOMPARE(e.belegdatum, QDate::currentDate().toString("dd.MM.yyyy"));
+    QCOMPARE(e.termin.datum, QDateTime::currentDateTime().addSecs(24 * 3600).date());
+    QVERIFY(!mitTirvo.Anzeige().uebergabeAktiv);
+}
+
+void TestZuordnung::seitenwechsel_data()
+{
+    // Every entry filled and "XML+Termin" chosen on the contract page; then this page opens.
+    QTest::addColumn<tSeite>("seite");
+    QTest::addColumn<QStringList>("geleert");
+    QTest::addColumn<UebergabeZiel>("ziel");
+    QTest::addColumn<bool>("radios");
+    const QStringList kunde{"name", "plz", "ort"};
+    QTest::newRow("Kunde / Vertrag") << tSeite::spKundeVertrag
+                                     << QStringList{"vertragsnummer", "kennzeichen", "gesellschaft"} + kunde
+                                     << UebergabeZiel::XMLTermin << true;
+    QTest::newRow("Vertragsnummer") << tSeite::spVertragsnummer
+                                    << QStringList{"kennzeichen", "gesellschaft"} + kunde << UebergabeZiel::XMLTermin
+                                    << true;
+    QTest::newRow("Kfz-Kennzeichen") << tSeite::spKfzKennzeichen
+                                     << QStringList{"vertragsnummer", "gesellschaft"} + kunde
+                                     << UebergabeZiel::XMLTermin << true;
+    QTest::newRow("Gesellschaft") << tSeite::spGesellschaft << QStringList{"gesellschaft"} << UebergabeZiel::XML
+                                  << false;
+    QTest::newRow("Schaden") << tSeite::spSchaden << QStringList{"schaden"} << UebergabeZiel::XML << false;
+    QTest::newRow("Vorgang") << tSeite::spVorgang << QStringList{"vorgang"} << UebergabeZiel::XML << false;
+}
+
+void TestZuordnung::seitenwechsel()
+{
+    QFETCH(tSeite, seite);
+    QFETCH(QStringList, geleert);
+    QFETCH(UebergabeZiel, ziel);
+    QFETCH(bool, radios);
+    z->TerminBenutzer = QStringList{"ANNA"};
+    z->SeiteOeffnen(tSeite::spVertragsnummer);
+    z->ZielWaehlen(UebergabeZiel::XMLTermin);
+    Zuordnungseingaben& e = z->Eingaben();
+    const std::pair<const char*, std::vector<QString*>> felder[] = {
+        {"vertragsnummer", {&e.vertragsnummer}},
+        {"kennzeichen", {&e.kennzeichen}},
+        {"gesellschaft", {&e.gesellschaft}},
+        {"name", {&e.name}},
+        {"plz", {&e.plz}},
+        {"ort", {&e.ort}},
+        {"schaden", {&e.schadenKunde, &e.snr, &e.snri}},
+        {"vorgang", {&e.voNr, &e.betreff, &e.vsnr}}};
+    for (const auto& [name, werte] : felder)
+        for (QString* w : werte)
+            *w = "x";
+    z->SeiteOeffnen(seite);
+    QCOMPARE(z->Seite(), seite);
+    QStringList leer;
+    for (const auto& [name, werte] : felder)
+        if (werte.front()->isEmpty())
+            leer << name;
+    geleert.sort();
+    leer.sort();
+    QCOMPARE(leer, geleert);
+    QCOMPARE(e.ziel, ziel);
+    QCOMPARE(z->Anzeige().seite.xmlTerminErlaubt, ziel == UebergabeZiel::XMLTermin);
+    QCOMPARE(z->Anzeige().seite.zuordnungsRadios, radios);
+}
 
 void TestZuordnung::seitenUndZiele_data()
 {
