@@ -716,24 +716,25 @@ void Zuordnung::ZurVorgangSeite(tListe liste)
 
 // --- name and hand-over -----------------------------------------------------------------------------------------
 
-QString Zuordnung::NameZumKopieren() const
+QString Zuordnung::kopierwert(tListe sonst, const char* feld) const
 {
+    // The contract and plate pages and the claim page copy from their own list, the others from `sonst`.
     const tListe li = m_seite == tSeite::spKfzKennzeichen   ? tListe::KfzVertraege
                       : m_seite == tSeite::spVertragsnummer ? tListe::Vertraege
                       : m_seite == tSeite::spSchaden        ? tListe::Schaeden
-                                                            : tListe::Kunden;
+                                                            : sonst;
     const int z = AusgewaehlteZeile(li);
-    return z < 0 ? QString() : Liste(li)->Wert(z, QStringLiteral("VNAME")).toString();
+    return z < 0 ? QString() : Liste(li)->Wert(z, QString::fromLatin1(feld)).toString();
+}
+
+QString Zuordnung::NameZumKopieren() const
+{
+    return kopierwert(tListe::Kunden, "VNAME");
 }
 
 QString Zuordnung::VsnrZumKopieren() const
 {
-    const tListe li = m_seite == tSeite::spKfzKennzeichen   ? tListe::KfzVertraege
-                      : m_seite == tSeite::spVertragsnummer ? tListe::Vertraege
-                      : m_seite == tSeite::spSchaden        ? tListe::Schaeden
-                                                            : tListe::KundenVertraege;
-    const int z = AusgewaehlteZeile(li);
-    return z < 0 ? QString() : Liste(li)->Wert(z, QStringLiteral("VNR")).toString();
+    return kopierwert(tListe::KundenVertraege, "VNR");
 }
 
 void Zuordnung::DateinameGenerieren()

@@ -205,6 +205,7 @@ private:
     UebergabeFenster uebergabeFenster();
     Hintergrundsuche* suche(tListe liste) const;
     tListe seitenliste() const;
+    QString kopierwert(tListe sonst, const char* feld) const;
 
     TDM& m_dm;
     Zuordnungshost& m_host;

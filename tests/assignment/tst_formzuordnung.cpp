@@ -1,7 +1,7 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "assignment/hintergrundsuche.h"
-#include "assignment/zuordnungshost.h"
+#include "tests/assignment/hostdouble.h"
 #include "assignment/tastenpuffer.h"
 #include "calendar/formkalender2015.h"
 #include "platform/registry.h"
@@ -28,27 +28,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-// The host of the form under test: records what the form asks of it, in order.
-class Hostdouble final : public Zuordnungshost
-{
-public:
-    QStringList aufrufe;
-    QString eingang;
-    void DateiZeigen(const QString& fileName) override { aufrufe << "DateiZeigen " + fileName; }
-    void DateiVerbergen() override { aufrufe << "DateiVerbergen"; }
-    bool VorBelegzuordnung(QString& fileName) override
-    {
-        aufrufe << "VorBelegzuordnung " + fileName;
-        return true;
-    }
-    void KfzKzSuchen() override { aufrufe << "KfzKzSuchen"; }
-    void NachBelegzuordnung() override { aufrufe << "NachBelegzuordnung"; }
-    QString TirvoExpPfad() override
-    {
-        aufrufe << "TirvoExpPfad";
-        return eingang;
-    }
-};
 
 class TestFormZuordnung : public QObject
 {

@@ -1,5 +1,5 @@
 #include "assignment/zuordnung.h"
-#include "assignment/zuordnungshost.h"
+#include "tests/assignment/hostdouble.h"
 #include "platform/registry.h"
 #include "settings/dm.h"
 #include "settings/verzeichnisse.h"
@@ -16,23 +16,6 @@
 Q_DECLARE_METATYPE(tSeite)
 Q_DECLARE_METATYPE(UebergabeZiel)
 
-// The host of the core under test: records what the form asks of it, in order.
-class Hostdouble final : public Zuordnungshost
-{
-public:
-    QStringList aufrufe;
-    QString eingang;
-    void DateiZeigen(const QString& fileName) override { aufrufe << "DateiZeigen " + QFileInfo(fileName).fileName(); }
-    void DateiVerbergen() override { aufrufe << "DateiVerbergen"; }
-    bool VorBelegzuordnung(QString& fileName) override
-    {
-        aufrufe << "VorBelegzuordnung " + QFileInfo(fileName).fileName();
-        return true;
-    }
-    void KfzKzSuchen() override { aufrufe << "KfzKzSuchen"; }
-    void NachBelegzuordnung() override { aufrufe << "NachBelegzuordnung"; }
-    QString TirvoExpPfad() override { return eingang; }
-};
 
 // The assignment form without its window: what it shows, turned into a hand-over and carried out into a real
 // inbox (which rows the side file or the envelope names for each page, assignment and target), and what it asks
@@ -347,7 +330,8 @@ void TestZuordnung::seitenUndZiele()
     QVERIFY2(umgebung->Meldungen().GezeigteTexte().isEmpty(),
              qPrintable(umgebung->Meldungen().GezeigteTexte().join('\n')));
     // Released before the copy; the entry gone, nothing left to show; told of the completed hand-over.
-    QCOMPARE(host.aufrufe, QStringList({"VorBelegzuordnung Scan 7.pdf", "DateiVerbergen", "NachBelegzuordnung"}));
+    QCOMPARE(host.aufrufe,
+             QStringList({"TirvoExpPfad", "VorBelegzuordnung " + quelle, "DateiVerbergen", "NachBelegzuordnung"}));
     QVERIFY(z->FileName.isEmpty());
     QVERIFY(QFileInfo::exists(quelle));
 
@@ -387,7 +371,7 @@ void TestZuordnung::unvollstaendigesDatum()
     QCOMPARE(z->DateiAnTirvoUebergeben(), UebergabeErgebnis::Abgebrochen);
     QCOMPARE(umgebung->Meldungen().GezeigteTexte(), QStringList({"Bitte geben Sie ein Belegdatum an!"}));
     QVERIFY(!QFileInfo::exists(host.eingang));
-    QCOMPARE(host.aufrufe, QStringList({"DateiZeigen a.pdf"}));
+    QCOMPARE(host.aufrufe, QStringList({"DateiZeigen " + quelle, "TirvoExpPfad"}));
 }
 
 QTEST_GUILESS_MAIN(TestZuordnung)
