@@ -9,6 +9,7 @@
 #include "app/standardproceduren.h"
 #include "app/startablauf.h"
 #include "app/warten.h"
+#include "maintenance/sicherungsablauf.h"
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
@@ -348,7 +349,8 @@ void TformMain::menueAufbauen()
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
     m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->formSQLBefehleTIRVO->exec(); });
     m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(m_fenster->formSQLDirekt.get()); });
-    m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"))->setEnabled(false);
+    m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"), this,
+                           [this] { ProgrammdateienSichernAblauf(ProgressBarBackup); });
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
                            [this] { FensterZeigen(m_fenster->formVolltextanalyse.get()); });
     m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(m_fenster->formHTTP_Test.get()); });
