@@ -9,6 +9,8 @@
 #include "app/standardproceduren.h"
 #include "app/startablauf.h"
 #include "app/warten.h"
+#include "maintenance/formupdateinfo.h"
+#include "maintenance/onlineupdate.h"
 #include "maintenance/sicherungsablauf.h"
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
@@ -367,7 +369,8 @@ void TformMain::menueAufbauen()
 
     // "Hilfe" and "Beenden" form the second group: a merged menu goes before them.
     m_mnuHilfe = leiste->addMenu(QStringLiteral("Hilfe"));
-    m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"))->setEnabled(false);
+    m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"), this,
+                          [this] { onlineUpdate().Pruefen(true); });
     m_mnuHilfe->addAction(QStringLiteral("Inhaltsverzeichnis der Ablavo Hilfe"), this, &TformMain::HilfeInhalt);
     m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] { m_fenster->AboutBox->exec(); });
     leiste->addAction(QStringLiteral("Beenden"), this, &QWidget::close);
@@ -856,7 +859,18 @@ void TformMain::TestzustandSchreiben()
 
 void TformMain::AutomatischeUpdatepruefung()
 {
-    // OnlineUpdate of the update check runs here once it is part of the program.
+    if (DM->iAutoUpdate)
+        onlineUpdate().Pruefen(false);
+}
+
+OnlineUpdate& TformMain::onlineUpdate()
+{
+    if (!m_onlineUpdate) {
+        m_onlineUpdate = new OnlineUpdate(*m_fenster->formUpdateInfo, this);
+        // The updater can swap the files only once this program has ended.
+        connect(m_fenster->formUpdateInfo.get(), &TformUpdateInfo::UpdaterGestartet, this, &QWidget::close);
+    }
+    return *m_onlineUpdate;
 }
 
 void TformMain::MailtabellenSicherstellen()

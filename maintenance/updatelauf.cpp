@@ -73,14 +73,14 @@ bool Updatelauf::herunterladen(const QString& url, const QString& datei, QByteAr
     const qint64 erwartet = antwort->header(QNetworkRequest::ContentLengthHeader).isValid()
                                 ? antwort->header(QNetworkRequest::ContentLengthHeader).toLongLong()
                                 : -1;
-    if (gut && antwort->error() != QNetworkReply::NoError) {
+    if (gut && status != 0 && (status < 200 || status > 299)) {
+        gut = false;
+        *fehler = QStringLiteral("Der Server antwortet mit dem Status %1.").arg(status);
+    } else if (gut && antwort->error() != QNetworkReply::NoError) {
         gut = false;
         *fehler = antwort->error() == QNetworkReply::OperationCanceledError
                       ? QStringLiteral("Der Server hat zu lange nicht geantwortet.")
                       : antwort->errorString();
-    } else if (gut && (status < 200 || status > 299)) {
-        gut = false;
-        *fehler = QStringLiteral("Der Server antwortet mit dem Status %1.").arg(status);
     } else if (gut && erwartet >= 0 && erwartet != empfangen) {
         gut = false;
         *fehler = QStringLiteral("Die Datei kam unvollständig an (%1 von %2 Bytes).").arg(empfangen).arg(erwartet);
