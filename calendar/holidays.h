@@ -42,7 +42,8 @@ public:
     };
     Q_ENUM(TRegion)
 
-    // Holidays 24 to 26 were introduced by single states after the first 23; each exists from its first year on.
+    // Holidays 24 to 26 were introduced by single states after the first 23; each exists from its first year
+    // on.
     static constexpr int AnzahlFeiertage = 26;
     // A personal mask is padded to the length of the first 23 holidays.
     static constexpr int Maskenlaenge = 23;

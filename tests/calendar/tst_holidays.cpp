@@ -320,11 +320,13 @@ void TestHolidays::spaeterEingefuehrt_data()
     QTest::newRow("BE Frauentag 2018") << THolidays::rBerlin << datum("08.03.2018") << "";
     QTest::newRow("BE Frauentag 2019") << THolidays::rBerlin << datum("08.03.2019") << frauentag;
     QTest::newRow("MV Frauentag 2022") << THolidays::rMecklenburgVorpommern << datum("08.03.2022") << "";
-    QTest::newRow("MV Frauentag 2023") << THolidays::rMecklenburgVorpommern << datum("08.03.2023") << frauentag;
+    QTest::newRow("MV Frauentag 2023")
+        << THolidays::rMecklenburgVorpommern << datum("08.03.2023") << frauentag;
     QTest::newRow("BB Frauentag 2023") << THolidays::rBrandenburg << datum("08.03.2023") << "";
 
     QTest::newRow("TH Weltkindertag 2018") << THolidays::rThueringen << datum("20.09.2018") << "";
-    QTest::newRow("TH Weltkindertag 2019") << THolidays::rThueringen << datum("20.09.2019") << "Weltkindertag (TH)";
+    QTest::newRow("TH Weltkindertag 2019")
+        << THolidays::rThueringen << datum("20.09.2019") << "Weltkindertag (TH)";
     QTest::newRow("SN Weltkindertag 2019") << THolidays::rSachsen << datum("20.09.2019") << "";
 
     for (const char* tag : {"08.05.2019", "08.05.2021", "08.05.2024", "08.05.2026"})
