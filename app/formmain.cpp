@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/formdbconninfo.h"
+#include "app/fensterplatz.h"
 #include "app/hilfe.h"
 #include "app/programmfenster.h"
 #include "app/spaeterefenster.h"
@@ -390,12 +391,7 @@ void TformMain::FormShow()
     QDir().mkpath(DM->ProgDatenPfad);
     DM->SetPC();
     m_mnuMaster->menuAction()->setVisible(hauptfenster::IstServiceRechner(DM->PCName));
-    if (const auto platz = hauptfenster::FensterplatzLesen()) {
-        if (platz->maximieren)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else
-            setGeometry(hauptfenster::Anwenden(*platz, frameGeometry()).adjusted(0, 0, 0, 0));
-    }
+    fensterplatz::Herstellen(*this);
     DM->iAutoUpdate = 1;
     AutomatischeUpdatepruefung();
     m_pdfStartordner = formVerzeichnisseEinstellen->PDFImportPfad();
@@ -661,7 +657,7 @@ void TformMain::EinstellungsbuttonsClick()
 
 void TformMain::FenstergroesseSpeichern()
 {
-    hauptfenster::FensterplatzSpeichern({isMaximized(), frameGeometry()});
+    fensterplatz::Speichern(*this);
 }
 
 void TformMain::VerknuepfungErstellen()
