@@ -199,6 +199,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     // Every key passes the window before its controls (the service menu's key sequence); every mouse wheel step
     // becomes an arrow key for the control with the focus.
     qApp->installEventFilter(this);
+    hilfe::ZeigenUeber([this](const QString& adresse) { hilfeZeigen(adresse); });
     // Without a stored placement the window takes most of the screen: the document and the form sit side by side.
     const QRect frei = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(qMin(1680, frei.width() - 40), qMin(1050, frei.height() - 40));
@@ -207,6 +208,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
 TformMain::~TformMain()
 {
     qApp->removeEventFilter(this);
+    hilfe::ZeigenUeber({});
     if (formMain == this)
         formMain = nullptr;
 }
