@@ -2,22 +2,36 @@
 
 #include "app/hauptfenster.h"
 
+#include <QMargins>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace fensterplatz {
 namespace {
 
-QSize rahmenzugabe(const QWidget& fenster)
+// The frame as the window system reports it now: QWidget keeps a copy that is not renewed while the window
+// keeps its place.
+QMargins rahmen(const QWidget& fenster)
 {
-    return fenster.frameGeometry().size() - fenster.geometry().size();
+    return fenster.windowHandle() ? fenster.windowHandle()->frameMargins() : QMargins();
 }
 
-void anwenden(QWidget& fenster, const QRect& rahmen)
+QRect aussen(const QWidget& fenster)
 {
-    fenster.move(rahmen.topLeft()); // a window's position includes its frame
-    fenster.resize(rahmen.size() - rahmenzugabe(fenster));
+    return fenster.geometry().marginsAdded(rahmen(fenster));
+}
+
+bool ohneRahmen(const QWidget& fenster)
+{
+    return rahmen(fenster).isNull();
+}
+
+// Inner bounds are what every window system places exactly.
+void anwenden(QWidget& fenster, const QRect& grenzen)
+{
+    fenster.setGeometry(grenzen.marginsRemoved(rahmen(fenster)));
 }
 
 // Watches the window until the window system has framed and placed it, and applies the outer bounds again
@@ -27,8 +41,8 @@ void anwenden(QWidget& fenster, const QRect& rahmen)
 class RahmenAbwarten final : public QTimer
 {
 public:
-    RahmenAbwarten(QWidget& fenster, const QRect& rahmen)
-        : QTimer(&fenster), m_fenster(fenster), m_rahmen(rahmen)
+    RahmenAbwarten(QWidget& fenster, const QRect& grenzen)
+        : QTimer(&fenster), m_fenster(fenster), m_grenzen(grenzen)
     {
         setInterval(50);
         connect(this, &QTimer::timeout, this, &RahmenAbwarten::pruefen);
@@ -47,16 +61,16 @@ private:
             beenden();
             return;
         }
-        if (rahmenzugabe(m_fenster).isNull())
+        if (ohneRahmen(m_fenster))
             return;
-        if (m_fenster.frameGeometry() == m_rahmen) {
+        if (aussen(m_fenster) == m_grenzen) {
             if (++m_ruhig >= Ruhig)
                 beenden();
             return;
         }
         m_ruhig = 0;
         ++m_anwendungen;
-        anwenden(m_fenster, m_rahmen);
+        anwenden(m_fenster, m_grenzen);
     }
 
     void beenden()
@@ -66,7 +80,7 @@ private:
     }
 
     QWidget& m_fenster;
-    QRect m_rahmen;
+    QRect m_grenzen;
     int m_ticks = 0;
     int m_ruhig = 0;
     int m_anwendungen = 0;
@@ -74,11 +88,11 @@ private:
 
 } // namespace
 
-void AeussereGrenzenSetzen(QWidget& fenster, const QRect& rahmen)
+void AeussereGrenzenSetzen(QWidget& fenster, const QRect& grenzen)
 {
-    anwenden(fenster, rahmen);
-    if (rahmenzugabe(fenster).isNull())
-        new RahmenAbwarten(fenster, rahmen);
+    anwenden(fenster, grenzen);
+    if (ohneRahmen(fenster))
+        new RahmenAbwarten(fenster, grenzen);
 }
 
 void Herstellen(QWidget& fenster)
@@ -89,12 +103,12 @@ void Herstellen(QWidget& fenster)
     if (platz->maximieren)
         fenster.setWindowState(fenster.windowState() | Qt::WindowMaximized);
     else
-        AeussereGrenzenSetzen(fenster, hauptfenster::Anwenden(*platz, fenster.frameGeometry()));
+        AeussereGrenzenSetzen(fenster, hauptfenster::Anwenden(*platz, aussen(fenster)));
 }
 
 void Speichern(const QWidget& fenster)
 {
-    hauptfenster::FensterplatzSpeichern({fenster.isMaximized(), fenster.frameGeometry()});
+    hauptfenster::FensterplatzSpeichern({fenster.isMaximized(), aussen(fenster)});
 }
 
 } // namespace fensterplatz

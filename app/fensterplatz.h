@@ -13,8 +13,8 @@ namespace fensterplatz {
 void Herstellen(QWidget& fenster);
 // Stores AVMax and, when not maximized, the window's outer bounds.
 void Speichern(const QWidget& fenster);
-// Gives the window the outer bounds `rahmen`. Before the window system has put its frame around the window
+// Gives the window the outer bounds `grenzen`. Before the window system has put its frame around the window
 // the frame is not known; the size is corrected once when it is.
-void AeussereGrenzenSetzen(QWidget& fenster, const QRect& rahmen);
+void AeussereGrenzenSetzen(QWidget& fenster, const QRect& grenzen);
 
 } // namespace fensterplatz

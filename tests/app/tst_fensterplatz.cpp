@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QWindow>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
@@ -63,8 +64,9 @@ void TestFensterplatz::zehnMalSpeichernUndHerstellen()
         fenster.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenster));
         // The window manager frames the window; only then are outer and inner bounds apart.
-        QTRY_VERIFY(fenster.frameGeometry().size() != fenster.geometry().size());
-        QTRY_COMPARE(fenster.frameGeometry(), platz);
+        QWindow& fensterImSystem = *fenster.windowHandle();
+        QTRY_VERIFY(fensterImSystem.frameGeometry().size() != fensterImSystem.geometry().size());
+        QTRY_COMPARE(fensterImSystem.frameGeometry(), platz);
         fensterplatz::Speichern(fenster);
         QVERIFY2(gespeichert() == platz, qPrintable(QStringLiteral("Start %1").arg(start)));
     }

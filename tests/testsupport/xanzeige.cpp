@@ -110,10 +110,27 @@ XAnzeige::~XAnzeige()
     }
 }
 
+// Ready once it manages a window: a probe window mapped before that would stay unframed for good.
 bool XAnzeige::fensterverwalterBereit() const
 {
     const Verbindung v(m_name);
-    return v.Offen() && !v.Eigenschaft(v.Wurzel(), v.Atom("_NET_SUPPORTING_WM_CHECK")).isEmpty();
+    if (!v.Offen() || v.Eigenschaft(v.Wurzel(), v.Atom("_NET_SUPPORTING_WM_CHECK")).isEmpty())
+        return false;
+    const xcb_window_t probe = xcb_generate_id(v.c);
+    xcb_create_window(v.c, XCB_COPY_FROM_PARENT, probe, v.Wurzel(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(v.c, probe);
+    xcb_flush(v.c);
+    bool verwaltet = false;
+    for (int versuch = 0; versuch < 40 && !verwaltet; ++versuch) {
+        QThread::msleep(25);
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> baum(
+            xcb_query_tree_reply(v.c, xcb_query_tree(v.c, probe), nullptr), &std::free);
+        verwaltet = baum && baum->parent != v.Wurzel();
+    }
+    xcb_destroy_window(v.c, probe);
+    xcb_flush(v.c);
+    return verwaltet;
 }
 
 QStringList XAnzeige::Fenstertitel() const
