@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/formdbconninfo.h"
+#include "app/fensterplatz.h"
 #include "app/hilfe.h"
 #include "app/programmfenster.h"
 #include "app/spaeterefenster.h"
@@ -201,6 +202,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     // Every key passes the window before its controls (the service menu's key sequence); every mouse wheel step
     // becomes an arrow key for the control with the focus.
     qApp->installEventFilter(this);
+    hilfe::ZeigenUeber([this](const QString& adresse) { hilfeZeigen(adresse); });
     // Without a stored placement the window takes most of the screen: the document and the form sit side by side.
     const QRect frei = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(qMin(1680, frei.width() - 40), qMin(1050, frei.height() - 40));
@@ -211,6 +213,7 @@ TformMain::~TformMain()
     // The search tab's form goes first: its panel sits among this window's widgets.
     delete ZuOrd;
     qApp->removeEventFilter(this);
+    hilfe::ZeigenUeber({});
     if (formMain == this)
         formMain = nullptr;
 }
@@ -397,12 +400,7 @@ void TformMain::FormShow()
     QDir().mkpath(DM->ProgDatenPfad);
     DM->SetPC();
     m_mnuMaster->menuAction()->setVisible(hauptfenster::IstServiceRechner(DM->PCName));
-    if (const auto platz = hauptfenster::FensterplatzLesen()) {
-        if (platz->maximieren)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else
-            setGeometry(hauptfenster::Anwenden(*platz, frameGeometry()).adjusted(0, 0, 0, 0));
-    }
+    fensterplatz::Herstellen(*this);
     DM->iAutoUpdate = 1;
     AutomatischeUpdatepruefung();
     m_pdfStartordner = formVerzeichnisseEinstellen->PDFImportPfad();
@@ -673,7 +671,7 @@ void TformMain::EinstellungsbuttonsClick()
 
 void TformMain::FenstergroesseSpeichern()
 {
-    hauptfenster::FensterplatzSpeichern({isMaximized(), frameGeometry()});
+    fensterplatz::Speichern(*this);
 }
 
 void TformMain::VerknuepfungErstellen()
