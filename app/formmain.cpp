@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/formdbconninfo.h"
+#include "app/fensterplatz.h"
 #include "app/hilfe.h"
 #include "app/programmfenster.h"
 #include "app/spaeterefenster.h"
@@ -9,6 +10,9 @@
 #include "app/standardproceduren.h"
 #include "app/startablauf.h"
 #include "app/warten.h"
+#include "maintenance/formupdateinfo.h"
+#include "maintenance/onlineupdate.h"
+#include "maintenance/sicherungsablauf.h"
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
@@ -199,6 +203,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     // Every key passes the window before its controls (the service menu's key sequence); every mouse wheel step
     // becomes an arrow key for the control with the focus.
     qApp->installEventFilter(this);
+    hilfe::ZeigenUeber([this](const QString& adresse) { hilfeZeigen(adresse); });
     // Without a stored placement the window takes most of the screen: the document and the form sit side by side.
     const QRect frei = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(qMin(1680, frei.width() - 40), qMin(1050, frei.height() - 40));
@@ -206,7 +211,10 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
 
 TformMain::~TformMain()
 {
+    // The search tab's form goes first: its panel sits among this window's widgets.
+    delete ZuOrd;
     qApp->removeEventFilter(this);
+    hilfe::ZeigenUeber({});
     if (formMain == this)
         formMain = nullptr;
 }
@@ -347,7 +355,8 @@ void TformMain::menueAufbauen()
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
     m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->formSQLBefehleTIRVO->exec(); });
     m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(m_fenster->formSQLDirekt.get()); });
-    m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"))->setEnabled(false);
+    m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"), this,
+                           [this] { ProgrammdateienSichernAblauf(ProgressBarBackup); });
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
                            [this] { FensterZeigen(m_fenster->formVolltextanalyse.get()); });
     m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(m_fenster->formHTTP_Test.get()); });
@@ -364,7 +373,8 @@ void TformMain::menueAufbauen()
 
     // "Hilfe" and "Beenden" form the second group: a merged menu goes before them.
     m_mnuHilfe = leiste->addMenu(QStringLiteral("Hilfe"));
-    m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"))->setEnabled(false);
+    m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"), this,
+                          [this] { onlineUpdate().Pruefen(true); });
     m_mnuHilfe->addAction(QStringLiteral("Inhaltsverzeichnis der Ablavo Hilfe"), this, &TformMain::HilfeInhalt);
     m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] { m_fenster->AboutBox->exec(); });
     leiste->addAction(QStringLiteral("Beenden"), this, &QWidget::close);
@@ -391,12 +401,7 @@ void TformMain::FormShow()
     QDir().mkpath(DM->ProgDatenPfad);
     DM->SetPC();
     m_mnuMaster->menuAction()->setVisible(hauptfenster::IstServiceRechner(DM->PCName));
-    if (const auto platz = hauptfenster::FensterplatzLesen()) {
-        if (platz->maximieren)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else
-            setGeometry(hauptfenster::Anwenden(*platz, frameGeometry()).adjusted(0, 0, 0, 0));
-    }
+    fensterplatz::Herstellen(*this);
     DM->iAutoUpdate = 1;
     AutomatischeUpdatepruefung();
     m_pdfStartordner = formVerzeichnisseEinstellen->PDFImportPfad();
@@ -524,8 +529,8 @@ void TformMain::PDFImportZeigen(bool vonWerkzeugleiste)
     TformZuordnung* zuOrd = m_fenster->PDFImportZuOrd;
     inTabSetzen(tsPDFImport, pdf->panelMain());
     tabZeigen(tsPDFImport);
-    zuOrd->SetZuordnungsTyp(zuOrd->Dateiliste->Anzahl() <= 1 ? ztEinzelPDF : ztPDF);
-    zuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
+    zuOrd->SetZuordnungsTyp(zuOrd->Dateiliste()->Anzahl() <= 1 ? ztEinzelPDF : ztPDF);
+    zuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
     if (vonWerkzeugleiste && !m_pdfMenueEingefuegt) {
         // "Reader auswählen" joins the first group, before "Hilfe", and stays.
         menuBar()->insertMenu(m_mnuHilfe->menuAction(), pdf->menuReaderAuswaehlen());
@@ -540,7 +545,7 @@ void TformMain::MailImportZeigen1Click()
     tabZeigen(tsMailimport);
     TformMailImport* mail = m_fenster->formMailImport.get();
     inTabSetzen(tsMailimport, mail->panelMain());
-    mail->ZuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
+    mail->ZuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
     mail->FormShow();
     ReCalculateButtonPositions();
 }
@@ -551,7 +556,7 @@ void TformMain::ScanZeigen()
     TformScannen* scan = m_fenster->formScannen.get();
     inTabSetzen(tsScan, scan->panelMain());
     if (scan->ZuOrd)
-        scan->ZuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
+        scan->ZuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
     scan->FormShow();
     ReCalculateButtonPositions();
 }
@@ -646,6 +651,11 @@ void TformMain::kommandozeileUebernehmen(const Kommandozeile& kommandozeile)
 
 // --- menu -------------------------------------------------------------------------------------------------------
 
+QString TformMain::TirvoExpPfad()
+{
+    return formVerzeichnisseEinstellen->TirvoExpPfad();
+}
+
 bool TformMain::EinstellungsbuttonsZeigen() const
 {
     return m_actEinstellungsbuttons->isChecked();
@@ -662,7 +672,7 @@ void TformMain::EinstellungsbuttonsClick()
 
 void TformMain::FenstergroesseSpeichern()
 {
-    hauptfenster::FensterplatzSpeichern({isMaximized(), frameGeometry()});
+    fensterplatz::Speichern(*this);
 }
 
 void TformMain::VerknuepfungErstellen()
@@ -739,7 +749,7 @@ void TformMain::HilfeInhalt()
 namespace {
 
 // An assignment form's requests end here and in the windows it opens: help, the user's "Maske leeren", the
-// document types and target directories windows, the program's calendar and the user's inbox.
+// document types and target directories windows, the program's calendar.
 void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnung* form)
 {
     if (!form)
@@ -756,8 +766,7 @@ void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnu
         fenster->formVerzeichnisseEinstellen->exec();
         form->ZielverzeichnisRegel();
     });
-    form->Kalender = fenster->formKalender2015.get();
-    form->TirvoExpPfadLesen = [fenster] { return fenster->formVerzeichnisseEinstellen->TirvoExpPfad(); };
+    form->SetKalender(fenster->formKalender2015.get());
 }
 
 } // namespace
@@ -772,12 +781,12 @@ void TformMain::FensterVerbinden(Programmfenster* fenster)
 
 Dateiliste* TformMain::PDFArbeitsliste() const
 {
-    return m_fenster->PDFImportZuOrd->Dateiliste;
+    return m_fenster->PDFImportZuOrd->Dateiliste();
 }
 
 Dateiliste* TformMain::MailArbeitsliste() const
 {
-    return m_fenster->formMailImport->ZuOrd->Dateiliste;
+    return m_fenster->formMailImport->ZuOrd->Dateiliste();
 }
 
 void TformMain::ZuordnungsformenEinstellButtons(bool zeigen)
@@ -791,11 +800,11 @@ void TformMain::ZuordnungsformenEinstellButtons(bool zeigen)
 void TformMain::SuchformErzeugen()
 {
     if (!ZuOrd) {
-        ZuOrd = new TformZuordnung(this);
+        ZuOrd = new TformZuordnung(*this, *DM, this);
         ZuOrd->hide();
-        ZuOrd->panelZuordnung->setParent(panelZuordnungsbereich);
-        panelZuordnungsbereich->layout()->addWidget(ZuOrd->panelZuordnung);
-        ZuOrd->panelZuordnung->show();
+        ZuOrd->panelZuordnung()->setParent(panelZuordnungsbereich);
+        panelZuordnungsbereich->layout()->addWidget(ZuOrd->panelZuordnung());
+        ZuOrd->panelZuordnung()->show();
         zuordnungVerbinden(this, m_fenster, ZuOrd);
     }
     ZuOrd->SetZuordnungsTyp(ztSuchen);
@@ -849,7 +858,18 @@ void TformMain::TestzustandSchreiben()
 
 void TformMain::AutomatischeUpdatepruefung()
 {
-    // OnlineUpdate of the update check runs here once it is part of the program.
+    if (DM->iAutoUpdate)
+        onlineUpdate().Pruefen(false);
+}
+
+OnlineUpdate& TformMain::onlineUpdate()
+{
+    if (!m_onlineUpdate) {
+        m_onlineUpdate = new OnlineUpdate(*m_fenster->formUpdateInfo, this);
+        // The updater can swap the files only once this program has ended.
+        connect(m_fenster->formUpdateInfo.get(), &TformUpdateInfo::UpdaterGestartet, this, &QWidget::close);
+    }
+    return *m_onlineUpdate;
 }
 
 void TformMain::MailtabellenSicherstellen()

@@ -2,6 +2,7 @@
 
 #include "app/hauptfenster.h"
 #include "app/startparameter.h"
+#include "assignment/zuordnungshost.h"
 #include "assignment/zuordnungsregeln.h"
 
 #include <QAbstractButton>
@@ -42,8 +43,10 @@ private:
 };
 
 // The frame of the program: the intake tool bar, the four tabs with the hosted panels, the main menu and the
-// start-up sequence.
-class TformMain final : public QMainWindow
+// start-up sequence. It hosts the search tab's assignment form, which shows no documents.
+class OnlineUpdate;
+
+class TformMain final : public QMainWindow, public Zuordnungshost
 {
     Q_OBJECT
 public:
@@ -88,6 +91,14 @@ public:
     QMenu* Masterfunktionen() const { return m_mnuMaster; }
     bool EinstellungsbuttonsZeigen() const;
 
+    // The search tab's form shows no documents and hands nothing over.
+    void DateiZeigen(const QString&) override {}
+    void DateiVerbergen() override {}
+    bool VorBelegzuordnung(QString&) override { return false; }
+    void KfzKzSuchen() override {}
+    void NachBelegzuordnung() override {}
+    QString TirvoExpPfad() override;
+
 protected:
     void showEvent(QShowEvent* ereignis) override;
     void closeEvent(QCloseEvent* ereignis) override;
@@ -126,6 +137,7 @@ private:
     int m_kommandozeilen = 0;
 #endif
     void AutomatischeUpdatepruefung();
+    OnlineUpdate& onlineUpdate();
     void MailtabellenSicherstellen();
 
     QTabWidget* m_pageControl = nullptr;
@@ -152,6 +164,7 @@ private:
     hauptfenster::Tastenfolge m_tasten;
     bool m_gezeigt = false;
     bool m_pdfMenueEingefuegt = false;
+    OnlineUpdate* m_onlineUpdate = nullptr;
 };
 
 extern TformMain* formMain;
