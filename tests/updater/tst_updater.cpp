@@ -1,3 +1,4 @@
+#include "tests/testsupport/testumgebung.h"
 #include "updater/dateitausch.h"
 
 #include <QDir>
@@ -26,11 +27,6 @@ void schreiben(const QString& datei, const QByteArray& inhalt)
     f.write(inhalt);
 }
 
-QString bin(const QString& name)
-{
-    return qEnvironmentVariable("ABLAVO_BUILD_DIR") + QStringLiteral("/bin/") + name;
-}
-
 // A program folder with the updater and, as main program, the stand-in that notes its starts; "neu" files are the
 // stand-in with a marker appended, so they run as well and are told apart by their bytes.
 class Programmordner
@@ -38,8 +34,8 @@ class Programmordner
 public:
     Programmordner()
     {
-        QFile::copy(bin(QStringLiteral("AblavoUpdMgr")), pfad(QStringLiteral("AblavoUpdMgr")));
-        QFile::copy(bin(QStringLiteral("hauptprogramm_attrappe")), pfad(QStringLiteral("AblavoTIRVO")));
+        QFile::copy(Programm(QStringLiteral("AblavoUpdMgr")), pfad(QStringLiteral("AblavoUpdMgr")));
+        QFile::copy(Programm(QStringLiteral("hauptprogramm_attrappe")), pfad(QStringLiteral("AblavoTIRVO")));
         m_alt = lesen(pfad(QStringLiteral("AblavoTIRVO")));
         m_neu = m_alt + "NEU";
     }
