@@ -8,6 +8,7 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "calendar/formkalender2015.h"
+#include "mail/formmailansehen.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formkfzkennzeichen.h"
 #include "pdf/formpdfimport.h"
@@ -144,6 +145,9 @@ Programmfenster::~Programmfenster()
         formScannen->PanelZurueck();
     if (formMailImport)
         formMailImport->PanelZurueck();
+    for (TformMailansehen* ansicht : {formMailansehen.get(), formMailansichtImport.get()})
+        if (ansicht)
+            ansicht->PanelZurueck();
     if (formDBConnInfo)
         formDBConnInfo->PanelZurueck();
     ruecksetzen();

@@ -1,8 +1,16 @@
 #pragma once
 
-#include <gmime/gmime.h>
-
 #include <utility>
+
+// GMime's types by name only: its headers (and glib's) stay out of every file that includes Qt's, whose
+// "signals" keyword glib uses as a name.
+typedef struct _GMimeObject GMimeObject;
+typedef struct _GMimeMessage GMimeMessage;
+typedef struct _GMimeStream GMimeStream;
+typedef struct _GMimeParser GMimeParser;
+
+void GObjektReferenz(void* objekt);
+void GObjektFreigeben(void* objekt);
 
 // Ownership of GMime's reference-counted objects: one reference per holder, given back when the holder goes.
 template <typename T>
@@ -21,13 +29,13 @@ public:
     static GObjekt teilen(T* objekt)
     {
         if (objekt)
-            g_object_ref(objekt);
+            GObjektReferenz(objekt);
         return uebernehmen(objekt);
     }
     GObjekt(const GObjekt& andere) : m_objekt(andere.m_objekt)
     {
         if (m_objekt)
-            g_object_ref(m_objekt);
+            GObjektReferenz(m_objekt);
     }
     GObjekt(GObjekt&& andere) noexcept : m_objekt(std::exchange(andere.m_objekt, nullptr)) {}
     GObjekt& operator=(GObjekt andere) noexcept
@@ -38,7 +46,7 @@ public:
     ~GObjekt()
     {
         if (m_objekt)
-            g_object_unref(m_objekt);
+            GObjektFreigeben(m_objekt);
     }
     T* get() const { return m_objekt; }
     explicit operator bool() const { return m_objekt != nullptr; }

@@ -2,6 +2,8 @@
 
 #include "platform/mailtext.h"
 
+#include <gmime/gmime.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -12,6 +14,16 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+
+void GObjektReferenz(void* objekt)
+{
+    g_object_ref(objekt);
+}
+
+void GObjektFreigeben(void* objekt)
+{
+    g_object_unref(objekt);
+}
 
 void GMimeStarten()
 {
