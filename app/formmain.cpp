@@ -14,6 +14,7 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "calendar/formkalender2015.h"
+#include "mail/formmailimport.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"

@@ -9,6 +9,7 @@
 #include "assignment/formzuordnung.h"
 #include "calendar/formkalender2015.h"
 #include "mail/formmailansehen.h"
+#include "mail/formmailimport.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formkfzkennzeichen.h"
 #include "pdf/formpdfimport.h"
@@ -91,7 +92,7 @@ bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fe
     formMailversand = std::make_unique<TformMailversand>(haupt);
     formBenutzer = std::make_unique<TformBenutzer>(haupt);
     ::formBenutzer = formBenutzer.get();
-    formMailImport = std::make_unique<TformMailImport>(haupt);
+    formMailImport = std::make_unique<TformMailImport>(formMailansichtImport.get(), haupt);
 
     formBenutzer->TirvoExpPfad = [] { return ::formVerzeichnisseEinstellen->TirvoExpPfad(); };
     formVerzeichnisseEinstellen->BenutzerExpPfad = [] { return ::formBenutzer->ExpPfad(); };

@@ -68,11 +68,3 @@ class TformScannen final : public Aufnahmefenster
 public:
     explicit TformScannen(QWidget* parent = nullptr);
 };
-
-// "Email Import": its assignment form's file list is the mail work list.
-class TformMailImport final : public Aufnahmefenster
-{
-    Q_OBJECT
-public:
-    explicit TformMailImport(QWidget* parent = nullptr);
-};

@@ -1,0 +1,93 @@
+#include "mail/formmailimport.h"
+
+#include "assignment/formzuordnung.h"
+#include "mail/formmailansehen.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+TformMailImport::TformMailImport(TformMailansehen* ansicht, QWidget* parent)
+    : QDialog(parent), ZuOrd(new TformZuordnung(this)), m_ansicht(ansicht)
+{
+    setWindowTitle(QStringLiteral("Email Import"));
+    auto* fensterLayout = new QVBoxLayout(this);
+    fensterLayout->setContentsMargins(0, 0, 0, 0);
+    m_panelMain = new QWidget(this);
+    m_panelMain->setObjectName(QStringLiteral("panelMain"));
+    fensterLayout->addWidget(m_panelMain);
+    auto* layout = new QHBoxLayout(m_panelMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_teiler = new QSplitter(Qt::Horizontal, m_panelMain);
+    m_teiler->setChildrenCollapsible(false);
+    layout->addWidget(m_teiler);
+
+    m_bereichAnsicht = new QWidget(m_teiler);
+    m_bereichAnsicht->setObjectName(QStringLiteral("panelMail"));
+    auto* ansichtLayout = new QVBoxLayout(m_bereichAnsicht);
+    ansichtLayout->setContentsMargins(0, 0, 0, 0);
+    m_bereichAnsicht->setMinimumWidth(320);
+    auto* bereichZuordnung = new QWidget(m_teiler);
+    bereichZuordnung->setObjectName(QStringLiteral("panelZuordnungMail"));
+    auto* zuordnungLayout = new QVBoxLayout(bereichZuordnung);
+    zuordnungLayout->setContentsMargins(0, 0, 0, 0);
+    ZuOrd->hide();
+    ZuOrd->panelZuordnung->setParent(bereichZuordnung);
+    zuordnungLayout->addWidget(ZuOrd->panelZuordnung);
+    ZuOrd->panelZuordnung->show();
+    m_teiler->addWidget(m_bereichAnsicht);
+    m_teiler->addWidget(bereichZuordnung);
+    m_teiler->setStretchFactor(0, 1);
+    m_teiler->setSizes({900, 560});
+
+    ZuOrd->DateiZeigen = [this](QObject*) { dateiZeigen(); };
+    ZuOrd->DateiVerbergen = [this](QObject*) { ansichtVerbergen(); };
+    ZuOrd->NachBelegzuordnung = [this](QObject*) { ansichtVerbergen(); };
+    ZuOrd->VorBelegzuordnung = [](QObject*) { return true; };
+    m_ansicht->panelMain()->hide();
+    ZuOrd->SetZuordnungsTyp(ztEmail);
+}
+
+TformMailImport::~TformMailImport()
+{
+    PanelZurueck();
+}
+
+void TformMailImport::PanelZurueck()
+{
+    m_ansicht->PanelZurueck();
+    if (m_panelMain && m_panelMain->parentWidget() != this) {
+        m_panelMain->setParent(this);
+        layout()->addWidget(m_panelMain);
+    }
+}
+
+void TformMailImport::dateiZeigen()
+{
+    m_ansicht->sMessageFileName = ZuOrd->FileName;
+    m_ansicht->ChangeMail();
+    m_ansicht->panelMain()->show();
+}
+
+void TformMailImport::ansichtVerbergen()
+{
+    m_ansicht->panelMain()->hide();
+}
+
+void TformMailImport::FormShow()
+{
+    QWidget* ansicht = m_ansicht->panelMain();
+    if (ansicht->parentWidget() != m_bereichAnsicht) {
+        const bool sichtbar = ansicht->isVisibleTo(ansicht->parentWidget());
+        ansicht->setParent(m_bereichAnsicht);
+        m_bereichAnsicht->layout()->addWidget(ansicht);
+        ansicht->setVisible(sichtbar);
+    }
+    QCoreApplication::processEvents();
+    ZuOrd->FormShow();
+    ZuOrd->SetZuordnungsTyp(ztEmail);
+    if (ZuOrd->Dateiliste->Anzahl() > 0)
+        ZuOrd->Dateiliste->SetItemIndex(0);
+    ZuOrd->DateilisteChange();
+}
