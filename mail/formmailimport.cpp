@@ -2,6 +2,7 @@
 
 #include "assignment/formzuordnung.h"
 #include "mail/formmailansehen.h"
+#include "settings/dm.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -9,7 +10,7 @@
 #include <QVBoxLayout>
 
 TformMailImport::TformMailImport(TformMailansehen* ansicht, QWidget* parent)
-    : QDialog(parent), ZuOrd(new TformZuordnung(this)), m_ansicht(ansicht)
+    : QDialog(parent), ZuOrd(new TformZuordnung(*this, *DM, this)), m_ansicht(ansicht)
 {
     setWindowTitle(QStringLiteral("Email Import"));
     auto* fensterLayout = new QVBoxLayout(this);
@@ -33,25 +34,23 @@ TformMailImport::TformMailImport(TformMailansehen* ansicht, QWidget* parent)
     auto* zuordnungLayout = new QVBoxLayout(bereichZuordnung);
     zuordnungLayout->setContentsMargins(0, 0, 0, 0);
     ZuOrd->hide();
-    ZuOrd->panelZuordnung->setParent(bereichZuordnung);
-    zuordnungLayout->addWidget(ZuOrd->panelZuordnung);
-    ZuOrd->panelZuordnung->show();
+    ZuOrd->panelZuordnung()->setParent(bereichZuordnung);
+    zuordnungLayout->addWidget(ZuOrd->panelZuordnung());
+    ZuOrd->panelZuordnung()->show();
     m_teiler->addWidget(m_bereichAnsicht);
     m_teiler->addWidget(bereichZuordnung);
     m_teiler->setStretchFactor(0, 1);
     m_teiler->setSizes({900, 560});
 
-    ZuOrd->DateiZeigen = [this](QObject*) { dateiZeigen(); };
-    ZuOrd->DateiVerbergen = [this](QObject*) { ansichtVerbergen(); };
-    ZuOrd->NachBelegzuordnung = [this](QObject*) { ansichtVerbergen(); };
-    ZuOrd->VorBelegzuordnung = [](QObject*) { return true; };
     m_ansicht->panelMain()->hide();
     ZuOrd->SetZuordnungsTyp(ztEmail);
 }
 
 TformMailImport::~TformMailImport()
 {
-    PanelZurueck();
+    m_ansicht->PanelZurueck();
+    // The form goes first: its panel sits among this window's widgets.
+    delete ZuOrd;
 }
 
 void TformMailImport::PanelZurueck()
@@ -63,14 +62,14 @@ void TformMailImport::PanelZurueck()
     }
 }
 
-void TformMailImport::dateiZeigen()
+void TformMailImport::DateiZeigen(const QString& fileName)
 {
-    m_ansicht->sMessageFileName = ZuOrd->FileName;
+    m_ansicht->sMessageFileName = fileName;
     m_ansicht->ChangeMail();
     m_ansicht->panelMain()->show();
 }
 
-void TformMailImport::ansichtVerbergen()
+void TformMailImport::DateiVerbergen()
 {
     m_ansicht->panelMain()->hide();
 }
@@ -87,7 +86,7 @@ void TformMailImport::FormShow()
     QCoreApplication::processEvents();
     ZuOrd->FormShow();
     ZuOrd->SetZuordnungsTyp(ztEmail);
-    if (ZuOrd->Dateiliste->Anzahl() > 0)
-        ZuOrd->Dateiliste->SetItemIndex(0);
+    if (ZuOrd->Dateiliste()->Anzahl() > 0)
+        ZuOrd->Dateiliste()->SetItemIndex(0);
     ZuOrd->DateilisteChange();
 }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "assignment/zuordnungshost.h"
+
 #include <QDialog>
 #include <QPointer>
 
+class Anmeldestand;
 class QSplitter;
 class TformMailansehen;
 class TformZuordnung;
 
 // "Email Import": the mail viewer on the left, behind a splitter the tab's own assignment form (mode ztEmail)
-// whose file list is the mail work list. The main window takes panelMain into its tab "Email-Import".
-class TformMailImport final : public QDialog
+// whose file list is the mail work list. The main window takes panelMain into its tab "Email-Import". The tab
+// answers its form as its host: the selected mail is shown, hidden while none is selected and after a hand-over.
+class TformMailImport final : public QDialog, public Zuordnungshost
 {
     Q_OBJECT
 public:
@@ -23,10 +27,18 @@ public:
     void FormShow();
     // Takes panelMain (and the viewer's panel) back before the window goes.
     void PanelZurueck();
+    // The logged-in user, whose inbox the hand-over uses.
+    void SetAnmeldung(const Anmeldestand* anmeldung) { m_anmeldung = anmeldung; }
+
+    void DateiZeigen(const QString& fileName) override;
+    void DateiVerbergen() override;
+    bool VorBelegzuordnung(QString&) override { return true; }
+    void KfzKzSuchen() override {}
+    void NachBelegzuordnung() override { DateiVerbergen(); }
+    QString TirvoExpPfad() override { return TirvoExpPfadFuer(m_anmeldung); }
 
 private:
-    void dateiZeigen();
-    void ansichtVerbergen();
+    const Anmeldestand* m_anmeldung = nullptr;
 
     TformMailansehen* const m_ansicht;
     QPointer<QWidget> m_panelMain;
