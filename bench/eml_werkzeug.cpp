@@ -20,13 +20,13 @@
 
 namespace {
 
-QByteArray base64Zeilen(const QByteArray& daten)
+QByteArray base64Zeilen(const QByteArray& daten, const char* zeilenende = "\r\n")
 {
     const QByteArray b64 = daten.toBase64();
     QByteArray zeilen;
     zeilen.reserve(b64.size() + b64.size() / 38);
     for (qsizetype i = 0; i < b64.size(); i += 76)
-        zeilen += b64.mid(i, 76) + "\r\n";
+        zeilen += b64.mid(i, 76) + zeilenende;
     return zeilen;
 }
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     }
     if (art == QLatin1String("gross") && a.size() == 4) {
         const QByteArray anlage = zufall(a.at(3).toLongLong() * 1024 * 1024);
-        return schreiben(a.at(2), mail(0, anlage)) && schreiben(a.at(2) + QStringLiteral(".b64"), base64Zeilen(anlage))
+        return schreiben(a.at(2), mail(0, anlage)) && schreiben(a.at(2) + QStringLiteral(".b64"), base64Zeilen(anlage, "\n"))
                    ? 0
                    : 1;
     }

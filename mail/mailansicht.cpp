@@ -5,6 +5,7 @@
 #include "platform/windows1252.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -78,13 +79,14 @@ void kopfzeilenSechs(QStringList& ziel, const char* typzeile)
          << QString::fromLatin1(typzeile) << Sterne << QString();
 }
 
+// The view's own scratch file: nobody else reads it, so it needs no durable write.
 bool schreiben1252(const QString& pfad, const QString& text)
 {
-    QSaveFile datei(pfad);
-    if (!datei.open(QIODevice::WriteOnly))
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    datei.write(windows1252::Kodieren(text));
-    return datei.commit();
+    const QByteArray bytes = windows1252::Kodieren(text);
+    return datei.write(bytes) == bytes.size();
 }
 
 // A mail marked read-only stays as it is, also for a user the system would let write it anyway.
@@ -116,11 +118,11 @@ QString MyUtf8ToAnsi(const QString& text)
 QString NeuerHTMLDateiname(const QString& tempPfad)
 {
     qlonglong hoechste = 0;
-    const QStringList dateien = QDir(tempPfad).entryList(QDir::Files | QDir::Hidden);
-    for (const QString& datei : dateien) {
-        if (!datei.startsWith(QLatin1String("wnkSend"), Qt::CaseInsensitive) ||
-            !datei.endsWith(QLatin1String(".HTML"), Qt::CaseInsensitive))
-            continue;
+    // Name filters ignore letter case, as the file names of the system the program comes from do.
+    QDirIterator it(tempPfad, {QStringLiteral("wnkSend*.HTML")}, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        const QString datei = it.fileName();
         bool zahl = false;
         const qlonglong wert = datei.mid(7).section(u'.', 0, 0).toLongLong(&zahl);
         if (zahl && wert > hoechste)

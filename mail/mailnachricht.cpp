@@ -119,10 +119,11 @@ QString teilText(GMimeObject* objekt)
 // Writes into a stream over an open file; the file stays the caller's.
 bool inDateiSchreiben(QFileDevice& datei, const std::function<gint64(GMimeStream*)>& schreiben)
 {
+    // The file stream writes through without a buffer of its own; its flush would only add an fsync, which the
+    // callers that need one (the write-back) do on their own.
     auto strom = GObjekt<GMimeStream>::uebernehmen(g_mime_stream_fs_new(datei.handle()));
     g_mime_stream_fs_set_owner(GMIME_STREAM_FS(strom.get()), FALSE);
-    const bool ok = schreiben(strom.get()) >= 0 && g_mime_stream_flush(strom.get()) == 0;
-    return ok;
+    return schreiben(strom.get()) >= 0;
 }
 
 QString ohneKommentar(QString text, QString* kommentar)
@@ -319,9 +320,13 @@ std::optional<Mailnachricht> Mailnachricht::Laden(const QString& pfad, QString* 
         g_clear_error(&gfehler);
         return std::nullopt;
     }
-    QFile anfang(pfad);
-    const QByteArray ersteZeile = anfang.open(QIODevice::ReadOnly) ? anfang.readLine(64 * 1024) : QByteArray();
-    std::optional<Mailnachricht> nachricht = lesen(strom, ersteZeile.endsWith("\r\n"));
+    // The line ends of the file, from its first line (the parser keeps header lines without their CR).
+    QByteArray anfang(4096, Qt::Uninitialized);
+    const gssize gelesen = g_mime_stream_read(strom.get(), anfang.data(), static_cast<size_t>(anfang.size()));
+    anfang.truncate(qMax<gssize>(gelesen, 0));
+    g_mime_stream_reset(strom.get());
+    const qsizetype zeilenende = anfang.indexOf('\n');
+    std::optional<Mailnachricht> nachricht = lesen(strom, zeilenende > 0 && anfang.at(zeilenende - 1) == '\r');
     if (!nachricht)
         *fehler = QStringLiteral("Die Datei %1 ist keine lesbare Mail.").arg(pfad);
     return nachricht;
