@@ -27,7 +27,6 @@ namespace {
 constexpr int ztEinzelPDF = 0;
 
 QJsonObject pdfTab(const QString& name) { return Programmsteuerung::Widget(name, "tsPDFImport"); }
-const QJsonObject Kfzliste{{"class", "QTableView"}, {"in", "tsPDFImport"}, {"visibleOnly", true}};
 const QJsonObject Pdfansicht{{"class", "QPdfView"}, {"in", "tsPDFImport"}};
 const QJsonObject Kalender{{"window", "TformKalender2015"}, {"visibleOnly", true}};
 
@@ -57,6 +56,7 @@ private slots:
     void sendenAn_data();
     void sendenAn();
     void verzeichnisMitUnterverzeichnissen();
+    void mailUebergeben();
 
 private:
     QString pfad(const QString& relativ) const { return QDir(m_umgebung->Ordner()).filePath(relativ); }
@@ -73,7 +73,7 @@ private:
     }
     // From the plate found in the shown document to a pressed hand-over button; returns the name field's text.
     void zuordnenUndUebergeben(const Vertragsdaten& v, bool xml, bool quelleLoeschen, QString* name,
-                               QByteArray* erwarteteSeitendatei);
+                               QByteArray* erwarteteSeitendatei, const QString& tab = "tsPDFImport");
     QStringList meldungen() const;
 
     std::unique_ptr<Testumgebung> m_umgebung;
@@ -223,23 +223,25 @@ bool TestDokumentenweg::zweiterStart(const QStringList& dateien)
 }
 
 void TestDokumentenweg::zuordnenUndUebergeben(const Vertragsdaten& v, bool xml, bool quelleLoeschen,
-                                              QString* name, QByteArray* erwarteteSeitendatei)
+                                              QString* name, QByteArray* erwarteteSeitendatei, const QString& tab)
 {
+    auto imTab = [&](const QString& widget) { return Programmsteuerung::Widget(widget, tab); };
+    const QJsonObject kfzliste{{"class", "QTableView"}, {"in", tab}, {"visibleOnly", true}};
     // The automatic plate search puts the plate from the text on the plate page, which lists the contract.
-    QVERIFY(warten(pdfTab("editKfzKennzeichen"), [&](const QJsonObject& z) { return z["text"] == v.kennzeichen; }));
-    QCOMPARE(zustand(pdfTab("pcSeiten"))["text"].toString(), "Kfz-Kennzeichen");
-    QVERIFY(warten(Kfzliste, [](const QJsonObject& z) { return z["rows"].toInt() == 1; }));
-    const QJsonArray zeile = zustand(Kfzliste)["cells"].toArray().at(0).toArray();
+    QVERIFY(warten(imTab("editKfzKennzeichen"), [&](const QJsonObject& z) { return z["text"] == v.kennzeichen; }));
+    QCOMPARE(zustand(imTab("pcSeiten"))["text"].toString(), "Kfz-Kennzeichen");
+    QVERIFY(warten(kfzliste, [](const QJsonObject& z) { return z["rows"].toInt() == 1; }));
+    const QJsonArray zeile = zustand(kfzliste)["cells"].toArray().at(0).toArray();
     QCOMPARE(zeile.at(0).toString(), v.kennzeichen);
     QVERIFY2(zeile.contains(v.vnr), qPrintable(QJsonDocument(zeile).toJson()));
     QVERIFY(zeile.contains(v.nachname + ", " + v.vorname));
 
-    QVERIFY(m_st->Ausfuehren("selectRow", Kfzliste, {{"row", 0}}));
-    QVERIFY(m_st->Ausfuehren("setCurrentText", pdfTab("cboxBelegart"), {{"text", "Police"}}));
-    QVERIFY(m_st->Ausfuehren("setCurrentText", pdfTab("cboxDokTyp"), {{"text", "BESTÄTIGUNG"}}));
-    QVERIFY(m_st->Ausfuehren("setText", pdfTab("editBelegdatum"), {{"text", "03.02.2025"}}));
+    QVERIFY(m_st->Ausfuehren("selectRow", kfzliste, {{"row", 0}}));
+    QVERIFY(m_st->Ausfuehren("setCurrentText", imTab("cboxBelegart"), {{"text", "Police"}}));
+    QVERIFY(m_st->Ausfuehren("setCurrentText", imTab("cboxDokTyp"), {{"text", "BESTÄTIGUNG"}}));
+    QVERIFY(m_st->Ausfuehren("setText", imTab("editBelegdatum"), {{"text", "03.02.2025"}}));
     // The calendar opens modally on the typed date; OK keeps it.
-    QVERIFY(m_st->Ausfuehren("doubleClick", pdfTab("editBelegdatum")));
+    QVERIFY(m_st->Ausfuehren("doubleClick", imTab("editBelegdatum")));
     QJsonObject monat = Kalender;
     monat.insert("name", "lblMonat");
     QVERIFY(warten(monat, [](const QJsonObject& z) { return z["found"].toBool(); }));
@@ -248,30 +250,30 @@ void TestDokumentenweg::zuordnenUndUebergeben(const Vertragsdaten& v, bool xml, 
     ok.insert("name", "btnOK");
     QVERIFY(m_st->Ausfuehren("click", ok));
     QVERIFY(warten(monat, [](const QJsonObject& z) { return !z["found"].toBool(); }));
-    QCOMPARE(zustand(pdfTab("editBelegdatum"))["text"].toString(), "03.02.2025");
-    QVERIFY(m_st->Ausfuehren("click", pdfTab(xml ? "rbXML" : "rbVerzeichnis")));
-    QVERIFY(m_st->Ausfuehren("check", pdfTab("cbQuelldateiLoeschen"), {{"checked", quelleLoeschen}}));
+    QCOMPARE(zustand(imTab("editBelegdatum"))["text"].toString(), "03.02.2025");
+    QVERIFY(m_st->Ausfuehren("click", imTab(xml ? "rbXML" : "rbVerzeichnis")));
+    QVERIFY(m_st->Ausfuehren("check", imTab("cbQuelldateiLoeschen"), {{"checked", quelleLoeschen}}));
 
     // The scheme of the demo folder: document type, last name, first name, contract number, date.
     QString vnr = v.vnr;
     vnr.replace('/', '_');
     const QString erwarteterName = QStringList{"Police", v.nachname, v.vorname, vnr, "03.02.2025"}.join('_');
-    QVERIFY(warten(pdfTab("editDateiname"), [&](const QJsonObject& z) { return z["text"] == erwarteterName; }));
+    QVERIFY(warten(imTab("editDateiname"), [&](const QJsonObject& z) { return z["text"] == erwarteterName; }));
     *name = erwarteterName;
 
     QByteArrayList zeilen{"TABLENAME=VERTRAG", "TIRVOIDNR=" + windows1252(v.tirvoid)};
     QByteArrayList anhang;
-    QString zugriff = zustand(pdfTab("cboxZugriff"))["text"].toString().replace("; ", ";").trimmed() + ";";
+    QString zugriff = zustand(imTab("cboxZugriff"))["text"].toString().replace("; ", ";").trimmed() + ";";
     if (zugriff != ";")
         anhang << "ZUGRIFF=" + windows1252(zugriff);
     anhang << "DOKTYP=" + windows1252("BESTÄTIGUNG");
     zeilen << "" << anhang;
     *erwarteteSeitendatei = zeilen.join("\r\n") + "\r\n";
 
-    const QJsonObject knopf = zustand(pdfTab("btnUebergeben"));
+    const QJsonObject knopf = zustand(imTab("btnUebergeben"));
     QVERIFY(knopf["enabled"].toBool());
     QCOMPARE(knopf["text"].toString(), "Datei an TIRVO übergeben");
-    QVERIFY(m_st->Ausfuehren("click", pdfTab("btnUebergeben")));
+    QVERIFY(m_st->Ausfuehren("click", imTab("btnUebergeben")));
 }
 
 void TestDokumentenweg::sendenAn_data()
@@ -442,6 +444,47 @@ void TestDokumentenweg::verzeichnisMitUnterverzeichnissen()
     ungeordnet.removeAll(werkstatt);
     QCOMPARE(danach["cells"].toArray().at(0).toArray().at(0).toString(), ungeordnet.first());
     QVERIFY(warten(Pdfansicht, [](const QJsonObject& z) { return z["pageCount"].toInt() == 1; }));
+    QCOMPARE(meldungen(), QStringList());
+}
+
+void TestDokumentenweg::mailUebergeben()
+{
+    const QString mail = QDir::toNativeSeparators(pfad("Dokumente/kuendigung.eml"));
+    QFile q(mail);
+    QVERIFY(q.open(QIODevice::ReadOnly));
+    const QByteArray inhalt = q.readAll();
+    q.close();
+    const Vertragsdaten v = vertragZumKennzeichen(kennzeichenAusPdf(pfad("Dokumente/Versicherungsschein Kfz.pdf")));
+    QVERIFY(!v.tirvoid.isEmpty());
+    // "EML-Datei" is answered with the demo mail.
+    qputenv("ABLAVO_TEST_DATEIEN", mail.toLocal8Bit());
+    starten();
+    qunsetenv("ABLAVO_TEST_DATEIEN");
+    auto imTab = [](const QString& name) { return Programmsteuerung::Widget(name, "tsMailimport"); };
+    QVERIFY(m_st->Ausfuehren("click", Programmsteuerung::Widget("btnEmlImport")));
+    QVERIFY(warten(imTab("lblBetreff"), [](const QJsonObject& z) {
+        return z["text"].toString() == QString::fromUtf8("Betreff: Kündigung meiner Hausratversicherung");
+    }));
+    QVERIFY(zustand(imTab("panelMailansicht"))["visible"].toBool());
+    QVERIFY(m_st->Ausfuehren("setCurrentIndex", imTab("pcSeiten"), {{"index", 2}}));
+    QVERIFY(m_st->Ausfuehren("setText", imTab("editKfzKennzeichen"), {{"text", v.kennzeichen}}));
+    QString name;
+    QByteArray seitendatei;
+    zuordnenUndUebergeben(v, false, false, &name, &seitendatei, "tsMailimport");
+    if (QTest::currentTestFailed())
+        return;
+    const QString ini = QDir(eingang()).filePath(name + ".ini");
+    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ini); }, 20000), qPrintable(meldungen().join('\n')));
+    QCOMPARE(QDir(eingang()).entryList(QDir::Files), (QStringList{name + ".eml", name + ".ini"}));
+    QFile kopie(QDir(eingang()).filePath(name + ".eml"));
+    QVERIFY(kopie.open(QIODevice::ReadOnly));
+    QCOMPARE(kopie.readAll(), inhalt);
+    QFile s(ini);
+    QVERIFY(s.open(QIODevice::ReadOnly));
+    QCOMPARE(s.readAll(), seitendatei);
+    // Handed over: the list is empty and the viewer hidden.
+    QVERIFY(warten(imTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 0; }));
+    QVERIFY(warten(imTab("panelMailansicht"), [](const QJsonObject& z) { return !z["visible"].toBool(); }));
     QCOMPARE(meldungen(), QStringList());
 }
 
