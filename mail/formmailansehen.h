@@ -52,7 +52,7 @@ public:
     void PanelZurueck();
 
     QWidget* panelMain() const { return m_panelMain; }
-    const mailansicht::Mailansicht& Logik() const { return m_logik; }
+    mailansicht::Mailansicht& Logik() { return m_logik; }
     QTabWidget* Reiter() const { return m_reiter; }
     QPlainTextEdit* Textansicht() const { return m_text; }
     MailBrowser* HtmlAnsicht() const { return m_html; }

@@ -1,9 +1,13 @@
 #include "mail/formmailimport.h"
 
 #include "assignment/formzuordnung.h"
+#include "app/warten.h"
 #include "mail/formmailansehen.h"
+#include "pdf/pdftext.h"
+#include "pdf/volltextanalyse.h"
 #include "settings/dm.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -44,6 +48,9 @@ TformMailImport::TformMailImport(TformMailansehen* ansicht, QWidget* parent)
 
     m_ansicht->panelMain()->hide();
     ZuOrd->SetZuordnungsTyp(ztEmail);
+    // Mails seldom carry a plate: the search of new mails is the user's choice here.
+    if (auto* automatisch = ZuOrd->panelZuordnung()->findChild<QCheckBox*>(QStringLiteral("cbAutoKfzSuche")))
+        automatisch->setChecked(false);
 }
 
 TformMailImport::~TformMailImport()
@@ -65,8 +72,27 @@ void TformMailImport::PanelZurueck()
 void TformMailImport::DateiZeigen(const QString& fileName)
 {
     m_ansicht->sMessageFileName = fileName;
-    m_ansicht->ChangeMail();
+    const bool gezeigt = m_ansicht->ChangeMail();
     m_ansicht->panelMain()->show();
+    if (gezeigt && ZuOrd->AutomatischKfzSuchen())
+        KfzKzSuchen();
+}
+
+void TformMailImport::KfzKzSuchen()
+{
+    const QString angezeigt = m_ansicht->sMessageFileName;
+    const QStringList pdfs = m_ansicht->Logik().PdfAnlagenBereitstellen();
+    for (const QString& pdf : pdfs) {
+        const QString text = ImHintergrund([pdf] { return PDFtoString(pdf, 0); });
+        // Meanwhile another mail may have been shown; its plate field is not this one's.
+        if (m_ansicht->sMessageFileName != angezeigt)
+            return;
+        const QString kennzeichen = KfzKennzeichenInPDFText(text, volltextanalyse());
+        if (!kennzeichen.isEmpty()) {
+            ZuOrd->KennzeichenEintragen(kennzeichen);
+            return;
+        }
+    }
 }
 
 void TformMailImport::DateiVerbergen()
@@ -84,6 +110,7 @@ void TformMailImport::FormShow()
         ansicht->setVisible(sichtbar);
     }
     QCoreApplication::processEvents();
+    ZuOrd->KfzGruppeZeigen(true);
     ZuOrd->FormShow();
     ZuOrd->SetZuordnungsTyp(ztEmail);
     if (ZuOrd->Dateiliste()->Anzahl() > 0)

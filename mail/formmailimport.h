@@ -33,7 +33,8 @@ public:
     void DateiZeigen(const QString& fileName) override;
     void DateiVerbergen() override;
     bool VorBelegzuordnung(QString&) override { return true; }
-    void KfzKzSuchen() override {}
+    // "Kfz-Kennzeichen suchen": the first plate in the text of the mail's PDF attachments goes into the form.
+    void KfzKzSuchen() override;
     void NachBelegzuordnung() override { DateiVerbergen(); }
     QString TirvoExpPfad() override { return TirvoExpPfadFuer(m_anmeldung); }
 

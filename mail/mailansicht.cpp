@@ -589,4 +589,21 @@ QStringList Mailansicht::AnlageBereitstellen(const QString& name, QString* fehle
     return pfade;
 }
 
+QStringList Mailansicht::PdfAnlagenBereitstellen()
+{
+    QStringList namen;
+    if (TempMsg)
+        for (const Mailteil& teil : TempMsg->Teile())
+            if (teil.art() == Mailteil::Art::Anhang && !namen.contains(teil.Dateiname()) &&
+                (teil.Dateiname().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ||
+                 teil.ContentType() == QLatin1String("application/pdf")))
+                namen << teil.Dateiname();
+    QStringList pfade;
+    for (const QString& name : namen) {
+        QString fehler;
+        pfade += AnlageBereitstellen(name, &fehler);
+    }
+    return pfade;
+}
+
 } // namespace mailansicht

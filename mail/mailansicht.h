@@ -68,6 +68,8 @@ public:
     Anzeige ChangeMail();
     // Saves every attachment named `name` into the temporary folder anew; the paths to open.
     QStringList AnlageBereitstellen(const QString& name, QString* fehler);
+    // Saves every PDF attachment (by name or type) into the temporary folder anew; their paths.
+    QStringList PdfAnlagenBereitstellen();
 
 private:
     struct Lauf;

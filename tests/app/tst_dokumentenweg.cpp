@@ -451,14 +451,25 @@ void TestDokumentenweg::verzeichnisMitUnterverzeichnissen()
 
 void TestDokumentenweg::mailUebergeben()
 {
-    const QString mail = QDir::toNativeSeparators(pfad("Dokumente/kuendigung.eml"));
+    // A mail with the demo policy attached: the plate in the attachment's text leads to the contract.
+    const QString pdf = pfad("Dokumente/Versicherungsschein Kfz.pdf");
+    QFile anhang(pdf);
+    QVERIFY(anhang.open(QIODevice::ReadOnly));
+    const QByteArray inhalt = "From: \"Erika Mustermann\" <erika@example.org>\r\nTo: post@agentur.example\r\n"
+                              "Subject: =?ISO-8859-1?Q?K=FCndigung_meiner_Hausratversicherung?=\r\n"
+                              "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=GRENZE\r\n\r\n"
+                              "--GRENZE\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n\r\nAnbei die Police.\r\n"
+                              "--GRENZE\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; "
+                              "filename=\"Police.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                              anhang.readAll().toBase64() + "\r\n--GRENZE--\r\n";
+    const QString mail = QDir::toNativeSeparators(pfad("Dokumente/kuendigung-mit-police.eml"));
     QFile q(mail);
-    QVERIFY(q.open(QIODevice::ReadOnly));
-    const QByteArray inhalt = q.readAll();
+    QVERIFY(q.open(QIODevice::WriteOnly));
+    q.write(inhalt);
     q.close();
-    const Vertragsdaten v = vertragZumKennzeichen(kennzeichenAusPdf(pfad("Dokumente/Versicherungsschein Kfz.pdf")));
+    const Vertragsdaten v = vertragZumKennzeichen(kennzeichenAusPdf(pdf));
     QVERIFY(!v.tirvoid.isEmpty());
-    // "EML-Datei" is answered with the demo mail.
+    // "EML-Datei" is answered with the mail.
     qputenv("ABLAVO_TEST_DATEIEN", mail.toLocal8Bit());
     starten();
     qunsetenv("ABLAVO_TEST_DATEIEN");
@@ -468,8 +479,9 @@ void TestDokumentenweg::mailUebergeben()
         return z["text"].toString() == QString::fromUtf8("Betreff: Kündigung meiner Hausratversicherung");
     }));
     QVERIFY(zustand(imTab("panelMailansicht"))["visible"].toBool());
-    QVERIFY(m_st->Ausfuehren("setCurrentIndex", imTab("pcSeiten"), {{"index", 2}}));
-    QVERIFY(m_st->Ausfuehren("setText", imTab("editKfzKennzeichen"), {{"text", v.kennzeichen}}));
+    // New mails are not searched unless the user asks: "Kfz-Kennzeichen suchen".
+    QCOMPARE(zustand(imTab("cbAutoKfzSuche"))["checked"].toBool(), false);
+    QVERIFY(m_st->Ausfuehren("click", imTab("btnKfzSuchen")));
     QString name;
     QByteArray seitendatei;
     zuordnenUndUebergeben(v, false, false, &name, &seitendatei, "tsMailimport");
