@@ -193,11 +193,22 @@ void TformMailansehen::zuruecksetzen()
 
 bool TformMailansehen::ChangeMail()
 {
-    zuruecksetzen();
-    m_logik.sMessageFileName = sMessageFileName;
-    m_logik.TempPfad = TempPfadLesen ? TempPfadLesen() : (DM ? DM->TempPfad() : QDir::tempPath() + u'/');
-    m_html->TempPfad = m_logik.TempPfad;
-    const mailansicht::Anzeige anzeige = ImHintergrund([this] { return m_logik.ChangeMail(); });
+    // While a mail is read the window keeps handling events; a mail asked for meanwhile is shown afterwards.
+    if (m_liest) {
+        m_nochmal = true;
+        return true;
+    }
+    m_liest = true;
+    mailansicht::Anzeige anzeige;
+    do {
+        m_nochmal = false;
+        zuruecksetzen();
+        m_logik.sMessageFileName = sMessageFileName;
+        m_logik.TempPfad = TempPfadLesen ? TempPfadLesen() : (DM ? DM->TempPfad() : QDir::tempPath() + u'/');
+        m_html->TempPfad = m_logik.TempPfad;
+        anzeige = ImHintergrund([this] { return m_logik.ChangeMail(); });
+    } while (m_nochmal);
+    m_liest = false;
     if (!anzeige.fehler.isEmpty()) {
         meldungen().Fehler(anzeige.fehler);
         return false;

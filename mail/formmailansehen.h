@@ -89,4 +89,6 @@ private:
     QPlainTextEdit* m_header = nullptr;
     QPushButton* m_kleiner = nullptr;
     QPushButton* m_groesser = nullptr;
+    bool m_liest = false;
+    bool m_nochmal = false;
 };
