@@ -63,9 +63,11 @@ TformMailImport::~TformMailImport()
 void TformMailImport::PanelZurueck()
 {
     m_ansicht->PanelZurueck();
-    if (m_panelMain && m_panelMain->parentWidget() != this) {
-        m_panelMain->setParent(this);
-        layout()->addWidget(m_panelMain);
+    // Read once: the weak pointer is null when the tab holding the panel went first.
+    QWidget* panel = m_panelMain;
+    if (panel && panel->parentWidget() != this) {
+        panel->setParent(this);
+        layout()->addWidget(panel);
     }
 }
 
