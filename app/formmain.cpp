@@ -125,27 +125,26 @@ public:
     // The wait panel of TformDBConnInfo lies over the (still invisible) page control while the check runs.
     void WartepanelZeigen() override
     {
-        QWidget* panel = m_f.m_fenster->formDBConnInfo->panelMain();
+        QWidget* panel = m_f.m_fenster->DBConnInfo().panelMain();
         panel->setParent(&m_f);
         panel->setGeometry(m_f.centralWidget()->geometry());
         panel->show();
         panel->raise();
     }
-    void WartepanelVerbergen() override { m_f.m_fenster->formDBConnInfo->PanelZurueck(); }
+    void WartepanelVerbergen() override { m_f.m_fenster->DBConnInfo().PanelZurueck(); }
     void OberflaecheZeichnen() override { QCoreApplication::processEvents(); }
-    bool CheckTIRVOConn() override { return m_f.CheckTIRVOConn && m_f.CheckTIRVOConn(); }
+    bool CheckTIRVOConn() override { return m_f.m_fenster->TIRVOVerbindung().CheckTIRVOConn(false); }
     QSqlDatabase TIRVOConn() override { return tirvo::TIRVOConn(); }
     void VerbindungsfensterModal() override { m_f.TIRVOVerbindungsfensterZeigen(true); }
     void EigeneDateienUebernehmen() override { m_f.ZweiteInstanzGestartet(m_f.EigeneKommandozeile); }
-    QString TirvoExpPfad() override { return formVerzeichnisseEinstellen->TirvoExpPfad(); }
+    QString TirvoExpPfad() override { return m_f.TirvoExpPfad(); }
     bool Anmeldedialog() override { return m_f.anmelden(); }
     QString Titel() override { return m_f.windowTitle(); }
     void TitelSetzen(const QString& titel) override { m_f.setWindowTitle(titel); }
     void EinstellButtonsAnwenden(bool zeigen) override
     {
         m_f.m_actEinstellungsbuttons->setChecked(zeigen);
-        if (!zeigen)
-            m_f.ZuordnungsformenEinstellButtons(false);
+        m_f.ZuordnungsformenEinstellButtons(zeigen);
     }
     void SuchtabZeigen() override
     {
@@ -320,24 +319,20 @@ void TformMain::menueAufbauen()
     QMenu* stamm = leiste->addMenu(QStringLiteral("Stammdaten"));
     stamm->addAction(QStringLiteral("Verbindungsdaten zur TIRVO Datenbank"), this,
                      [this] { TIRVOVerbindungsfensterZeigen(false); });
-    stamm->addAction(QStringLiteral("Verzeichnisse einstellen"), this, [] {
-        formVerzeichnisseEinstellen->show();
-        formVerzeichnisseEinstellen->raise();
-    });
-    stamm->addAction(QStringLiteral("Belegarten verwalten"), this, [] {
-        formBelegarten->show();
-        formBelegarten->raise();
-    });
+    stamm->addAction(QStringLiteral("Verzeichnisse einstellen"), this,
+                     [this] { FensterZeigen(&m_fenster->VerzeichnisseEinstellen()); });
+    stamm->addAction(QStringLiteral("Belegarten verwalten"), this,
+                     [this] { FensterZeigen(&m_fenster->Belegarten()); });
     stamm->addAction(QStringLiteral("Einstellung der Dateinamen für TIRVO"), this,
-                     [this] { FensterZeigen(m_fenster->formDateinameEinstellung.get()); });
+                     [this] { FensterZeigen(&m_fenster->DateinameEinstellung()); });
     m_actEinstellungsbuttons = stamm->addAction(QStringLiteral("Einstellungsbuttons im Zuordnungsbereich zeigen"));
     m_actEinstellungsbuttons->setCheckable(true);
     m_actEinstellungsbuttons->setChecked(true);
     connect(m_actEinstellungsbuttons, &QAction::triggered, this, &TformMain::EinstellungsbuttonsClick);
-    stamm->addAction(QStringLiteral("Mailkonto einrichten"), this, [this] { m_fenster->formMailkontoEinrichten->exec(); });
-    stamm->addAction(QStringLiteral("Mailversand einrichten"), this, [this] { m_fenster->formMailversand->exec(); });
+    stamm->addAction(QStringLiteral("Mailkonto einrichten"), this, [this] { m_fenster->MailkontoEinrichten().exec(); });
+    stamm->addAction(QStringLiteral("Mailversand einrichten"), this, [this] { m_fenster->Mailversand().exec(); });
     stamm->addAction(QStringLiteral("Trennseiten drucken"), this,
-                     [this] { FensterZeigen(m_fenster->formScanInfo.get()); });
+                     [this] { FensterZeigen(&m_fenster->ScanInfo()); });
     stamm->addAction(QStringLiteral("Verknüpfung im \"Senden an\"-Ordner erstellen"), this,
                      &TformMain::VerknuepfungErstellen);
     stamm->addAction(QStringLiteral("Verknüpfung im \"Senden an\"-Ordner löschen"), this,
@@ -346,18 +341,18 @@ void TformMain::menueAufbauen()
     leiste->addAction(QStringLiteral("Fenstergröße speichern"), this, &TformMain::FenstergroesseSpeichern);
 
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
-    m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->formSQLBefehleTIRVO->exec(); });
-    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(m_fenster->formSQLDirekt.get()); });
+    m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->SQLBefehleTIRVO().exec(); });
+    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(&m_fenster->SQLDirekt()); });
     m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"))->setEnabled(false);
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
-                           [this] { FensterZeigen(m_fenster->formVolltextanalyse.get()); });
-    m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(m_fenster->formHTTP_Test.get()); });
-    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] { FensterZeigen(m_fenster->formEMail.get()); });
+                           [this] { FensterZeigen(&m_fenster->Volltextanalyse()); });
+    m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(&m_fenster->HTTP_Test()); });
+    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] { FensterZeigen(&m_fenster->EMail()); });
     m_mnuMaster->addAction(QStringLiteral("Foxit Viewer zeigen"), this,
-                           [this] { m_fenster->formPDFViewerFoxit->AusMastermenueZeigen(); });
+                           [this] { m_fenster->PDFViewerFoxit().AusMastermenueZeigen(); });
     m_mnuMaster->addAction(QStringLiteral("Mailimport zeigen"), this, &TformMain::MailImportZeigen1Click);
     m_mnuMaster->addAction(QStringLiteral("Maklerportal-Test"), this,
-                           [this] { FensterZeigen(m_fenster->formMaklerportalTest.get()); });
+                           [this] { FensterZeigen(&m_fenster->MaklerportalTest()); });
     leiste->addMenu(m_mnuMaster)->setVisible(false);
 
     m_actVersionshistorie = leiste->addAction(QStringLiteral("Versionshistorie"), this, &TformMain::VersionshistorieZeigen);
@@ -367,7 +362,7 @@ void TformMain::menueAufbauen()
     m_mnuHilfe = leiste->addMenu(QStringLiteral("Hilfe"));
     m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"))->setEnabled(false);
     m_mnuHilfe->addAction(QStringLiteral("Inhaltsverzeichnis der Ablavo Hilfe"), this, &TformMain::HilfeInhalt);
-    m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] { m_fenster->AboutBox->exec(); });
+    m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] { m_fenster->AboutBox().exec(); });
     leiste->addAction(QStringLiteral("Beenden"), this, &QWidget::close);
 }
 
@@ -400,7 +395,7 @@ void TformMain::FormShow()
     }
     DM->iAutoUpdate = 1;
     AutomatischeUpdatepruefung();
-    m_pdfStartordner = formVerzeichnisseEinstellen->PDFImportPfad();
+    m_pdfStartordner = m_fenster->VerzeichnisseEinstellen().PDFImportPfad();
     MailtabellenSicherstellen();
     timAfterShow->start();
 }
@@ -409,7 +404,7 @@ void TformMain::timAfterShowTimer()
 {
     timAfterShow->stop();
     StartMitHauptfenster umgebung(*this);
-    const auto ergebnis = startablauf::NachDemAnzeigen(umgebung, *DM, formBenutzer->Stand(), Programmparameter);
+    const auto ergebnis = startablauf::NachDemAnzeigen(umgebung, *DM, m_fenster->Benutzer().Stand(), Programmparameter);
     if (ergebnis != startablauf::Ergebnis::Angemeldet) {
         QCoreApplication::exit(0);
         return;
@@ -428,21 +423,22 @@ bool TformMain::anmelden()
     const QString testBenutzer = qEnvironmentVariable("ABLAVO_TEST_ANMELDEN");
     if (!testBenutzer.isEmpty()) {
         QSqlQuery q = DM->Abfrage(QStringLiteral("select id from benutzer where benutzername = ?"), {testBenutzer});
-        return q.next() && formBenutzer->Stand().Anmelden(q.value(0));
+        return q.next() && m_fenster->Benutzer().Stand().Anmelden(q.value(0));
     }
     if (qEnvironmentVariableIsSet("ABLAVO_TEST_ENDE_BEI_ANMELDUNG")) {
-        formBenutzer->open();
+        m_fenster->Benutzer().open();
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return false;
     }
 #endif
-    return formBenutzer->exec() == QDialog::Accepted;
+    return m_fenster->Benutzer().exec() == QDialog::Accepted;
 }
 
 void TformMain::closeEvent(QCloseEvent* ereignis)
 {
-    if (formBenutzer && !formBenutzer->LoginName().isEmpty())
-        formBenutzer->Logout();
+    if (m_fenster && m_fenster->Vorhanden(Programmfenster::Nr::Benutzer)
+        && !m_fenster->Benutzer().LoginName().isEmpty())
+        m_fenster->Benutzer().Logout();
     QMainWindow::closeEvent(ereignis);
     ereignis->accept();
     QCoreApplication::quit();
@@ -521,12 +517,12 @@ void TformMain::tabZeigen(QWidget* tab)
 
 void TformMain::PDFImportZeigen(bool vonWerkzeugleiste)
 {
-    TformPDFImport* pdf = m_fenster->formPDFImport.get();
-    TformZuordnung* zuOrd = m_fenster->PDFImportZuOrd;
+    TformPDFImport* pdf = &m_fenster->PDFImport();
+    TformZuordnung* zuOrd = m_fenster->PDFImport().ZuOrd();
     inTabSetzen(tsPDFImport, pdf->panelMain());
     tabZeigen(tsPDFImport);
     zuOrd->SetZuordnungsTyp(zuOrd->Dateiliste()->Anzahl() <= 1 ? ztEinzelPDF : ztPDF);
-    zuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
+    zuOrd->MaskeLeerenSetzen(m_fenster->Benutzer().MaskeLeeren());
     if (vonWerkzeugleiste && !m_pdfMenueEingefuegt) {
         // "Reader auswählen" joins the first group, before "Hilfe", and stays.
         menuBar()->insertMenu(m_mnuHilfe->menuAction(), pdf->menuReaderAuswaehlen());
@@ -539,9 +535,9 @@ void TformMain::PDFImportZeigen(bool vonWerkzeugleiste)
 void TformMain::MailImportZeigen1Click()
 {
     tabZeigen(tsMailimport);
-    TformMailImport* mail = m_fenster->formMailImport.get();
+    TformMailImport* mail = &m_fenster->MailImport();
     inTabSetzen(tsMailimport, mail->panelMain());
-    mail->ZuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
+    mail->ZuOrd->MaskeLeerenSetzen(m_fenster->Benutzer().MaskeLeeren());
     mail->FormShow();
     ReCalculateButtonPositions();
 }
@@ -549,10 +545,10 @@ void TformMain::MailImportZeigen1Click()
 void TformMain::ScanZeigen()
 {
     tabZeigen(tsScan);
-    TformScannen* scan = m_fenster->formScannen.get();
+    TformScannen* scan = &m_fenster->Scannen();
     inTabSetzen(tsScan, scan->panelMain());
     if (scan->ZuOrd)
-        scan->ZuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
+        scan->ZuOrd->MaskeLeerenSetzen(m_fenster->Benutzer().MaskeLeeren());
     scan->FormShow();
     ReCalculateButtonPositions();
 }
@@ -572,9 +568,9 @@ void TformMain::tbPDFImportClick()
 
 void TformMain::tbVerzeichnisLadenClick(bool mitUnterverzeichnissen)
 {
-    inTabSetzen(tsPDFImport, m_fenster->formPDFImport->panelMain());
+    inTabSetzen(tsPDFImport, m_fenster->PDFImport().panelMain());
     QString pfad = meldungen().OrdnerWaehlen(
-        {QStringLiteral("Bitte Ordner auswählen"), formVerzeichnisseEinstellen->PDFVerzImportPfad(), QString()});
+        {QStringLiteral("Bitte Ordner auswählen"), m_fenster->VerzeichnisseEinstellen().PDFVerzImportPfad(), QString()});
     if (pfad.isEmpty())
         return;
     pfad = QDir::toNativeSeparators(pfad);
@@ -649,7 +645,7 @@ void TformMain::kommandozeileUebernehmen(const Kommandozeile& kommandozeile)
 
 QString TformMain::TirvoExpPfad()
 {
-    return formVerzeichnisseEinstellen->TirvoExpPfad();
+    return m_fenster->VerzeichnisseEinstellen().TirvoExpPfad();
 }
 
 bool TformMain::EinstellungsbuttonsZeigen() const
@@ -663,7 +659,7 @@ void TformMain::EinstellungsbuttonsClick()
     ZuordnungsformenEinstellButtons(zeigen);
     benutzer::WertSetzen(DM->FensterEinstellungen, QStringLiteral("TIRVOMainEinstBtn"),
                          zeigen ? QStringLiteral("1") : QStringLiteral("0"));
-    formBenutzer->FenstereinstellungenSpeichern();
+    m_fenster->Benutzer().FenstereinstellungenSpeichern();
 }
 
 void TformMain::FenstergroesseSpeichern()
@@ -752,17 +748,18 @@ void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnu
         return;
     QObject::connect(form, &TformZuordnung::HilfeGewuenscht, haupt, &TformMain::HilfeSchluesselwort);
     QObject::connect(form, &TformZuordnung::HilfeKontextGewuenscht, haupt, &TformMain::HilfeKontext);
-    QObject::connect(form, &TformZuordnung::MaskeLeerenGeaendert, fenster->formBenutzer.get(),
+    QObject::connect(form, &TformZuordnung::MaskeLeerenGeaendert, &fenster->Benutzer(),
                      &TformBenutzer::SetMaskeLeeren);
     QObject::connect(form, &TformZuordnung::BelegartenEinstellen, form, [fenster, form] {
-        fenster->formBelegarten->exec();
+        fenster->Belegarten().exec();
         form->BelegartenOeffnen();
     });
     QObject::connect(form, &TformZuordnung::VerzeichnisseEinstellen, form, [fenster, form] {
-        fenster->formVerzeichnisseEinstellen->exec();
+        fenster->VerzeichnisseEinstellen().exec();
         form->ZielverzeichnisRegel();
     });
-    form->SetKalender(fenster->formKalender2015.get());
+    form->SetKalender(&fenster->Kalender2015());
+    form->SetEinstellButtonsZeigen(haupt->EinstellungsbuttonsZeigen());
 }
 
 } // namespace
@@ -770,27 +767,34 @@ void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnu
 void TformMain::FensterVerbinden(Programmfenster* fenster)
 {
     m_fenster = fenster;
-    for (TformZuordnung* form :
-         {fenster->PDFImportZuOrd, fenster->formScannen->ZuOrd, fenster->formMailImport->ZuOrd})
-        zuordnungVerbinden(this, fenster, form);
+}
+
+void TformMain::ZuordnungVerbinden(TformZuordnung* form)
+{
+    zuordnungVerbinden(this, m_fenster, form);
 }
 
 Dateiliste* TformMain::PDFArbeitsliste() const
 {
-    return m_fenster->PDFImportZuOrd->Dateiliste();
+    return m_fenster->PDFImport().ZuOrd()->Dateiliste();
 }
 
 Dateiliste* TformMain::MailArbeitsliste() const
 {
-    return m_fenster->formMailImport->ZuOrd->Dateiliste();
+    return m_fenster->MailImport().ZuOrd->Dateiliste();
 }
 
 void TformMain::ZuordnungsformenEinstellButtons(bool zeigen)
 {
-    for (TformZuordnung* form : {m_fenster->PDFImportZuOrd, m_fenster->formScannen->ZuOrd,
-                                 m_fenster->formMailImport->ZuOrd})
-        if (form)
-            form->SetEinstellButtonsZeigen(zeigen);
+    // Forms made later take the menu's state when they are made.
+    using Nr = Programmfenster::Nr;
+    if (m_fenster->Vorhanden(Nr::PDFImport))
+        m_fenster->PDFImport().ZuOrd()->SetEinstellButtonsZeigen(zeigen);
+    for (Nr nr : {Nr::Scannen, Nr::MailImport})
+        if (m_fenster->Vorhanden(nr))
+            if (TformZuordnung* form = nr == Nr::Scannen ? m_fenster->Scannen().ZuOrd
+                                                              : m_fenster->MailImport().ZuOrd)
+                form->SetEinstellButtonsZeigen(zeigen);
 }
 
 void TformMain::SuchformErzeugen()
@@ -809,7 +813,7 @@ void TformMain::SuchformErzeugen()
 
 void TformMain::TIRVOVerbindungsfensterZeigen(bool modal)
 {
-    TformTIRVOVerbindung* fenster = m_fenster->formTIRVOVerbindung.get();
+    TformTIRVOVerbindung* fenster = &m_fenster->TIRVOVerbindung();
     if (modal)
         fenster->exec();
     else
@@ -838,8 +842,8 @@ void TformMain::TestzustandSchreiben()
         {QStringLiteral("titel"), windowTitle()},
         {QStringLiteral("pdfListe"), QJsonArray::fromStringList(PDFArbeitsliste()->Pfade())},
         {QStringLiteral("mailListe"), QJsonArray::fromStringList(MailArbeitsliste()->Pfade())},
-        {QStringLiteral("pdfModus"), static_cast<int>(m_fenster->PDFImportZuOrd->ZuordnungsTyp())},
-        {QStringLiteral("pdfDatei"), m_fenster->formPDFImport->FileName()},
+        {QStringLiteral("pdfModus"), static_cast<int>(m_fenster->PDFImport().ZuOrd()->ZuordnungsTyp())},
+        {QStringLiteral("pdfDatei"), m_fenster->PDFImport().FileName()},
         {QStringLiteral("sichtbareTabs"), tabs},
         {QStringLiteral("aktuellerTab"), m_pageControl->tabText(m_pageControl->currentIndex()).trimmed()},
         {QStringLiteral("readerMenue"), m_pdfMenueEingefuegt},
