@@ -61,6 +61,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <atomic>
 
@@ -190,8 +191,11 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     statusBar()->addPermanentWidget(ProgressBarBackup);
 
 
+    // The rest of the start runs once the window is on screen: right after its first expose has been painted.
+    // The timer stands in only where the window system never exposes the window (a start minimized).
     timAfterShow = new QTimer(this);
-    timAfterShow->setInterval(100);
+    timAfterShow->setSingleShot(true);
+    timAfterShow->setInterval(1000);
     connect(timAfterShow, &QTimer::timeout, this, &TformMain::timAfterShowTimer);
 
     // Every key passes the window before its controls (the service menu's key sequence); every mouse wheel step
@@ -403,6 +407,9 @@ void TformMain::FormShow()
 void TformMain::timAfterShowTimer()
 {
     timAfterShow->stop();
+    if (m_nachAnzeigeGelaufen)
+        return;
+    m_nachAnzeigeGelaufen = true;
     StartMitHauptfenster umgebung(*this);
     const auto ergebnis = startablauf::NachDemAnzeigen(umgebung, *DM, m_fenster->Benutzer().Stand(), Programmparameter);
     if (ergebnis != startablauf::Ergebnis::Angemeldet) {
@@ -460,6 +467,10 @@ bool TformMain::mausradAlsTaste(QObject* objekt, QEvent* ereignis)
 
 bool TformMain::eventFilter(QObject* objekt, QEvent* ereignis)
 {
+    if (ereignis->type() == QEvent::Expose && timAfterShow->isActive() && objekt == windowHandle()
+        && windowHandle()->isExposed())
+        // Queued: the window paints what the expose asks for first.
+        QMetaObject::invokeMethod(this, &TformMain::timAfterShowTimer, Qt::QueuedConnection);
     if (ereignis->type() == QEvent::Wheel)
         return mausradAlsTaste(objekt, ereignis);
     if (ereignis->type() == QEvent::KeyRelease) {

@@ -158,6 +158,7 @@ private:
     QString m_pdfStartordner;
     hauptfenster::Tastenfolge m_tasten;
     bool m_gezeigt = false;
+    bool m_nachAnzeigeGelaufen = false;
     bool m_pdfMenueEingefuegt = false;
 };
 
