@@ -1,6 +1,6 @@
 #include "assignment/suchbefehle.h"
 
-#include "app/standardproceduren.h"
+#include "common/standardproceduren.h"
 #include "tirvo/suchtext.h"
 
 namespace suchbefehle {

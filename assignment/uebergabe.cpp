@@ -1,6 +1,6 @@
 #include "assignment/uebergabe.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 #include "assignment/seitendatei.h"
 #include "assignment/sicheresschreiben.h"
 #include "assignment/xmlumschlag.h"

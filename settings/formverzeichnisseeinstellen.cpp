@@ -1,6 +1,6 @@
 #include "settings/formverzeichnisseeinstellen.h"
 
-#include "app/standardproceduren.h"
+#include "common/standardproceduren.h"
 #include "platform/meldungen.h"
 #include "settings/benutzer.h"
 #include "settings/dm.h"

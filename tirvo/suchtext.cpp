@@ -1,6 +1,6 @@
 #include "tirvo/suchtext.h"
 
-#include "app/standardproceduren.h"
+#include "common/standardproceduren.h"
 #include "tirvo/selectbefehle.h"
 
 namespace tirvo {

@@ -1,6 +1,6 @@
 #include "tirvo/tirvoverbindung.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 
 #include "platform/geheimnisse.h"
 #include "platform/programmordner.h"

@@ -1,7 +1,7 @@
 // Typed text of every search field (each text on one page, the pages in turn) goes into the statements as literal text: thousands of hostile texts run
 // against the TIRVO test database without an SQL error, and each returns exactly the rows that an independent
 // filter over the seed rows (read once, filtered here) selects.
-#include "app/standardproceduren.h"
+#include "common/standardproceduren.h"
 #include "assignment/suchbefehle.h"
 #include "assignment/trefferliste.h"
 #include "tests/testsupport/firebirdtest.h"
