@@ -257,10 +257,12 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
             return UebergabeErgebnis::Fehlgeschlagen;
         }
         geschrieben = QFileInfo(umschlag).path();
+        d.uebergebeneDatei = umschlag;
     } else if (!kopieMitSeitendatei(d, zielname, neuerName)) {
         return UebergabeErgebnis::Fehlgeschlagen;
     } else {
         geschrieben = QFileInfo(neuerName).path();
+        d.uebergebeneDatei = neuerName;
     }
 
     // The document is complete in the inbox; a failing mail no longer touches it.

@@ -95,6 +95,9 @@ struct Uebergabedaten
     bool speichernAlsPDF = false;    // "Speichern als" is "PDF" (scan window)
 
     Terminangaben termin;
+
+    // Set by a completed hand-over: the file that reached the inbox (the copy, or the envelope).
+    QString uebergebeneDatei;
 };
 
 // What only the window can do. Every member may stay empty; an empty one does nothing (or, for

@@ -10,6 +10,7 @@
 #include "tirvo/suchtext.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -880,8 +881,10 @@ UebergabeErgebnis Zuordnung::DateiAnTirvoUebergeben()
 {
     Uebergabedaten daten = UebergabedatenErzeugen();
     const UebergabeErgebnis ergebnis = Uebergeben(daten, uebergabeFenster());
-    if (ergebnis == UebergabeErgebnis::Uebergeben)
+    if (ergebnis == UebergabeErgebnis::Uebergeben) {
+        m_a.letzteUebergabe = QStringLiteral("An TIRVO übergeben: %1").arg(QDir::toNativeSeparators(daten.uebergebeneDatei));
         m_host.NachBelegzuordnung();
+    }
     emit Geaendert();
     return ergebnis;
 }

@@ -30,7 +30,8 @@ TformBelegarten::TformBelegarten(QWidget* parent) : QDialog(parent)
     auto* text2 = new QLabel(
         QStringLiteral("Sie können das Belegdatum einfügen, indem Sie in der Belegart z.B.: <jjjj-mm-tt> einfügen."), this);
     text2->setTextFormat(Qt::PlainText);
-    text2->setWordWrap(true);
+    // One line: a placeholder such as <jjjj-mm-tt> must not break in two.
+    text2->setWordWrap(false);
     layout->addWidget(text1);
     layout->addWidget(text2);
 

@@ -315,6 +315,9 @@ void TestDokumentenweg::sendenAn()
     QCOMPARE(ansicht["pdfStatus"].toInt(), 2); // ready
     QCOMPARE(ansicht["pageCount"].toInt(), 1);
     QVERIFY(ansicht["pdfTitle"].toString().contains(v.vnr));
+    // "Einstellungsbuttons im Zuordnungsbereich zeigen" is ticked from the first start, and the buttons show.
+    for (const char* knopf : {"btnBelegarten", "btnSchema", "btnVerzeichnisse"})
+        QVERIFY2(zustand(pdfTab(knopf))["visible"].toBool(), knopf);
 
     QString name;
     QByteArray seitendatei;
@@ -333,6 +336,9 @@ void TestDokumentenweg::sendenAn()
         QFile s(ini);
         QVERIFY(s.open(QIODevice::ReadOnly));
         QCOMPARE(s.readAll(), seitendatei);
+        // No dialog: the form's status line names the file that reached the inbox.
+        const QString status = "An TIRVO übergeben: " + QDir::toNativeSeparators(kopie);
+        QVERIFY(warten(pdfTab("lblUebergabeStatus"), [&](const QJsonObject& z) { return z["text"] == status; }));
     } else {
         const QString umschlag = QDir(eingang()).filePath("TIRVOXML/" + name + ".xml");
         QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(umschlag); }, 20000),

@@ -54,6 +54,7 @@ private slots:
     void schemaFensterOhneAenderung();
     void ueberholteSucheBrichtAb();
     void pfeilRunterInDieListe();
+    void tabInLesereihenfolge();
     void tastenpufferLeeren();
     void uebergebenInDenEingang();
     void auslassenUndLoeschen();
@@ -442,6 +443,38 @@ void TestFormZuordnung::pfeilRunterInDieListe()
     QTest::keyClick(w<QLineEdit>("editKfzKennzeichen"), Qt::Key_Down);
     QVERIFY(!w<QLineEdit>("editKfzKennzeichen")->hasFocus());
     QVERIFY(qobject_cast<QTableView*>(QApplication::focusWidget()));
+}
+
+void TestFormZuordnung::tabInLesereihenfolge()
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const auto fokusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    // Along the customer page's first rows, as they read.
+    w<QLineEdit>("editName")->setFocus();
+    QStringList weg;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        weg << fokusName();
+    }
+    QCOMPARE(weg, QStringList({"editPLZ", "editOrt", "btnKundeSuchen", "cbVertraegeZeigen"}));
+
+    // Into a record list and out again: the arrows move the row, Tab and Shift+Tab leave the list.
+    form->SeiteOeffnen(tSeite::spVertragsnummer);
+    QTest::keyClicks(w<QLineEdit>("editVertragsnummer"), "KF-");
+    QTRY_VERIFY(form->Kern().Liste(tListe::Vertraege)->Anzahl() > 1);
+    auto* liste = w<QTableView>("lvVertraege");
+    liste->setFocus();
+    QTest::keyClick(liste, Qt::Key_Down);
+    QCOMPARE(form->Kern().AusgewaehlteZeile(tListe::Vertraege), 1);
+    QVERIFY(liste->hasFocus());
+    QTest::keyClick(liste, Qt::Key_Tab);
+    QVERIFY(!liste->hasFocus());
+    QVERIFY(!liste->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QVERIFY(liste->hasFocus());
+    QTest::keyClick(liste, Qt::Key_Backtab);
+    QCOMPARE(fokusName(), QString("cbVorgaengeVertrag"));
 }
 
 void TestFormZuordnung::tastenpufferLeeren()
