@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/formdbconninfo.h"
+#include "app/fensterplatz.h"
 #include "common/hilfe.h"
 #include "app/programmfenster.h"
 #include "app/spaeterefenster.h"
@@ -9,6 +10,9 @@
 #include "common/standardproceduren.h"
 #include "app/startablauf.h"
 #include "common/warten.h"
+#include "maintenance/formupdateinfo.h"
+#include "maintenance/onlineupdate.h"
+#include "maintenance/sicherungsablauf.h"
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
@@ -201,6 +205,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     // Every key passes the window before its controls (the service menu's key sequence); every mouse wheel step
     // becomes an arrow key for the control with the focus.
     qApp->installEventFilter(this);
+    hilfe::ZeigenUeber([this](const QString& adresse) { hilfeZeigen(adresse); });
     // Without a stored placement the window takes most of the screen: the document and the form sit side by side.
     const QRect frei = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(qMin(1680, frei.width() - 40), qMin(1050, frei.height() - 40));
@@ -211,6 +216,7 @@ TformMain::~TformMain()
     // The search tab's form goes first: its panel sits among this window's widgets.
     delete ZuOrd;
     qApp->removeEventFilter(this);
+    hilfe::ZeigenUeber({});
     if (formMain == this)
         formMain = nullptr;
 }
@@ -347,7 +353,8 @@ void TformMain::menueAufbauen()
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
     m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->SQLBefehleTIRVO().exec(); });
     m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(&m_fenster->SQLDirekt()); });
-    m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"))->setEnabled(false);
+    m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"), this,
+                           [this] { ProgrammdateienSichernAblauf(ProgressBarBackup); });
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
                            [this] { FensterZeigen(&m_fenster->Volltextanalyse()); });
     m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(&m_fenster->HTTP_Test()); });
@@ -364,7 +371,8 @@ void TformMain::menueAufbauen()
 
     // "Hilfe" and "Beenden" form the second group: a merged menu goes before them.
     m_mnuHilfe = leiste->addMenu(QStringLiteral("Hilfe"));
-    m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"))->setEnabled(false);
+    m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"), this,
+                          [this] { onlineUpdate().Pruefen(true); });
     m_mnuHilfe->addAction(QStringLiteral("Inhaltsverzeichnis der Ablavo Hilfe"), this, &TformMain::HilfeInhalt);
     m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] { m_fenster->AboutBox().exec(); });
     leiste->addAction(QStringLiteral("Beenden"), this, &QWidget::close);
@@ -391,12 +399,7 @@ void TformMain::FormShow()
     QDir().mkpath(DM->ProgDatenPfad);
     DM->SetPC();
     m_mnuMaster->menuAction()->setVisible(hauptfenster::IstServiceRechner(DM->PCName));
-    if (const auto platz = hauptfenster::FensterplatzLesen()) {
-        if (platz->maximieren)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else
-            setGeometry(hauptfenster::Anwenden(*platz, frameGeometry()).adjusted(0, 0, 0, 0));
-    }
+    fensterplatz::Herstellen(*this);
     DM->iAutoUpdate = 1;
     AutomatischeUpdatepruefung();
     m_pdfStartordner = m_fenster->VerzeichnisseEinstellen().PDFImportPfad();
@@ -675,7 +678,7 @@ void TformMain::EinstellungsbuttonsClick()
 
 void TformMain::FenstergroesseSpeichern()
 {
-    hauptfenster::FensterplatzSpeichern({isMaximized(), frameGeometry()});
+    fensterplatz::Speichern(*this);
 }
 
 void TformMain::VerknuepfungErstellen()
@@ -869,7 +872,18 @@ void TformMain::TestzustandSchreiben()
 
 void TformMain::AutomatischeUpdatepruefung()
 {
-    // OnlineUpdate of the update check runs here once it is part of the program.
+    if (DM->iAutoUpdate)
+        onlineUpdate().Pruefen(false);
+}
+
+OnlineUpdate& TformMain::onlineUpdate()
+{
+    if (!m_onlineUpdate) {
+        m_onlineUpdate = new OnlineUpdate(m_fenster->UpdateInfo(), this);
+        // The updater can swap the files only once this program has ended.
+        connect(&m_fenster->UpdateInfo(), &TformUpdateInfo::UpdaterGestartet, this, &QWidget::close);
+    }
+    return *m_onlineUpdate;
 }
 
 void TformMain::MailtabellenSicherstellen()
