@@ -636,19 +636,23 @@ void TformMain::kommandozeileUebernehmen(const Kommandozeile& kommandozeile)
 {
     if (IstRegserverAufruf(kommandozeile))
         return;
-    Dateiliste* pdfs = PDFArbeitsliste();
-    Dateiliste* mails = MailArbeitsliste();
-    const Uebernahme neu = ZweiteInstanzAuswerten(kommandozeile, pdfs->Pfade(), mails->Pfade());
-    pdfs->Hinzufuegen(neu.pdfs);
-    mails->Hinzufuegen(neu.mails);
-    if (neu.PdfHinzugefuegt() && pdfs->Anzahl() > 0) {
+    // A work list whose window does not exist yet is empty; the window comes with the first file for it.
+    using Nr = Programmfenster::Nr;
+    const Uebernahme neu = ZweiteInstanzAuswerten(
+        kommandozeile, m_fenster->Vorhanden(Nr::PDFImport) ? PDFArbeitsliste()->Pfade() : QStringList(),
+        m_fenster->Vorhanden(Nr::MailImport) ? MailArbeitsliste()->Pfade() : QStringList());
+    if (neu.PdfHinzugefuegt())
+        PDFArbeitsliste()->Hinzufuegen(neu.pdfs);
+    if (neu.MailHinzugefuegt())
+        MailArbeitsliste()->Hinzufuegen(neu.mails);
+    if (neu.PdfHinzugefuegt() && PDFArbeitsliste()->Anzahl() > 0) {
         PDFImportZeigen(false);
         if (isMinimized())
             showNormal();
         activateWindow();
         raise();
     }
-    if (neu.MailHinzugefuegt() && mails->Anzahl() > 0) {
+    if (neu.MailHinzugefuegt() && MailArbeitsliste()->Anzahl() > 0) {
         m_pageControl->setVisible(true);
         MailImportZeigen1Click();
     }
@@ -851,13 +855,22 @@ void TformMain::TestzustandSchreiben()
     for (QWidget* tab : m_tabs)
         if (m_pageControl->isTabVisible(m_pageControl->indexOf(tab)))
             tabs.append(m_pageControl->tabText(m_pageControl->indexOf(tab)).trimmed());
+    // Read without making a window that does not exist yet: its work list is empty then.
+    using Nr = Programmfenster::Nr;
+    QJsonArray fenster;
+    for (int i = 0; i < static_cast<int>(Nr::Anzahl); ++i)
+        if (m_fenster->Vorhanden(static_cast<Nr>(i)))
+            fenster.append(QString::fromLatin1(Programmfenster::Name(static_cast<Nr>(i))));
+    const bool pdf = m_fenster->Vorhanden(Nr::PDFImport);
+    const bool mail = m_fenster->Vorhanden(Nr::MailImport);
     const QJsonObject zustand{
         {QStringLiteral("kommandozeilen"), m_kommandozeilen},
         {QStringLiteral("titel"), windowTitle()},
-        {QStringLiteral("pdfListe"), QJsonArray::fromStringList(PDFArbeitsliste()->Pfade())},
-        {QStringLiteral("mailListe"), QJsonArray::fromStringList(MailArbeitsliste()->Pfade())},
-        {QStringLiteral("pdfModus"), static_cast<int>(m_fenster->PDFImport().ZuOrd()->ZuordnungsTyp())},
-        {QStringLiteral("pdfDatei"), m_fenster->PDFImport().FileName()},
+        {QStringLiteral("pdfListe"), pdf ? QJsonArray::fromStringList(PDFArbeitsliste()->Pfade()) : QJsonArray()},
+        {QStringLiteral("mailListe"), mail ? QJsonArray::fromStringList(MailArbeitsliste()->Pfade()) : QJsonArray()},
+        {QStringLiteral("pdfModus"), pdf ? static_cast<int>(m_fenster->PDFImport().ZuOrd()->ZuordnungsTyp()) : ztEinzelPDF},
+        {QStringLiteral("pdfDatei"), pdf ? m_fenster->PDFImport().FileName() : QString()},
+        {QStringLiteral("fenster"), fenster},
         {QStringLiteral("sichtbareTabs"), tabs},
         {QStringLiteral("aktuellerTab"), m_pageControl->tabText(m_pageControl->currentIndex()).trimmed()},
         {QStringLiteral("readerMenue"), m_pdfMenueEingefuegt},

@@ -300,9 +300,6 @@ void TestDokumentenweg::sendenAn()
     starten();
     const int zaehlerVorher = uebergabezaehler();
     QVERIFY(zaehlerVorher >= 0);
-    // The option the user ticks once; before the first show the panel still sits in its own window.
-    QVERIFY(m_st->Ausfuehren("check", Programmsteuerung::Widget("cbAutoKfzSuche", "formPDFImport"),
-                            {{"checked", true}}));
 
     // "Senden an": a second start with the file hands it to the running program and ends.
     QVERIFY(zweiterStart({quelle}));
@@ -317,6 +314,8 @@ void TestDokumentenweg::sendenAn()
     QCOMPARE(ansicht["pdfStatus"].toInt(), 2); // ready
     QCOMPARE(ansicht["pageCount"].toInt(), 1);
     QVERIFY(ansicht["pdfTitle"].toString().contains(v.vnr));
+    // The automatic plate search is on without a click.
+    QVERIFY(zustand(pdfTab("cbAutoKfzSuche"))["checked"].toBool());
     // "Einstellungsbuttons im Zuordnungsbereich zeigen" is ticked from the first start, and the buttons show.
     for (const char* knopf : {"btnBelegarten", "btnSchema", "btnVerzeichnisse"})
         QVERIFY2(zustand(pdfTab(knopf))["visible"].toBool(), knopf);
@@ -407,8 +406,6 @@ void TestDokumentenweg::verzeichnisMitUnterverzeichnissen()
     QVERIFY(!v.tirvoid.isEmpty());
 
     starten(dokumente);
-    QVERIFY(m_st->Ausfuehren("check", Programmsteuerung::Widget("cbAutoKfzSuche", "formPDFImport"),
-                            {{"checked", true}}));
     QVERIFY(m_st->Ausfuehren("click", Programmsteuerung::Widget("tbVerzMitUVerz")));
     QVERIFY(warten(pdfTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 5; }));
     QStringList liste;
