@@ -14,6 +14,8 @@ ABLAVO_BUILD="$build" "$top/scripts/demo-data" "$demo" >/dev/null
 source "$demo/env"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" ABLAVO_TEST_ENDE_BEI_ANMELDUNG=1
 export ABLAVO_PROGRAMMORDNER="$demo" ABLAVO_REGISTRY_DATEI="$demo/registry.ini" ABLAVO_EINZELINSTANZ="bench-login-$$"
+# No update server: the figure is the program's own, not the network's.
+sed -i 's/^\[General\]$/[General]\nUpdateCheckURL=/' "$demo/registry.ini"
 "$build/bin/AblavoTIRVO" >/dev/null 2>&1 || true   # first start: the automatic assignment row, file caches
 "$build/bin/bench_anker_fenster" datenbanken "$demo" >/dev/null || { echo "bench start-login: Anker kann die Demo-Datenbanken nicht öffnen" >&2; exit 1; }
 project=$(bench_median 9 "$build/bin/AblavoTIRVO")
