@@ -8,6 +8,8 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "calendar/formkalender2015.h"
+#include "mail/formmailansehen.h"
+#include "mail/formmailimport.h"
 #include "maintenance/formupdateinfo.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formkfzkennzeichen.h"
@@ -159,8 +161,10 @@ const Eintrag Tabelle[] = {
      }},
     {Nr::KfzKennzeichen, "formKfzKennzeichen", ohneEltern<TformKfzKennzeichen>},
     {Nr::HTTP_Test, "formHTTP_Test", unterHaupt<TformHTTP_Test>},
-    {Nr::Mailansehen, "formMailansehen", unterHaupt<TformMailansehen>},
-    {Nr::MailansichtImport, "formMailansichtImport", unterHaupt<TformMailansehen>},
+    {Nr::Mailansehen, "formMailansehen", unterHaupt<TformMailansehen>,
+     [](QObject* o) { static_cast<TformMailansehen*>(o)->PanelZurueck(); }},
+    {Nr::MailansichtImport, "formMailansichtImport", unterHaupt<TformMailansehen>,
+     [](QObject* o) { static_cast<TformMailansehen*>(o)->PanelZurueck(); }},
     {Nr::MaklerportalTest, "formMaklerportalTest", unterHaupt<TformMaklerportalTest>},
     {Nr::TIRVODBWaehlen, "formTIRVODBWaehlen", unterHaupt<TformTIRVODBWaehlen>},
     {Nr::Beleganzeige, "formBeleganzeige", unterHaupt<TformBeleganzeige>},
@@ -178,7 +182,9 @@ const Eintrag Tabelle[] = {
      [](QObject*) { ::formBenutzer = nullptr; }},
     {Nr::MailImport, "formMailImport",
      [](Programmfenster& p) -> QObject* {
-         auto* f = new TformMailImport(&p.Hauptfenster());
+         // Its own assignment form: the form's file list is the mail work list; its viewer is the second one.
+         auto* f = new TformMailImport(&p.MailansichtImport(), &p.Hauptfenster());
+         f->SetAnmeldung(&p.Benutzer().Stand());
          p.Hauptfenster().ZuordnungVerbinden(f->ZuOrd);
          return f;
      },
