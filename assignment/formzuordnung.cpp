@@ -2,14 +2,13 @@
 
 #include "assignment/dateiname.h"
 #include "assignment/formdateinameeinstellung.h"
-#include "assignment/suchbefehle.h"
 #include "assignment/tastenpuffer.h"
 #include "calendar/formkalender2015.h"
 #include "platform/meldungen.h"
 #include "settings/dm.h"
 #include "settings/verzeichnisse.h"
 #include "tirvo/selectbefehle.h"
-#include "tirvo/suchtext.h"
+#include "tirvo/suchbefehle.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QApplication>
@@ -94,25 +93,21 @@ QLabel* text(const char* t)
 TformZuordnung::TformZuordnung(QWidget* parent)
     : QWidget(parent), Dateiliste(new ::Dateiliste(this)), panelZuordnung(new QWidget(this))
 {
-    m_vertragSuche = new Hintergrundsuche(this);
-    m_kfzSuche = new Hintergrundsuche(this);
-    m_gesellSuche = new Hintergrundsuche(this);
+    m_abfragen = new TirvoAbfragen(this);
     for (tListe l : {tListe::Kunden, tListe::KundenVertraege, tListe::Vertraege, tListe::KfzVertraege,
                      tListe::Gesellschaften, tListe::Schaeden, tListe::Vorgaenge})
         m_listen.insert(static_cast<int>(l), new Trefferliste(l, this));
+    m_vertragSuche = new Hintergrundsuche(Liste(tListe::Vertraege), this);
+    m_kfzSuche = new Hintergrundsuche(Liste(tListe::KfzVertraege), this);
+    m_gesellSuche = new Hintergrundsuche(Liste(tListe::Gesellschaften), this);
     aufbauen();
-    connect(m_vertragSuche, &Hintergrundsuche::Fertig, this, [this](const Treffer& t) {
-        Liste(tListe::Vertraege)->Oeffnen(t);
-        listeGeoeffnet(tListe::Vertraege);
-    });
-    connect(m_kfzSuche, &Hintergrundsuche::Fertig, this, [this](const Treffer& t) {
-        Liste(tListe::KfzVertraege)->Oeffnen(t);
-        listeGeoeffnet(tListe::KfzVertraege);
-    });
-    connect(m_gesellSuche, &Hintergrundsuche::Fertig, this, [this](const Treffer& t) {
-        Liste(tListe::Gesellschaften)->Oeffnen(t);
-        listeGeoeffnet(tListe::Gesellschaften);
-    });
+    for (Hintergrundsuche* suche : {m_vertragSuche, m_kfzSuche, m_gesellSuche}) {
+        const tListe liste = suche->Liste()->Liste();
+        connect(suche, &Hintergrundsuche::Geoeffnet, this, [this, liste] { listeGeoeffnet(liste); });
+        connect(suche, &Hintergrundsuche::Fertig, this, [this, liste](const QString& fehler) {
+            sucheBeendet(liste, fehler);
+        });
+    }
     pcSeiten->setCurrentIndex(0);
 }
 
@@ -802,9 +797,7 @@ void TformZuordnung::FormShow()
     }
     auto namen = [this](const char* mainkey) {
         QStringList l;
-        const Treffer t =
-            abfragen(QStringLiteral("select \"NAME\" from registry where mainkey = '%1' order by \"NAME\" ")
-                         .arg(QString::fromLatin1(mainkey)));
+        const Treffer t = abfragen(tirvo::RegistryNamen(QString::fromLatin1(mainkey)));
         for (const QVariantList& z : t.zeilen)
             l << z.value(0).toString();
         return l;
@@ -947,6 +940,8 @@ void TformZuordnung::zugriffAnzeigen()
 {
     cboxZugriff->lineEdit()->setText(Zugriff());
     cboxZugriff->lineEdit()->setCursorPosition(0);
+    // Before the form takes its first keystroke.
+    SuchverbindungenVorbereiten();
 }
 
 void TformZuordnung::TerminPanelRegel()
@@ -1081,7 +1076,7 @@ void TformZuordnung::SeiteOeffnen(tSeite seite)
 
 Treffer TformZuordnung::abfragen(const QString& sql)
 {
-    Treffer t = Abfragen(tirvo::TIRVOConn(), sql);
+    Treffer t = m_abfragen->Abfragen(sql);
     if (!t.fehler.isEmpty())
         throw DatenbankFehler(t.fehler);
     return t;
@@ -1101,17 +1096,70 @@ void TformZuordnung::listeGeoeffnet(tListe liste)
         btnVSNrKopieren->setEnabled(*k.vsnrKopieren);
     if (k.vertragAufrufen)
         btnVertragAufrufen->setEnabled(*k.vertragAufrufen);
-    QLabel* status = liste == tListe::Vertraege        ? lblVertragStatus
-                     : liste == tListe::KfzVertraege   ? lblKfzStatus
-                     : liste == tListe::Gesellschaften ? lblGesellStatus
-                                                       : nullptr;
-    if (status)
-        status->setText(TrefferText(m->Anzahl()));
+    if (QLabel* status = statuszeile(liste)) {
+        status->setStyleSheet({});
+        status->setText(SucheLaeuft(liste) ? QStringLiteral("Weitere Treffer werden geladen …")
+                                           : tirvo::TrefferText(m->Anzahl()));
+    }
     QTableView* v = m_ansichten.value(static_cast<int>(liste));
     v->show();
     if (m->Anzahl() > 0)
         v->setCurrentIndex(m->index(0, 0));
     zeileGewaehlt(liste);
+}
+
+QLabel* TformZuordnung::statuszeile(tListe liste) const
+{
+    return liste == tListe::Vertraege        ? lblVertragStatus
+           : liste == tListe::KfzVertraege   ? lblKfzStatus
+           : liste == tListe::Gesellschaften ? lblGesellStatus
+                                             : nullptr;
+}
+
+bool TformZuordnung::SucheLaeuft(tListe liste) const
+{
+    for (const Hintergrundsuche* suche : {m_vertragSuche, m_kfzSuche, m_gesellSuche})
+        if (suche->Liste()->Liste() == liste)
+            return suche->Laeuft();
+    return false;
+}
+
+void TformZuordnung::sucheBeendet(tListe liste, const QString& fehler)
+{
+    QLabel* status = statuszeile(liste);
+    if (fehler.isEmpty()) {
+        status->setStyleSheet({});
+        status->setText(tirvo::TrefferText(Liste(liste)->Anzahl()));
+        return;
+    }
+    // The list keeps what arrived before the failure; with nothing in it the hand-over stays off.
+    if (!Liste(liste)->Offen() || Liste(liste)->Anzahl() == 0) {
+        ansicht(liste)->hide();
+        uebergabeKnopf(false);
+    }
+    status->setStyleSheet(QStringLiteral("color: #b00000"));
+    status->setText(fehler);
+}
+
+bool TformZuordnung::suchtexteSuchbar(const QStringList& texte)
+{
+    for (const QString& t : texte) {
+        if (const auto hinweis = tirvo::SuchtextHinweis(t)) {
+            meldungen().Information(*hinweis);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TformZuordnung::SuchverbindungenVorbereiten()
+{
+    if (!tirvo::TIRVOConn().isOpen())
+        return false;
+    bool bereit = m_abfragen->Vorbereiten();
+    for (Hintergrundsuche* suche : {m_vertragSuche, m_kfzSuche, m_gesellSuche})
+        bereit = suche->Vorbereiten() && bereit;
+    return bereit;
 }
 
 void TformZuordnung::vertragSuchen()
@@ -1126,7 +1174,7 @@ void TformZuordnung::vertragSuchen()
         return;
     }
     if (tirvo::TIRVOConn().isOpen())
-        m_vertragSuche->Starten(tirvo::VertragSuche(t, cboxVertragStatus->currentText()));
+        m_vertragSuche->Starten(tirvo::VertragSuche(t, cboxVertragStatus->currentText()), t);
 }
 
 void TformZuordnung::kfzSuchen()
@@ -1142,7 +1190,7 @@ void TformZuordnung::kfzSuchen()
     }
     EnterGedrueckt = false;
     if (tirvo::TIRVOConn().isOpen())
-        m_kfzSuche->Starten(tirvo::KfzSuche(t));
+        m_kfzSuche->Starten(tirvo::KfzSuche(t), t);
 }
 
 void TformZuordnung::gesellschaftSuchen()
@@ -1157,13 +1205,15 @@ void TformZuordnung::gesellschaftSuchen()
         return;
     }
     if (tirvo::TIRVOConn().isOpen())
-        m_gesellSuche->Starten(tirvo::GesellschaftSuche(t));
+        m_gesellSuche->Starten(tirvo::GesellschaftSuche(t), t);
 }
 
 void TformZuordnung::kundeSuchen()
 {
     Liste(tListe::Kunden)->Schliessen();
     Liste(tListe::KundenVertraege)->Schliessen();
+    if (!suchtexteSuchbar({editName->text(), editPLZ->text(), editOrt->text()}))
+        return;
     Liste(tListe::Kunden)
         ->Oeffnen(abfragen(tirvo::KundenSuche(editName->text(), editPLZ->text(), editOrt->text())));
     m_kundenPanel->show();
@@ -1186,11 +1236,12 @@ void TformZuordnung::kundenseiteZuruecksetzen()
 
 void TformZuordnung::schadenSuchen()
 {
-    if ((editSchadenKunde->text() + editSNR->text() + editSNRI->text()).trimmed().isEmpty())
+    if ((editSchadenKunde->text() + editSNR->text() + editSNRI->text()).trimmed().isEmpty() ||
+        !suchtexteSuchbar({editSchadenKunde->text(), editSNR->text(), editSNRI->text()}))
         return;
     Liste(tListe::Schaeden)
         ->Oeffnen(
-            abfragen(suchbefehle::Schaeden(editSchadenKunde->text(), editSNR->text(), editSNRI->text())));
+            abfragen(tirvo::SchadenSuche(editSchadenKunde->text(), editSNR->text(), editSNRI->text())));
     listeGeoeffnet(tListe::Schaeden);
 }
 
@@ -1205,10 +1256,11 @@ void TformZuordnung::schadenseiteZuruecksetzen()
 
 void TformZuordnung::vorgangSuchen()
 {
-    if ((editVoNr->text() + editBetreff->text() + editVSNr->text()).trimmed().isEmpty())
+    if ((editVoNr->text() + editBetreff->text() + editVSNr->text()).trimmed().isEmpty() ||
+        !suchtexteSuchbar({editVoNr->text(), editBetreff->text(), editVSNr->text()}))
         return;
     Liste(tListe::Vorgaenge)
-        ->Oeffnen(abfragen(suchbefehle::Vorgaenge(editVoNr->text(), editBetreff->text(), editVSNr->text())));
+        ->Oeffnen(abfragen(tirvo::VorgangSuche(editVoNr->text(), editBetreff->text(), editVSNr->text())));
     listeGeoeffnet(tListe::Vorgaenge);
 }
 
@@ -1313,14 +1365,14 @@ void TformZuordnung::zeileGewaehlt(tListe liste)
         const QString key = m->Wert(z, QStringLiteral("KEY")).toString();
         const QString vor = QStringLiteral("Verknüpfter Name: ");
         if (art == QLatin1String("Kunde")) {
-            const Treffer t = abfragen(suchbefehle::VorgangKunde(key));
+            const Treffer t = abfragen(tirvo::VorgangKunde(key));
             if (!t.zeilen.isEmpty()) {
                 KundeAktName = t.zeilen.at(0).at(t.felder.indexOf(QStringLiteral("VNAME"))).toString();
                 KundeAktPLZ = t.zeilen.at(0).at(t.felder.indexOf(QStringLiteral("VN_PLZ"))).toString();
                 lblVorgangName->setText(vor + KundeAktName);
             }
         } else if (art == QLatin1String("Vertrag")) {
-            const Treffer t = abfragen(suchbefehle::VorgangVertrag(key));
+            const Treffer t = abfragen(tirvo::VorgangVertrag(key));
             if (!t.zeilen.isEmpty()) {
                 KundeAktName = t.zeilen.at(0).at(t.felder.indexOf(QStringLiteral("VNAME"))).toString();
                 KundeAktPLZ = t.zeilen.at(0).at(t.felder.indexOf(QStringLiteral("VN_PLZ"))).toString();
@@ -1329,7 +1381,7 @@ void TformZuordnung::zeileGewaehlt(tListe liste)
                 lblVorgangVertrag->setText(QStringLiteral("Verknüpfter Vertrag: ") + VertragAktNR);
             }
         } else if (art == QLatin1String("Gesellschaft")) {
-            const Treffer t = abfragen(suchbefehle::VorgangGesellschaft(key));
+            const Treffer t = abfragen(tirvo::VorgangGesellschaft(key));
             if (!t.zeilen.isEmpty()) {
                 KundeAktName = t.zeilen.at(0).at(t.felder.indexOf(QStringLiteral("GSNAME"))).toString();
                 lblVorgangName->setText(vor + KundeAktName);
@@ -1410,7 +1462,7 @@ void TformZuordnung::ProzesslisteSchalten(tListe liste, bool an)
 void TformZuordnung::prozesslisteFuellen(tListe liste, const QString& art, const QString& key)
 {
     Trefferliste* p = Prozessliste(liste);
-    p->Oeffnen(abfragen(suchbefehle::VorgaengeZu(art, key)));
+    p->Oeffnen(abfragen(tirvo::VorgaengeZu(art, key)));
     QTableView* v = m_prozesse.value(static_cast<int>(liste)).ansicht;
     if (p->Anzahl() > 0)
         v->setCurrentIndex(p->index(0, 0));
@@ -1449,7 +1501,7 @@ void TformZuordnung::DateinameGenerieren()
     d.kundeAktName = KundeAktName;
     d.vertragAktNR = VertragAktNR;
     d.kfzNachschlagen = [this](const QString& id) -> std::optional<QString> {
-        const Treffer t = abfragen(suchbefehle::KfzNachschlagen(id));
+        const Treffer t = abfragen(tirvo::KfzNachschlagen(id));
         if (t.zeilen.size() != 1)
             return std::nullopt;
         return t.zeilen.at(0).at(0).toString();

@@ -123,8 +123,12 @@ public:
     // The selected row of a list (-1 none).
     int AusgewaehlteZeile(tListe liste) const;
     void ZeileWaehlen(tListe liste, int zeile);
-    // The keystroke searches run in the background; true while the newest one has not arrived.
+    // The keystroke searches run in the background; true while the newest one has not ended.
     bool SucheLaeuft() const;
+    bool SucheLaeuft(tListe liste) const;
+    // Opens the searches' own connections to TIRVO, so that the first keystroke finds them ready (the host calls
+    // it before the form takes input); true when all are open.
+    bool SuchverbindungenVorbereiten();
 
     // Controls the hosts and tests reach.
     QLineEdit* editName = nullptr;
@@ -243,6 +247,11 @@ protected:
 private:
     void aufbauen();
     void listeGeoeffnet(tListe liste);
+    // The final figure of a keystroke search in its status line, or why it has none.
+    void sucheBeendet(tListe liste, const QString& fehler);
+    QLabel* statuszeile(tListe liste) const;
+    // False, with the hint shown, when a typed text cannot occur in TIRVO.
+    static bool suchtexteSuchbar(const QStringList& texte);
     void kundenZeileGewaehlt();
     void vertragSuchen();
     void kfzSuchen();
@@ -272,6 +281,7 @@ private:
     DateinameEinstellung m_schema;
     QHash<int, Trefferliste*> m_listen;
     QHash<int, QTableView*> m_ansichten;
+    TirvoAbfragen* m_abfragen = nullptr;
     Hintergrundsuche* m_vertragSuche = nullptr;
     Hintergrundsuche* m_kfzSuche = nullptr;
     Hintergrundsuche* m_gesellSuche = nullptr;

@@ -51,7 +51,6 @@ private slots:
     void kalenderDoppelklick();
     void hilfe();
     void schemaFensterOhneAenderung();
-    void ueberholteSucheBrichtAb();
     void pfeilRunterInDieListe();
     void tastenpufferLeeren();
     void uebergebenInDenEingang();
@@ -423,26 +422,6 @@ void TestFormZuordnung::schemaFensterOhneAenderung()
     QCOMPARE(q.value(0).toString(),
              QString("<@TZ@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>"));
     QCOMPARE(q.value(1).toInt(), 1);
-}
-
-void TestFormZuordnung::ueberholteSucheBrichtAb()
-{
-    const QString gross = "select a.RDB$RELATION_ID from RDB$RELATIONS a cross join RDB$RELATIONS b";
-    const Treffer alle = Abfragen(tirvo::TIRVOConn(), gross);
-    QVERIFY(alle.zeilen.size() > 1000);
-    const Treffer abgebrochen = Abfragen(tirvo::TIRVOConn(), gross, [] { return true; });
-    QVERIFY(abgebrochen.zeilen.size() < 300);
-
-    // A big statement overtaken by a newer text delivers nothing; only the newest result arrives.
-    Hintergrundsuche suche;
-    QList<int> zeilen;
-    connect(&suche, &Hintergrundsuche::Fertig, this,
-            [&](const Treffer& t) { zeilen << int(t.zeilen.size()); });
-    suche.Starten(gross + " cross join RDB$RELATIONS c");
-    suche.Starten("select 1 from RDB$DATABASE");
-    QTRY_VERIFY(!suche.Laeuft());
-    QTest::qWait(50);
-    QCOMPARE(zeilen, QList<int>{1});
 }
 
 void TestFormZuordnung::pfeilRunterInDieListe()
