@@ -52,6 +52,8 @@ private slots:
     void hilfe();
     void schemaFensterOhneAenderung();
     void pfeilRunterInDieListe();
+    void sucheOhneTreffergrund_data();
+    void sucheOhneTreffergrund();
     void tastenpufferLeeren();
     void uebergebenInDenEingang();
     void auslassenUndLoeschen();
@@ -422,6 +424,41 @@ void TestFormZuordnung::schemaFensterOhneAenderung()
     QCOMPARE(q.value(0).toString(),
              QString("<@TZ@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>"));
     QCOMPARE(q.value(1).toInt(), 1);
+}
+
+// A keystroke search that cannot find rows says why in its status line, never "Keine Treffer!".
+void TestFormZuordnung::sucheOhneTreffergrund_data()
+{
+    QTest::addColumn<QString>("getippt");
+    QTest::addColumn<bool>("ohneTabellen"); // on a database without TIRVO's tables, so the statement fails
+    QTest::addColumn<QString>("anfang");
+    QTest::addColumn<QString>("enthaelt");
+    QTest::newRow("failing statement") << "KF" << true << "Fehler in der TIRVO-Datenbank: " << "VERTRAG";
+    QTest::newRow("euro") << "KF-€" << false
+                          << "Der Suchtext enthält Zeichen, die in TIRVO nicht vorkommen können: " << "€";
+    QTest::newRow("CJK") << "東京" << false
+                         << "Der Suchtext enthält Zeichen, die in TIRVO nicht vorkommen können: " << "東 京";
+}
+
+void TestFormZuordnung::sucheOhneTreffergrund()
+{
+    QFETCH(QString, getippt);
+    QFETCH(bool, ohneTabellen);
+    QFETCH(QString, anfang);
+    QFETCH(QString, enthaelt);
+    const auto zurueck = qScopeGuard([] { firebirdtest::TirvoVerbinden(nullptr); });
+    if (ohneTabellen) {
+        QString fehler;
+        const QString leer = firebirdtest::LeereDatenbankAnlegen("zuordnung_ohne_tabellen.fdb", &fehler);
+        QVERIFY2(!leer.isEmpty(), qPrintable(fehler));
+        QVERIFY2(firebirdtest::TirvoVerbinden(leer, &fehler), qPrintable(fehler));
+    }
+    form->SeiteOeffnen(tSeite::spVertragsnummer);
+    form->editVertragsnummer->setText(getippt);
+    QTRY_VERIFY(!form->SucheLaeuft());
+    const QString status = form->lblVertragStatus->text();
+    QVERIFY2(status.startsWith(anfang) && status.contains(enthaelt), qPrintable(status));
+    QVERIFY(!form->btnUebergeben->isEnabled());
 }
 
 void TestFormZuordnung::pfeilRunterInDieListe()
