@@ -95,6 +95,21 @@ void verbindungSchliessen(const QString& name)
     QSqlDatabase::removeDatabase(name);
 }
 
+// Ends a worker thread after its connection is closed. A thread still held by a database that does not answer is
+// left to the end of the process rather than holding up the program's end.
+template <typename Arbeiter>
+void arbeiterBeenden(std::unique_ptr<QThread>& thread, Arbeiter*& arbeiter)
+{
+    QMetaObject::invokeMethod(arbeiter, [a = arbeiter] { a->aufraeumen(); });
+    thread->quit();
+    if (thread->wait(suchzeiten::StandardFristMs)) {
+        delete arbeiter;
+    } else {
+        (void)thread.release();
+    }
+    arbeiter = nullptr;
+}
+
 QString antwortetNicht(const tirvo::Verbindungsdaten& daten)
 {
     return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(suchzeiten::MeldungAntwortetNicht),
@@ -122,14 +137,17 @@ class Sucharbeiter final : public QObject
 {
     Q_OBJECT
 public:
-    explicit Sucharbeiter(Hintergrundsuche* suche) : m_suche(suche), m_name(neuerVerbindungsname()) {}
+    explicit Sucharbeiter(std::shared_ptr<Hintergrundsuche::Auftragslage> lage)
+        : m_lage(std::move(lage)), m_name(neuerVerbindungsname())
+    {
+    }
     const QString& name() const { return m_name; }
 
     Q_INVOKABLE void abarbeiten()
     {
-        while (auto auftrag = m_suche->naechsterAuftrag()) {
+        while (auto auftrag = m_lage->naechster()) {
             const quint64 g = auftrag->generation;
-            const auto ueberholt = [this, g] { return m_suche->m_neueste.load() != g; };
+            const auto ueberholt = [this, g] { return m_lage->neueste.load() != g; };
             if (ueberholt())
                 continue;
             const QString fehler = ausfuehren(
@@ -147,36 +165,35 @@ public:
         }
     }
 
-    Q_INVOKABLE void aufraeumen() { verbindungSchliessen(m_name); }
+    void aufraeumen() { verbindungSchliessen(m_name); }
 
 signals:
     void teilGeholt(quint64 generation, const Treffer& teil, bool erster, bool letzter);
 
 private:
-    Hintergrundsuche* m_suche;
+    std::shared_ptr<Hintergrundsuche::Auftragslage> m_lage;
     QString m_name;
 };
 
-Hintergrundsuche::Hintergrundsuche(Trefferliste* liste, QObject* parent) : QObject(parent), m_liste(liste)
+Hintergrundsuche::Hintergrundsuche(Trefferliste* liste, QObject* parent)
+    : QObject(parent), m_liste(liste), m_lage(std::make_shared<Auftragslage>()), m_thread(std::make_unique<QThread>())
 {
     qRegisterMetaType<Treffer>();
-    m_arbeiter = new Sucharbeiter(this);
-    m_arbeiter->moveToThread(&m_thread);
+    m_arbeiter = new Sucharbeiter(m_lage);
+    m_arbeiter->moveToThread(m_thread.get());
     connect(m_arbeiter, &Sucharbeiter::teilGeholt, this, &Hintergrundsuche::teilEmpfangen, Qt::QueuedConnection);
     m_frist.setSingleShot(true);
     m_frist.setInterval(suchzeiten::StandardFristMs);
     connect(&m_frist, &QTimer::timeout, this, &Hintergrundsuche::fristAbgelaufen);
-    m_thread.setObjectName(QStringLiteral("Hintergrundsuche"));
-    m_thread.start();
+    m_thread->setObjectName(QStringLiteral("Hintergrundsuche"));
+    m_thread->start();
 }
 
 Hintergrundsuche::~Hintergrundsuche()
 {
     Verwerfen();
-    QMetaObject::invokeMethod(m_arbeiter, "aufraeumen", Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-    delete m_arbeiter;
+    disconnect(m_arbeiter, nullptr, this, nullptr);
+    arbeiterBeenden(m_thread, m_arbeiter);
 }
 
 quint64 Hintergrundsuche::Starten(const QString& sql, const QString& getippt)
@@ -187,12 +204,12 @@ quint64 Hintergrundsuche::Starten(const QString& sql, const QString& getippt)
         return m_generation;
     }
     const quint64 g = ++m_generation;
-    m_neueste.store(g);
+    m_lage->neueste.store(g);
     const tirvo::Verbindungsdaten daten = tirvo::VerbindungsdatenLesen();
     m_server = antwortetNicht(daten);
     {
-        QMutexLocker lock(&m_mutex);
-        m_wartend = Auftrag{g, sql, daten};
+        QMutexLocker lock(&m_lage->mutex);
+        m_lage->wartend = Auftrag{g, sql, daten};
     }
     m_laeuft = true;
     m_frist.start();
@@ -202,11 +219,11 @@ quint64 Hintergrundsuche::Starten(const QString& sql, const QString& getippt)
 
 void Hintergrundsuche::Verwerfen()
 {
-    m_neueste.store(++m_generation);
+    m_lage->neueste.store(++m_generation);
     m_laeuft = false;
     m_frist.stop();
-    QMutexLocker lock(&m_mutex);
-    m_wartend.reset();
+    QMutexLocker lock(&m_lage->mutex);
+    m_lage->wartend.reset();
 }
 
 bool Hintergrundsuche::Vorbereiten()
@@ -214,11 +231,11 @@ bool Hintergrundsuche::Vorbereiten()
     return vorbereiten(m_arbeiter, m_frist.interval());
 }
 
-std::optional<Hintergrundsuche::Auftrag> Hintergrundsuche::naechsterAuftrag()
+std::optional<Hintergrundsuche::Auftrag> Hintergrundsuche::Auftragslage::naechster()
 {
-    QMutexLocker lock(&m_mutex);
-    std::optional<Auftrag> a = std::move(m_wartend);
-    m_wartend.reset();
+    QMutexLocker lock(&mutex);
+    std::optional<Auftrag> a = std::move(wartend);
+    wartend.reset();
     return a;
 }
 
@@ -254,7 +271,7 @@ void Hintergrundsuche::fristAbgelaufen()
 {
     if (!m_laeuft)
         return;
-    m_neueste.store(++m_generation); // a late answer is dropped; a fetch still running stops
+    m_lage->neueste.store(++m_generation); // a late answer is dropped; a fetch still running stops
     beenden(m_server);
 }
 
@@ -288,19 +305,17 @@ private:
     QString m_name;
 };
 
-TirvoAbfragen::TirvoAbfragen(QObject* parent) : QObject(parent), m_arbeiter(new Abfragearbeiter)
+TirvoAbfragen::TirvoAbfragen(QObject* parent)
+    : QObject(parent), m_thread(std::make_unique<QThread>()), m_arbeiter(new Abfragearbeiter)
 {
-    m_arbeiter->moveToThread(&m_thread);
-    m_thread.setObjectName(QStringLiteral("TirvoAbfragen"));
-    m_thread.start();
+    m_arbeiter->moveToThread(m_thread.get());
+    m_thread->setObjectName(QStringLiteral("TirvoAbfragen"));
+    m_thread->start();
 }
 
 TirvoAbfragen::~TirvoAbfragen()
 {
-    QMetaObject::invokeMethod(m_arbeiter, [this] { m_arbeiter->aufraeumen(); }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-    delete m_arbeiter;
+    arbeiterBeenden(m_thread, m_arbeiter);
 }
 
 Treffer TirvoAbfragen::Abfragen(const QString& sql)

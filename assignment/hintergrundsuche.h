@@ -65,20 +65,25 @@ private:
         QString sql;
         tirvo::Verbindungsdaten verbindung;
     };
-    std::optional<Auftrag> naechsterAuftrag();
+    // What the worker reads; shared, so that a worker left running past the search's end still finds it.
+    struct Auftragslage
+    {
+        QMutex mutex;
+        std::optional<Auftrag> wartend;
+        // The newest generation: a statement overtaken while its rows are fetched stops early, so a short prefix
+        // with many rows never holds up the text typed after it.
+        std::atomic<quint64> neueste{0};
+        std::optional<Auftrag> naechster();
+    };
     void teilEmpfangen(quint64 generation, const Treffer& teil, bool erster, bool letzter);
     void beenden(const QString& fehler);
     void fristAbgelaufen();
 
     Trefferliste* m_liste;
-    QThread m_thread;
+    std::shared_ptr<Auftragslage> m_lage;
+    std::unique_ptr<QThread> m_thread;
     Sucharbeiter* m_arbeiter = nullptr;
-    QMutex m_mutex;
-    std::optional<Auftrag> m_wartend;
     quint64 m_generation = 0;
-    // The newest generation, read by the worker: a statement overtaken while its rows are fetched stops
-    // early, so a short prefix with many rows never holds up the text typed after it.
-    std::atomic<quint64> m_neueste{0};
     bool m_laeuft = false;
     QTimer m_frist;
     QString m_server;
@@ -102,7 +107,7 @@ public:
     bool Vorbereiten();
 
 private:
-    QThread m_thread;
+    std::unique_ptr<QThread> m_thread;
     Abfragearbeiter* m_arbeiter = nullptr;
     int m_fristMs = suchzeiten::StandardFristMs;
 };
