@@ -118,10 +118,10 @@ QString antwortetNicht(const tirvo::Verbindungsdaten& daten)
 
 // Opens a worker's connection through `arbeiter` (on its thread) and waits at most fristMs for it.
 template <typename Arbeiter>
-bool vorbereiten(Arbeiter* arbeiter, int fristMs)
+bool vorbereiten(Arbeiter* arbeiter, const QString& verbindung, int fristMs)
 {
     auto offen = std::make_shared<std::atomic<int>>(-1);
-    const tirvo::Verbindungsdaten daten = tirvo::VerbindungsdatenLesen();
+    const tirvo::Verbindungsdaten daten = tirvo::VerbindungsdatenLesen(verbindung);
     QMetaObject::invokeMethod(arbeiter, [arbeiter, daten, offen] {
         QString fehler;
         offen->store(tirvo::VerbindungOeffnen(arbeiter->name(), daten, &fehler) ? 1 : 0);
@@ -205,7 +205,7 @@ quint64 Hintergrundsuche::Starten(const QString& sql, const QString& getippt)
     }
     const quint64 g = ++m_generation;
     m_lage->neueste.store(g);
-    const tirvo::Verbindungsdaten daten = tirvo::VerbindungsdatenLesen();
+    const tirvo::Verbindungsdaten daten = tirvo::VerbindungsdatenLesen(m_verbindung);
     m_server = antwortetNicht(daten);
     {
         QMutexLocker lock(&m_lage->mutex);
@@ -228,7 +228,7 @@ void Hintergrundsuche::Verwerfen()
 
 bool Hintergrundsuche::Vorbereiten()
 {
-    return vorbereiten(m_arbeiter, m_frist.interval());
+    return vorbereiten(m_arbeiter, m_verbindung, m_frist.interval());
 }
 
 std::optional<Hintergrundsuche::Auftrag> Hintergrundsuche::Auftragslage::naechster()
@@ -323,7 +323,7 @@ Treffer TirvoAbfragen::Abfragen(const QString& sql)
     static std::atomic<quint64> zaehler{0};
     const quint64 nummer = ++zaehler;
     auto aus = std::make_shared<Treffer>();
-    const tirvo::Verbindungsdaten daten = tirvo::VerbindungsdatenLesen();
+    const tirvo::Verbindungsdaten daten = tirvo::VerbindungsdatenLesen(m_verbindung);
     bool fertig = false;
     QEventLoop schleife;
     connect(m_arbeiter, &Abfragearbeiter::erledigt, &schleife, [&](quint64 n) {
@@ -349,7 +349,7 @@ Treffer TirvoAbfragen::Abfragen(const QString& sql)
 
 bool TirvoAbfragen::Vorbereiten()
 {
-    return vorbereiten(m_arbeiter, m_fristMs);
+    return vorbereiten(m_arbeiter, m_verbindung, m_fristMs);
 }
 
 #include "hintergrundsuche.moc"

@@ -36,7 +36,9 @@ public:
     explicit Hintergrundsuche(Trefferliste* liste, QObject* parent = nullptr);
     ~Hintergrundsuche() override;
 
-    // Starts a statement on the data of TIRVOConn. With `getippt`, a text that cannot occur in TIRVO starts
+    // The connection whose data the worker opens its own with (TIRVOConn unless set).
+    void SetVerbindungsname(const QString& name) { m_verbindung = name; }
+    // Starts a statement on the data of that connection. With `getippt`, a text that cannot occur in TIRVO starts
     // nothing and ends at once with the hint (Fertig).
     quint64 Starten(const QString& sql, const QString& getippt = {});
     // No row of a statement started so far will arrive (the list was closed meanwhile).
@@ -87,6 +89,7 @@ private:
     bool m_laeuft = false;
     QTimer m_frist;
     QString m_server;
+    QString m_verbindung = QString::fromLatin1(tirvo::VerbindungsName);
 };
 
 // Statements whose rows a step needs before it goes on (the customer, claim and process searches, the look-ups
@@ -103,6 +106,8 @@ public:
     // within the deadline; a late answer is dropped).
     Treffer Abfragen(const QString& sql);
     void SetFristMs(int ms) { m_fristMs = ms; }
+    // The connection whose data the worker opens its own with (TIRVOConn unless set).
+    void SetVerbindungsname(const QString& name) { m_verbindung = name; }
     // Opens the worker's connection now; true when it is open within the deadline.
     bool Vorbereiten();
 
@@ -110,4 +115,5 @@ private:
     std::unique_ptr<QThread> m_thread;
     Abfragearbeiter* m_arbeiter = nullptr;
     int m_fristMs = suchzeiten::StandardFristMs;
+    QString m_verbindung = QString::fromLatin1(tirvo::VerbindungsName);
 };

@@ -10,9 +10,9 @@ QSqlDatabase TIRVOConn()
     return QSqlDatabase::database(QString::fromLatin1(VerbindungsName), false);
 }
 
-Verbindungsdaten VerbindungsdatenLesen()
+Verbindungsdaten VerbindungsdatenLesen(const QString& name)
 {
-    const QSqlDatabase db = TIRVOConn();
+    const QSqlDatabase db = QSqlDatabase::database(name, false);
     if (!db.isValid())
         return {};
     return {db.driverName(), db.hostName(),     db.port(),          db.databaseName(),

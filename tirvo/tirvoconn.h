@@ -27,8 +27,9 @@ struct Verbindungsdaten
     QString optionen;
     bool operator==(const Verbindungsdaten&) const = default;
 };
-// The data of TIRVOConn (empty driver when it is not set up). Call on the thread that owns TIRVOConn.
-Verbindungsdaten VerbindungsdatenLesen();
+// The data of the connection `name` (TIRVOConn unless named; an empty driver when it is not set up). Call on the
+// thread that owns that connection.
+Verbindungsdaten VerbindungsdatenLesen(const QString& name = QString::fromLatin1(VerbindungsName));
 // Opens (or reuses) the connection `name` of the calling thread with these data; the connection is made anew when
 // the data changed. False with a German text in *fehler.
 bool VerbindungOeffnen(const QString& name, const Verbindungsdaten& daten, QString* fehler);
