@@ -4,6 +4,8 @@
 #include "tirvo/suchbefehle.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
 #include <QEventLoop>
 #include <QMutexLocker>
 #include <QSqlDatabase>
@@ -25,13 +27,45 @@ constexpr qint64 TeilAbstandMs = 100;
 
 using TeilEmpfaenger = std::function<bool(const Treffer& teil, bool erster, bool letzter)>;
 
+// The column names of the statements a worker has run, by the statement with its literals blanked: the Firebird
+// driver reads them from the system tables column by column, which would cost every keystroke as much as the
+// first screen of rows itself. Another database starts afresh ("select *" may differ).
+class Spaltennamen
+{
+public:
+    QStringList Lesen(QSqlQuery& q, const QString& sql, const tirvo::Verbindungsdaten& daten)
+    {
+        if (!(daten == m_daten)) {
+            m_bekannt.clear();
+            m_daten = daten;
+        }
+        static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'"));
+        const QString form = QString(sql).replace(literal, QStringLiteral("''"));
+        auto it = m_bekannt.constFind(form);
+        if (it != m_bekannt.constEnd())
+            return *it;
+        QStringList felder;
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            felder << r.fieldName(i).toUpper();
+        if (m_bekannt.size() > 64)
+            m_bekannt.clear();
+        m_bekannt.insert(form, felder);
+        return felder;
+    }
+
+private:
+    QHash<QString, QStringList> m_bekannt;
+    tirvo::Verbindungsdaten m_daten;
+};
+
 // Runs one statement on the connection `name` of the calling worker thread and hands its rows on in parts: the first
 // with `ersteZeilen` rows (fewer at the end), then the rest in parts; the last part comes with `letzter` set (and is
 // the first, possibly empty, for a short result). A lost connection is opened again once, while no row has been
 // handed on. `empfangen` answers false, or `ueberholt` true, to stop without a result. Returns the German error
 // text, empty when the rows were handed on or the statement was stopped.
 QString ausfuehren(const QString& name, const tirvo::Verbindungsdaten& daten, const QString& sql, int ersteZeilen,
-                   const TeilEmpfaenger& empfangen, const std::function<bool()>& ueberholt)
+                   Spaltennamen& spalten, const TeilEmpfaenger& empfangen, const std::function<bool()>& ueberholt)
 {
     for (int versuch = 0;; ++versuch) {
         QString fehler;
@@ -44,9 +78,8 @@ QString ausfuehren(const QString& name, const tirvo::Verbindungsdaten& daten, co
             q.setForwardOnly(true);
             if (q.exec(sql)) {
                 Treffer teil;
-                const QSqlRecord r = q.record();
-                for (int i = 0; i < r.count(); ++i)
-                    teil.felder << r.fieldName(i).toUpper();
+                teil.felder = spalten.Lesen(q, sql, daten);
+                const int spaltenzahl = static_cast<int>(teil.felder.size());
                 QElapsedTimer uhr;
                 uhr.start();
                 qsizetype n = 0;
@@ -54,8 +87,8 @@ QString ausfuehren(const QString& name, const tirvo::Verbindungsdaten& daten, co
                     if ((++n & 0xFF) == 0 && ueberholt())
                         return {};
                     QVariantList zeile;
-                    zeile.reserve(r.count());
-                    for (int i = 0; i < r.count(); ++i)
+                    zeile.reserve(spaltenzahl);
+                    for (int i = 0; i < spaltenzahl; ++i)
                         zeile << q.value(i);
                     teil.zeilen << zeile;
                     const bool voll = geliefert ? uhr.elapsed() >= TeilAbstandMs : teil.zeilen.size() >= ersteZeilen;
@@ -151,7 +184,7 @@ public:
             if (ueberholt())
                 continue;
             const QString fehler = ausfuehren(
-                m_name, auftrag->verbindung, auftrag->sql, Hintergrundsuche::ErsteZeilen,
+                m_name, auftrag->verbindung, auftrag->sql, Hintergrundsuche::ErsteZeilen, m_spalten,
                 [&](const Treffer& teil, bool erster, bool letzter) {
                     emit teilGeholt(g, teil, erster, letzter);
                     return !ueberholt();
@@ -173,6 +206,7 @@ signals:
 private:
     std::shared_ptr<Hintergrundsuche::Auftragslage> m_lage;
     QString m_name;
+    Spaltennamen m_spalten;
 };
 
 Hintergrundsuche::Hintergrundsuche(Trefferliste* liste, QObject* parent)
@@ -287,7 +321,7 @@ public:
                         const std::shared_ptr<Treffer>& aus)
     {
         const QString fehler = ausfuehren(
-            m_name, daten, sql, std::numeric_limits<int>::max(),
+            m_name, daten, sql, std::numeric_limits<int>::max(), m_spalten,
             [&](const Treffer& teil, bool, bool) {
                 *aus = teil;
                 return true;
@@ -303,6 +337,7 @@ signals:
 
 private:
     QString m_name;
+    Spaltennamen m_spalten;
 };
 
 TirvoAbfragen::TirvoAbfragen(QObject* parent)

@@ -85,7 +85,15 @@ double einzeln(const QString& art, const QString& text, Tippen& tippen)
         tippen.textGeaendert(sql, text.size());
         tippen.warten();
     }
-    return static_cast<double>(uhr.nsecsElapsed()) / 1e9;
+    const double sekunden = static_cast<double>(uhr.nsecsElapsed()) / 1e9;
+    if (tippen.bisErsteZeilen) {
+        // The rest of this list is not wanted: the next text starts with the worker idle, as after a pause.
+        tippen.suche.Verwerfen();
+        QEventLoop pause;
+        QTimer::singleShot(300, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return sekunden;
 }
 
 // Keys at 20 per second; the searches of earlier prefixes may still run when the last key comes.

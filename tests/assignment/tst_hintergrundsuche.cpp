@@ -220,7 +220,7 @@ void TestHintergrundsuche::neuererTextBrichtAb()
     QCOMPARE(liste.Wert(0, QStringLiteral("NR")).toInt(), 10);
 
     // A statement overtaken before its first rows delivers nothing at all.
-    suche.Starten(QStringLiteral("select a.NR from VIELE a cross join VIELE b order by 1"));
+    suche.Starten(QStringLiteral("select a.NR from VIELE a cross join VIELE b"));
     suche.Starten(QStringLiteral("select 1 from RDB$DATABASE"));
     QTRY_VERIFY(!suche.Laeuft());
     QTest::qWait(100);
