@@ -150,6 +150,7 @@ private slots:
     void ersteZeilenSofort();
     void neuererTextBrichtAb();
     void fehlschlagenderBefehl();
+    void vieleFormenZugleich();
     void suchtextHinweis_data();
     void suchtextHinweis();
     void keineAntwort();
@@ -243,6 +244,31 @@ void TestHintergrundsuche::fehlschlagenderBefehl()
     QVERIFY(t.fehler.contains(QStringLiteral("GIBTSNICHT")));
     QCOMPARE(abfragen.Abfragen(QStringLiteral("select count(*) from VIELE")).zeilen.value(0).value(0).toInt(),
              VieleZeilen);
+}
+
+// The searches of all four assignment forms right after the connection was opened: each opens its own connection
+// at once (as the forms do before they take input), and each first search answers.
+void TestHintergrundsuche::vieleFormenZugleich()
+{
+    QString fehler;
+    QVERIFY2(firebirdtest::TirvoVerbinden(&fehler), qPrintable(fehler));
+    std::vector<std::unique_ptr<Trefferliste>> listen;
+    std::vector<std::unique_ptr<Hintergrundsuche>> suchen;
+    for (int i = 0; i < 12; ++i) {
+        listen.push_back(std::make_unique<Trefferliste>(tListe::Vertraege));
+        suchen.push_back(std::make_unique<Hintergrundsuche>(listen.back().get()));
+    }
+    for (auto& s : suchen)
+        QVERIFY(s->Vorbereiten());
+    QStringList enden;
+    for (auto& s : suchen) {
+        QObject::connect(s.get(), &Hintergrundsuche::Fertig, this, [&](const QString& f) { enden << f; });
+        s->Starten(tirvo::VertragSuche(QStringLiteral("KF"), QString()));
+    }
+    QTRY_COMPARE(enden.size(), 12);
+    QCOMPARE(enden, QStringList(12, QString()));
+    for (auto& l : listen)
+        QVERIFY(l->Anzahl() > 0);
 }
 
 void TestHintergrundsuche::suchtextHinweis_data()
