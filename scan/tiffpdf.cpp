@@ -1,0 +1,188 @@
+#include "scan/tiffpdf.h"
+
+#include "assignment/sicheresschreiben.h"
+#include "scan/tiffseiten.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <tiffio.h>
+
+#include <exception>
+#include <string>
+
+namespace tiffpdf {
+
+namespace {
+
+using Objekt = QPDFObjectHandle;
+
+std::string alsText(const QByteArray& bytes) { return std::string(bytes.constData(), std::size_t(bytes.size())); }
+
+quint8 bitsUmkehren(quint8 b)
+{
+    b = quint8((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = quint8((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return quint8((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// The image object of the current page: the G4 strip as it is, or the decoded pixels.
+bool bildObjekt(QPDF& pdf, tiffseiten::Lesedatei& tif, Objekt& bild, QString* fehler)
+{
+    const tiffseiten::SeitenInfo info = tif.Info();
+    bild = Objekt::newStream(&pdf);
+    Objekt dict = bild.getDict();
+    dict.replaceKey("/Type", Objekt::newName("/XObject"));
+    dict.replaceKey("/Subtype", Objekt::newName("/Image"));
+    if (info.IstEinstreifenG4()) {
+        QByteArray daten = tif.RohStreifen(0);
+        if (daten.isEmpty()) {
+            *fehler = QStringLiteral("Eine Seite der TIFF-Datei kann nicht gelesen werden.");
+            return false;
+        }
+        if (info.fuellreihenfolge == FILLORDER_LSB2MSB)
+            for (char& c : daten)
+                c = char(bitsUmkehren(quint8(c)));
+        dict.replaceKey("/Width", Objekt::newInteger(info.breite));
+        dict.replaceKey("/Height", Objekt::newInteger(info.hoehe));
+        dict.replaceKey("/BitsPerComponent", Objekt::newInteger(1));
+        dict.replaceKey("/ColorSpace", Objekt::newName("/DeviceGray"));
+        Objekt parameter = Objekt::newDictionary();
+        parameter.replaceKey("/K", Objekt::newInteger(-1));
+        parameter.replaceKey("/Columns", Objekt::newInteger(info.breite));
+        parameter.replaceKey("/Rows", Objekt::newInteger(info.hoehe));
+        // The code's white runs are the pixels of value 0: black where 0 means black.
+        parameter.replaceKey("/BlackIs1", Objekt::newBool(info.photometrie == PHOTOMETRIC_MINISBLACK));
+        bild.replaceStreamData(alsText(daten), Objekt::newName("/CCITTFaxDecode"), parameter);
+        return true;
+    }
+    const QImage pixel = tif.Lesen(fehler);
+    if (pixel.isNull())
+        return false;
+    QByteArray daten;
+    int bits = 8;
+    const char* farbraum = "/DeviceGray";
+    if (pixel.format() == QImage::Format_Mono) {
+        bits = 1;
+        const int bytes = (pixel.width() + 7) / 8;
+        daten.reserve(qsizetype(bytes) * pixel.height());
+        // PDF grey: 1 is white; the decoded page has 1 for black.
+        for (int y = 0; y < pixel.height(); ++y) {
+            const uchar* zeile = pixel.constScanLine(y);
+            for (int i = 0; i < bytes; ++i)
+                daten.append(char(~zeile[i]));
+        }
+    } else if (pixel.format() == QImage::Format_Grayscale8) {
+        for (int y = 0; y < pixel.height(); ++y)
+            daten.append(reinterpret_cast<const char*>(pixel.constScanLine(y)), pixel.width());
+    } else {
+        farbraum = "/DeviceRGB";
+        const QImage rgb = pixel.convertToFormat(QImage::Format_RGB888);
+        for (int y = 0; y < rgb.height(); ++y)
+            daten.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+    }
+    dict.replaceKey("/Width", Objekt::newInteger(pixel.width()));
+    dict.replaceKey("/Height", Objekt::newInteger(pixel.height()));
+    dict.replaceKey("/BitsPerComponent", Objekt::newInteger(bits));
+    dict.replaceKey("/ColorSpace", Objekt::newName(farbraum));
+    // Left unfiltered here; the writer compresses it with Flate.
+    bild.replaceStreamData(alsText(daten), Objekt::newNull(), Objekt::newNull());
+    return true;
+}
+
+double punkte(quint32 pixel, float aufloesung)
+{
+    return double(pixel) * 72.0 / double(aufloesung > 0 ? aufloesung : 200.0f);
+}
+
+bool schreiben(const QString& pdfPfad, const Buffer& inhalt, QString* fehler)
+{
+    const QFileInfo ziel(pdfPfad);
+    sicheresschreiben::TempDatei temp;
+    const QString tempName = ziel.absolutePath() + QStringLiteral("/~") + ziel.fileName() + QStringLiteral(".ablavo");
+    QFile::remove(tempName);
+    if (!temp.Anlegen(tempName) ||
+        !temp.Schreiben(reinterpret_cast<const char*>(inhalt.getBuffer()), qint64(inhalt.getSize())) ||
+        !temp.Sichern() || !temp.Abschliessen(pdfPfad)) {
+        *fehler = sicheresschreiben::Ursache(temp.FehlerNr());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int IMG2PDF(const QString& tif, const QString& pdf, QString* fehler)
+{
+    QString text;
+    auto quelle = tiffseiten::Lesedatei::Oeffnen(tif, &text);
+    if (!quelle) {
+        if (fehler)
+            *fehler = text;
+        return 1;
+    }
+    try {
+        auto dokument = QPDF::create();
+        dokument->emptyPDF();
+        QPDFPageDocumentHelper seiten(*dokument);
+        for (int i = 0; i < quelle->Seitenzahl(); ++i) {
+            Objekt bild;
+            if (!quelle->Seite(i) || !bildObjekt(*dokument, *quelle, bild, &text)) {
+                if (fehler)
+                    *fehler = text.isEmpty() ? QStringLiteral("Seite %1 kann nicht gelesen werden.").arg(i + 1) : text;
+                return 1;
+            }
+            const tiffseiten::SeitenInfo info = quelle->Info();
+            const double breite = punkte(info.breite, info.aufloesungX);
+            const double hoehe = punkte(info.hoehe, info.aufloesungY);
+            const std::string inhalt = "q " + QPDFObjectHandle::newReal(breite, 4).unparse() + " 0 0 " +
+                                       QPDFObjectHandle::newReal(hoehe, 4).unparse() + " 0 0 cm /Im0 Do Q\n";
+            Objekt mittel = Objekt::newDictionary();
+            Objekt xobjekte = Objekt::newDictionary();
+            xobjekte.replaceKey("/Im0", bild);
+            mittel.replaceKey("/XObject", xobjekte);
+            Objekt seite = Objekt::newDictionary();
+            seite.replaceKey("/Type", Objekt::newName("/Page"));
+            seite.replaceKey("/MediaBox", Objekt::newArray({Objekt::newInteger(0), Objekt::newInteger(0),
+                                                            Objekt::newReal(breite, 4), Objekt::newReal(hoehe, 4)}));
+            seite.replaceKey("/Contents", Objekt::newStream(dokument.get(), inhalt));
+            seite.replaceKey("/Resources", mittel);
+            seiten.addPage(QPDFPageObjectHelper(dokument->makeIndirectObject(seite)), false);
+        }
+        quelle.reset();
+        QPDFWriter schreiber(*dokument);
+        schreiber.setOutputMemory();
+        schreiber.write();
+        auto puffer = schreiber.getBufferSharedPointer();
+        if (!schreiben(pdf, *puffer, &text)) {
+            if (fehler)
+                *fehler = text;
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        if (fehler)
+            *fehler = QString::fromLocal8Bit(e.what());
+        return 1;
+    }
+    return 0;
+}
+
+QString NeuerName(const QString& FileName)
+{
+    const QFileInfo info(FileName);
+    const QString ohneEndung = info.path() + QLatin1Char('/') + info.completeBaseName();
+    QString name = ohneEndung + QStringLiteral(".pdf");
+    for (int n = 1; QFileInfo::exists(name); ++n)
+        name = ohneEndung + QLatin1Char('_') + QString::number(n) + QStringLiteral(".pdf");
+    return QDir::toNativeSeparators(name);
+}
+
+} // namespace tiffpdf
