@@ -190,8 +190,8 @@ tmsize_t kanalSchreiben(thandle_t h, void* puffer, tmsize_t n)
     auto* k = static_cast<Kanal*>(h);
 #ifdef ABLAVO_TEST_HOOKS
     if (g_einspeisFehler != 0) {
-        g_einspeisNach -= n;
-        if (g_einspeisNach < 0) {
+        const off_t position = ::lseek(k->fd, 0, SEEK_CUR);
+        if (position + n > g_einspeisNach) {
             k->fehler = g_einspeisFehler;
             g_einspeisFehler = 0;
             return -1;
@@ -609,6 +609,7 @@ bool Schreibdatei::seiteBeenden()
     if (!TIFFWriteDirectory(m_tiff))
         return fehler(Schreibursache(m_kanal.fehler, t_libtiffFehler));
     ++m_seiten;
+    m_vollstaendig = ::lseek(m_kanal.fd, 0, SEEK_END);
     return true;
 }
 
@@ -748,7 +749,9 @@ bool Schreibdatei::Notabschluss()
     }
     TIFFCleanup(m_tiff);
     m_tiff = nullptr;
-    const bool gut = ::fsync(m_kanal.fd) == 0;
+    // What came after the last complete page is cut off; a link from it to a page never finished then points
+    // behind the end of the file, where readers stop.
+    const bool gut = ::ftruncate(m_kanal.fd, m_vollstaendig) == 0 && ::fsync(m_kanal.fd) == 0;
     ::close(m_kanal.fd);
     m_kanal.fd = -1;
     if (!gut || ::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_ziel).constData()) != 0) {
@@ -782,10 +785,10 @@ QString Schreibursache(int fehlerNr, const QString& libtiffText)
 }
 
 #ifdef ABLAVO_TEST_HOOKS
-void SchreibfehlerEinspeisen(int fehlerNr, qint64 nachBytes)
+void SchreibfehlerEinspeisen(int fehlerNr, qint64 abGroesse)
 {
     g_einspeisFehler = fehlerNr;
-    g_einspeisNach = nachBytes;
+    g_einspeisNach = abGroesse;
 }
 #endif
 

@@ -127,6 +127,7 @@ private:
     TIFF* m_tiff = nullptr;
     Schreibkanal m_kanal;
     int m_seiten = 0;
+    qint64 m_vollstaendig = 0;
     QString m_fehler;
 };
 
@@ -134,8 +135,9 @@ private:
 QString Schreibursache(int fehlerNr, const QString& libtiffText);
 
 #ifdef ABLAVO_TEST_HOOKS
-// Test seam: the write call after `nachBytes` more bytes fails with `fehlerNr` (0 switches it off).
-void SchreibfehlerEinspeisen(int fehlerNr, qint64 nachBytes = 0);
+// Test seam: the first write that would make a file larger than `abGroesse` bytes fails with `fehlerNr` (0
+// switches it off), as a full disk does.
+void SchreibfehlerEinspeisen(int fehlerNr, qint64 abGroesse = 0);
 #endif
 
 } // namespace tiffseiten
