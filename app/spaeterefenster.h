@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "scan/formbeleganzeige.h"
+
 class QLabel;
 class TformZuordnung;
 
@@ -32,7 +34,6 @@ ABLAVO_PLATZHALTER(TformScanInfo, "Informationen zum Scannen mit Ablavo")
 ABLAVO_PLATZHALTER(TformHTTP_Test, "HTTP-Test")
 ABLAVO_PLATZHALTER(TformMailansehen, "Mail ansehen")
 ABLAVO_PLATZHALTER(TformMaklerportalTest, "Maklerportal-Test")
-ABLAVO_PLATZHALTER(TformBeleganzeige, "Beleganzeige")
 ABLAVO_PLATZHALTER(TformMailkontoEinrichten, "Mailkonto einrichten")
 ABLAVO_PLATZHALTER(TformEMail, "Wenkar Serien-eMail")
 ABLAVO_PLATZHALTER(TformMailversand, "Einstellungen für Mailversand an Vertriebspartner")
