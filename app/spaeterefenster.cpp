@@ -52,6 +52,4 @@ void Aufnahmefenster::FormShow()
         ZuOrd->SetZuordnungsTyp(static_cast<tZuordnungsTyp>(m_modus));
 }
 
-TformScannen::TformScannen(QWidget* parent) : Aufnahmefenster(QStringLiteral("Bilder importieren"), -1, parent) {}
-
 TformMailImport::TformMailImport(QWidget* parent) : Aufnahmefenster(QStringLiteral("Email Import"), ztEmail, parent) {}

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "scan/formbeleganzeige.h"
+#include "scan/formscannen.h"
 
 class QLabel;
 class TformZuordnung;
@@ -61,14 +62,6 @@ public:
 private:
     QPointer<QWidget> m_panelMain;
     int m_modus;
-};
-
-// "Bilder importieren" (scan window); no assignment form yet.
-class TformScannen final : public Aufnahmefenster
-{
-    Q_OBJECT
-public:
-    explicit TformScannen(QWidget* parent = nullptr);
 };
 
 // "Email Import": its assignment form's file list is the mail work list.

@@ -232,6 +232,16 @@ bool Seitendokument::SeiteLoeschen(int seite)
     return aendern(QStringLiteral("Seite %1 löschen").arg(seite), seiten);
 }
 
+bool Seitendokument::SeitenLoeschen(const QList<int>& seiten)
+{
+    QList<Seitenquelle> rest;
+    const QList<Seitenquelle> alle = alleSeiten();
+    for (int i = 0; i < alle.size(); ++i)
+        if (!seiten.contains(i + 1))
+            rest.append(alle[i]);
+    return aendern(QStringLiteral("%1 leere Seiten löschen").arg(alle.size() - rest.size()), rest);
+}
+
 bool Seitendokument::AlleLoeschen()
 {
     if (!QFileInfo::exists(m_pfad))

@@ -40,6 +40,8 @@ public:
     // `viertel` > 0 turns right, < 0 left.
     bool Drehen(int seite, int viertel);
     bool SeiteLoeschen(int seite);
+    // Several pages in one step (the proposed blank pages).
+    bool SeitenLoeschen(const QList<int>& seiten);
     // Removes every page; the file goes (an undo brings it back).
     bool AlleLoeschen();
     // Moves page `ThumbNr` before page `ZielThumb` (Seitenzahl() + 1: behind the last page). Nothing happens when

@@ -11,8 +11,8 @@ namespace tiffvorlagen {
 
 QImage Seitenbild(int nummer, int dpi, bool farbig, bool bitonal)
 {
-    const int breite = 105 * dpi / 254 * 10 / 10;
-    const int hoehe = 148 * dpi / 254;
+    const int breite = 105 * dpi * 10 / 254;
+    const int hoehe = 148 * dpi * 10 / 254;
     QImage bild(breite, hoehe, QImage::Format_RGB32);
     bild.fill(Qt::white);
     QPainter p(&bild);
