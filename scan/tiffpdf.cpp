@@ -16,12 +16,22 @@
 
 #include <tiffio.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <exception>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 
 namespace tiffpdf {
 
 namespace {
+
+#ifdef ABLAVO_TEST_HOOKS
+int g_fehlerNr = 0;
+#endif
 
 using Objekt = QPDFObjectHandle;
 
@@ -43,14 +53,17 @@ bool bildObjekt(QPDF& pdf, tiffseiten::Lesedatei& tif, Objekt& bild, QString* fe
     dict.replaceKey("/Type", Objekt::newName("/XObject"));
     dict.replaceKey("/Subtype", Objekt::newName("/Image"));
     if (info.IstEinstreifenG4()) {
-        QByteArray daten = tif.RohStreifen(0);
-        if (daten.isEmpty()) {
+        const tmsize_t groesse = TIFFRawStripSize(tif.Handle(), 0);
+        auto daten = std::make_shared<Buffer>(std::size_t(std::max<tmsize_t>(groesse, 0)));
+        if (groesse <= 0 || TIFFReadRawStrip(tif.Handle(), 0, daten->getBuffer(), groesse) != groesse) {
             *fehler = QStringLiteral("Eine Seite der TIFF-Datei kann nicht gelesen werden.");
             return false;
         }
-        if (info.fuellreihenfolge == FILLORDER_LSB2MSB)
-            for (char& c : daten)
-                c = char(bitsUmkehren(quint8(c)));
+        if (info.fuellreihenfolge == FILLORDER_LSB2MSB) {
+            unsigned char* p = daten->getBuffer();
+            for (std::size_t i = 0; i < daten->getSize(); ++i)
+                p[i] = bitsUmkehren(p[i]);
+        }
         dict.replaceKey("/Width", Objekt::newInteger(info.breite));
         dict.replaceKey("/Height", Objekt::newInteger(info.hoehe));
         dict.replaceKey("/BitsPerComponent", Objekt::newInteger(1));
@@ -61,7 +74,7 @@ bool bildObjekt(QPDF& pdf, tiffseiten::Lesedatei& tif, Objekt& bild, QString* fe
         parameter.replaceKey("/Rows", Objekt::newInteger(info.hoehe));
         // The code's white runs are the pixels of value 0: black where 0 means black.
         parameter.replaceKey("/BlackIs1", Objekt::newBool(info.photometrie == PHOTOMETRIC_MINISBLACK));
-        bild.replaceStreamData(alsText(daten), Objekt::newName("/CCITTFaxDecode"), parameter);
+        bild.replaceStreamData(daten, Objekt::newName("/CCITTFaxDecode"), parameter);
         return true;
     }
     const QImage pixel = tif.Lesen(fehler);
@@ -103,16 +116,44 @@ double punkte(quint32 pixel, float aufloesung)
     return double(pixel) * 72.0 / double(aufloesung > 0 ? aufloesung : 200.0f);
 }
 
-bool schreiben(const QString& pdfPfad, const Buffer& inhalt, QString* fehler)
+// The PDF is written under a temporary name beside its target and then linked to its name, which must still be
+// free: it appears complete or not at all. It is not flushed to disk here: it is an intermediate file, and the
+// hand-over that follows writes the inbox copy durably.
+bool schreiben(QPDF& dokument, const QString& pdfPfad, QString* fehler)
 {
     const QFileInfo ziel(pdfPfad);
-    sicheresschreiben::TempDatei temp;
-    const QString tempName = ziel.absolutePath() + QStringLiteral("/~") + ziel.fileName() + QStringLiteral(".ablavo");
-    QFile::remove(tempName);
-    if (!temp.Anlegen(tempName) ||
-        !temp.Schreiben(reinterpret_cast<const char*>(inhalt.getBuffer()), qint64(inhalt.getSize())) ||
-        !temp.Sichern() || !temp.Abschliessen(pdfPfad)) {
-        *fehler = sicheresschreiben::Ursache(temp.FehlerNr());
+    const QByteArray temp =
+        QFile::encodeName(ziel.absolutePath() + QStringLiteral("/~") + ziel.fileName() + QStringLiteral(".ablavo"));
+    const QByteArray endgueltig = QFile::encodeName(pdfPfad);
+    ::unlink(temp.constData());
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *fehler = sicheresschreiben::Ursache(errno);
+        return false;
+    }
+    FILE* datei = ::fdopen(fd, "wb");
+    int nr = 0;
+    try {
+        QPDFWriter schreiber(dokument);
+        schreiber.setOutputFile(temp.constData(), datei, false);
+        schreiber.write();
+    } catch (const std::exception& e) {
+        nr = errno != 0 ? errno : EIO;
+    }
+#ifdef ABLAVO_TEST_HOOKS
+    if (g_fehlerNr != 0) {
+        nr = g_fehlerNr;
+        g_fehlerNr = 0;
+    }
+#endif
+    if (std::fclose(datei) != 0 && nr == 0)
+        nr = errno;
+    if (nr == 0 && ::link(temp.constData(), endgueltig.constData()) != 0)
+        nr = errno;
+    ::unlink(temp.constData());
+    if (nr != 0) {
+        *fehler = nr == EEXIST ? QStringLiteral("Die Datei %1 existiert bereits.").arg(QDir::toNativeSeparators(pdfPfad))
+                               : sicheresschreiben::Ursache(nr);
         return false;
     }
     return true;
@@ -158,11 +199,8 @@ int IMG2PDF(const QString& tif, const QString& pdf, QString* fehler)
             seiten.addPage(QPDFPageObjectHelper(dokument->makeIndirectObject(seite)), false);
         }
         quelle.reset();
-        QPDFWriter schreiber(*dokument);
-        schreiber.setOutputMemory();
-        schreiber.write();
-        auto puffer = schreiber.getBufferSharedPointer();
-        if (!schreiben(pdf, *puffer, &text)) {
+        errno = 0;
+        if (!schreiben(*dokument, pdf, &text)) {
             if (fehler)
                 *fehler = text;
             return 1;
@@ -184,5 +222,12 @@ QString NeuerName(const QString& FileName)
         name = ohneEndung + QLatin1Char('_') + QString::number(n) + QStringLiteral(".pdf");
     return QDir::toNativeSeparators(name);
 }
+
+#ifdef ABLAVO_TEST_HOOKS
+void SchreibfehlerEinspeisen(int fehlerNr)
+{
+    g_fehlerNr = fehlerNr;
+}
+#endif
 
 } // namespace tiffpdf

@@ -14,4 +14,9 @@ int IMG2PDF(const QString& tif, const QString& pdf, QString* fehler);
 // The PDF name for `FileName`: its name with ".pdf"; while that exists, name + "_" + n + ".pdf", n = 1, 2, …
 QString NeuerName(const QString& FileName);
 
+#ifdef ABLAVO_TEST_HOOKS
+// Test seam: the next PDF written fails with `fehlerNr`, as a full disk does.
+void SchreibfehlerEinspeisen(int fehlerNr);
+#endif
+
 } // namespace tiffpdf

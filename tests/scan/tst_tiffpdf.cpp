@@ -1,4 +1,3 @@
-#include "assignment/sicheresschreiben.h"
 #include "scan/tiffpdf.h"
 #include "scan/tiffseiten.h"
 #include "tiffvorlagen.h"
@@ -93,9 +92,8 @@ private slots:
     {
         const QString pdf = m_dir.filePath(QStringLiteral("voll.pdf"));
         QString fehler;
-        sicheresschreiben::FehlerEinspeisen(ENOSPC);
+        tiffpdf::SchreibfehlerEinspeisen(ENOSPC);
         QCOMPARE(tiffpdf::IMG2PDF(m_tif, pdf, &fehler), 1);
-        sicheresschreiben::FehlerEinspeisen(0);
         QVERIFY2(fehler.contains(QStringLiteral("Datenträger")), qPrintable(fehler));
         QVERIFY(!QFile::exists(pdf));
         QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("*.ablavo")}, QDir::Files).isEmpty());
