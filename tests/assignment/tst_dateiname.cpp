@@ -253,7 +253,7 @@ void TestDateiname::speicher()
     QString fehler;
     QVERIFY2(dm.Erzeugen({}, &fehler), qPrintable(fehler));
     DM = &dm;
-    DateinameEinstellung e;
+    DateinameEinstellung e(*DM);
     QVERIFY(e.DateinameAufbau().startsWith("<@TZ_@>"));
     QVERIFY(e.MitBelegdatum());
     e.SetDateinameAufbau("<@TZ-@><@kfz@>");
@@ -262,7 +262,7 @@ void TestDateiname::speicher()
     dm.Ausfuehren("update einstellungen set Dateiname = 'x', MitBeldat = 1");
     QCOMPARE(e.DateinameAufbau(), QString("<@TZ-@><@kfz@>"));
     QVERIFY(!e.MitBelegdatum());
-    DateinameEinstellung frisch;
+    DateinameEinstellung frisch(*DM);
     QCOMPARE(frisch.DateinameAufbau(), QString("x"));
     QVERIFY(frisch.MitBelegdatum());
     frisch.SetDateinameAufbau("<@TZ_@><@datum@>");
@@ -284,7 +284,7 @@ void TestDateiname::speicherOhneMitBeldat()
     dm.Ausfuehren("drop table einstellungen");
     dm.Ausfuehren("create table einstellungen (Dateiname memo)");
     dm.Ausfuehren("insert into einstellungen (Dateiname) values ('<@TZ_@>')");
-    DateinameEinstellung e;
+    DateinameEinstellung e(*DM);
     QVERIFY(e.MitBelegdatum());
     QVERIFY(dm.SpalteExistiert("einstellungen", "MitBeldat"));
     QSqlQuery q = dm.Abfrage("select MitBeldat from einstellungen");

@@ -143,11 +143,13 @@ QImage Referenz(const QString& pfad, int seite)
         std::vector<quint32> raster(std::size_t(w) * h);
         if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
             bild = QImage(int(w), int(h), QImage::Format_RGB32);
-            for (quint32 y = 0; y < h; ++y)
+            for (quint32 y = 0; y < h; ++y) {
+                auto* zeile = reinterpret_cast<QRgb*>(bild.scanLine(int(y)));
                 for (quint32 x = 0; x < w; ++x) {
                     const quint32 p = raster[std::size_t(y) * w + x];
-                    bild.setPixel(int(x), int(y), qRgb(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))));
+                    zeile[x] = qRgb(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)));
                 }
+            }
         }
     }
     TIFFClose(tif);
@@ -160,6 +162,8 @@ int Abweichung(const QImage& a, const QImage& b)
         return -1;
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
     const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x == y)
+        return 0;
     int groesste = 0;
     for (int j = 0; j < x.height(); ++j) {
         const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(j));
