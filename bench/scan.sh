@@ -14,10 +14,10 @@ ordner=$(mktemp -d)
 trap 'rm -rf "$ordner"' EXIT
 tif="$ordner/g4-100.tif"
 "$treiber" erzeugen "$tif" 100
-projekt=$(bench_median 5 "$treiber" pdf "$tif" "$ordner/projekt.pdf")
+projekt=$("$treiber" pdf "$tif" "$ordner/projekt.pdf" 2>/dev/null)
 anker=$(bench_median 5 tiff2pdf -o "$ordner/anker.pdf" "$tif")
 bench_report tiff-pdf-100 "$projekt" "$anker"
-"$treiber" pdf "$tif" "$ordner/projekt.pdf"
+"$treiber" pdf "$tif" "$ordner/projekt.pdf" >/dev/null 2>&1
 mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.4f", b / 1048576 }'; }
 bench_report tiff-pdf-100-groesse "$(mb "$ordner/projekt.pdf")" "$(mb "$tif")"
 

@@ -1,6 +1,9 @@
 #include "scan/formscannen.h"
 
 #include "app/warten.h"
+#include "assignment/formzuordnung.h"
+#include "settings/dm.h"
+#include "settings/formbenutzer.h"
 #include "platform/meldungen.h"
 #include "platform/programmordner.h"
 #include "platform/registry.h"
@@ -43,7 +46,8 @@ QString registryName(const char* name) { return QString::fromLatin1(name); }
 
 } // namespace
 
-TformScannen::TformScannen(QWidget* parent) : QDialog(parent), m_panelMain(new QWidget(this))
+TformScannen::TformScannen(QWidget* parent)
+    : QDialog(parent), ZuOrd(DM ? new TformZuordnung(*this, *DM, this) : nullptr), m_panelMain(new QWidget(this))
 {
     setWindowTitle(QStringLiteral("Bilder importieren"));
     setToolTip(QStringLiteral("Bilder scannen und importieren"));
@@ -114,11 +118,20 @@ TformScannen::TformScannen(QWidget* parent) : QDialog(parent), m_panelMain(new Q
     m_panelZuordnungsbereich = new QWidget(m_panelMain);
     m_panelZuordnungsbereich->setObjectName(QStringLiteral("panelZuordnungsbereich"));
     m_panelZuordnungsbereich->setFixedWidth(560);
-    new QVBoxLayout(m_panelZuordnungsbereich);
+    auto* bereich = new QVBoxLayout(m_panelZuordnungsbereich);
+    bereich->setContentsMargins(0, 0, 0, 0);
     haupt->addWidget(m_panelZuordnungsbereich);
+    if (ZuOrd) {
+        ZuOrd->hide();
+        ZuOrd->panelZuordnung()->setParent(m_panelZuordnungsbereich);
+        bereich->addWidget(ZuOrd->panelZuordnung());
+        ZuOrd->SetZuordnungsTyp(ztScan);
+    } else {
+        m_panelZuordnungsbereich->hide();
+    }
 
     connect(m_leiste, &Seitenleiste::ThumbClick, this, [this](int seite) {
-        if (MarkierteSeitenZuordnen) {
+        if (markieren()) {
             m_lblSeite->setText(QStringLiteral(" Seite ") + QString::number(seite));
             m_lblSeite->show();
         } else {
@@ -142,7 +155,16 @@ TformScannen::TformScannen(QWidget* parent) : QDialog(parent), m_panelMain(new Q
     seitenwerkzeuge(false);
 }
 
-TformScannen::~TformScannen() = default;
+TformScannen::~TformScannen()
+{
+    // The form goes first: its panel sits among this window's widgets.
+    delete ZuOrd;
+}
+
+bool TformScannen::markieren() const
+{
+    return ZuOrd ? ZuOrd->MarkierteSeitenZuordnen() : MarkierteSeitenZuordnen;
+}
 
 void TformScannen::PanelZurueck()
 {
@@ -246,10 +268,26 @@ void TformScannen::dateiAufnehmen(const QString& datei)
 {
     if (!m_dateien.contains(datei, Qt::CaseInsensitive))
         m_dateien.append(datei);
+    if (ZuOrd && ZuOrd->Dateiliste()->Hinzufuegen(datei) && ZuOrd->Dateiliste()->Anzahl() > 1) {
+        ZuOrd->DateilisteZeigen(true);
+        ZuOrd->ObenHoeheSetzen(160);
+    }
+}
+
+void TformScannen::dateiEntfernen(const QString& datei)
+{
+    m_dateien.removeAll(datei);
+    if (ZuOrd && ZuOrd->Dateiliste()->IndexVon(datei) >= 0)
+        ZuOrd->Dateiliste()->Entfernen(ZuOrd->Dateiliste()->IndexVon(datei));
 }
 
 void TformScannen::FormShow()
 {
+    if (ZuOrd) {
+        ZuOrd->KfzGruppeZeigen(bOCRVerfuegbar);
+        ZuOrd->SetZuordnungsTyp(ztScan);
+        ZuOrd->FormShow();
+    }
     sImageName2 = Pfade().GetTempFilename2(true);
     Werkzeug(QStringLiteral("tbScan"))->setEnabled(true);
     Werkzeug(QStringLiteral("tbEinstellScan"))->setEnabled(true);
@@ -271,7 +309,7 @@ void TformScannen::FormShow()
     for (const QString& datei : Pfade().Bilddateien())
         dateiAufnehmen(datei);
     if (!m_dateien.isEmpty() && m_ansicht->Datei().isEmpty())
-        DateiZeigen(m_dateien.first());
+        ersteDateiZeigen();
     m_ansicht->setEnabled(!m_dateien.isEmpty());
     if (m_scanner && m_scanner->Kompressionsvorzug() < 2)
         meldungen().Information(QStringLiteral(
@@ -304,7 +342,7 @@ void TformScannen::neuAnzeigen(int seite)
     if (anzahl == 0) {
         m_leiste->ClearThumbs();
         m_ansicht->Leeren();
-        m_dateien.removeAll(datei);
+        dateiEntfernen(datei);
         zuruecksetzen();
         rueckgaengigTexte();
         return;
@@ -321,7 +359,7 @@ void TformScannen::seiteZeigen(int seite)
     if (!m_dok)
         return;
     m_ansicht->Anzeigen(m_dok->Pfad(), seite);
-    if (!MarkierteSeitenZuordnen) {
+    if (!markieren()) {
         m_leiste->DeselectAllThumbs();
         m_leiste->Markieren(seite);
     }
@@ -334,7 +372,18 @@ void TformScannen::zuruecksetzen()
     Werkzeug(QStringLiteral("tbEinstellScan"))->setEnabled(true);
     m_leerLeiste->hide();
     if (!m_dateien.isEmpty())
+        ersteDateiZeigen();
+}
+
+void TformScannen::ersteDateiZeigen()
+{
+    if (!ZuOrd) {
         DateiZeigen(m_dateien.first());
+        return;
+    }
+    // The form sets its FileName and has the entry shown through DateiZeigen.
+    ZuOrd->Dateiliste()->SetItemIndex(0);
+    ZuOrd->DateilisteChange();
 }
 
 void TformScannen::aenderungAusfuehren(const std::function<bool(Seitendokument&)>& aenderung, int seiteDanach)
@@ -551,6 +600,31 @@ void TformScannen::Scannen(bool mitEinstellungen)
         seitenwerkzeuge(m_dok && m_dok->Seitenzahl() > 0);
         rueckgaengigTexte();
     }
+}
+
+bool TformScannen::VorBelegzuordnung(QString& fileName)
+{
+    bool letzteSeite = true;
+    const bool alsPdf = ZuOrd && ZuOrd->Kern().Eingaben().speichernAlsPDF;
+    if (!VorZuordnung(markieren(), alsPdf, fileName, letzteSeite))
+        return false;
+    if (ZuOrd)
+        ZuOrd->SetLetzteSeiteTIF(letzteSeite);
+    return true;
+}
+
+void TformScannen::NachBelegzuordnung()
+{
+    // The journal of a file ends with its hand-over; what is left of a partial document is shown again.
+    if (!m_dok)
+        return;
+    m_dok->JournalBeenden();
+    neuAnzeigen(1);
+}
+
+QString TformScannen::TirvoExpPfad()
+{
+    return TirvoExpPfadFuer(::formBenutzer ? &::formBenutzer->Stand() : nullptr);
 }
 
 bool TformScannen::VorZuordnung(bool nurMarkierte, bool alsPdf, QString& FileName, bool& LetzteSeiteTIF)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assignment/zuordnungshost.h"
 #include "scan/bildpfade.h"
 #include "scan/scanner.h"
 #include "scan/seitendokument.h"
@@ -22,8 +23,9 @@ class TformZuordnung;
 
 // "Bilder importieren": turns paper into multi-page TIFF files and shows them page by page with their
 // thumbnails. The main window takes panelMain into its tab "Scannen" and calls FormShow each time the tab opens.
-// Nothing heavy happens at creation: the scanner is asked only at the first scan or scanner choice.
-class TformScannen final : public QDialog
+// Nothing heavy happens at creation: the scanner is asked only at the first scan or scanner choice. The window
+// hosts its own assignment form (mode ztScan) when the program's data module exists.
+class TformScannen final : public QDialog, public Zuordnungshost
 {
     Q_OBJECT
 public:
@@ -31,8 +33,8 @@ public:
     ~TformScannen() override;
 
     QWidget* panelMain() const { return m_panelMain; }
-    // The window's own assignment form (mode ztScan); not hosted yet.
-    TformZuordnung* const ZuOrd = nullptr;
+    // The window's own assignment form (mode ztScan); none without a data module (the window's own tests).
+    TformZuordnung* const ZuOrd;
     void PanelZurueck();
 
     // The show routine.
@@ -41,8 +43,14 @@ public:
     void Scannen(bool mitEinstellungen);
     void ScannerWaehlen();
     // Shows a file of the list (page 1) / nothing.
-    void DateiZeigen(const QString& FileName);
-    void DateiVerbergen();
+    void DateiZeigen(const QString& FileName) override;
+    void DateiVerbergen() override;
+    // The hand-over of the form: VorZuordnung with the form's options; sets its LetzteSeiteTIF.
+    bool VorBelegzuordnung(QString& fileName) override;
+    // Text recognition is not available yet: there is nothing to search.
+    void KfzKzSuchen() override {}
+    void NachBelegzuordnung() override;
+    QString TirvoExpPfad() override;
     // Before the hand-over: saves pending work, cuts out the marked pages into the part file when marking is on,
     // converts to PDF when asked. false: the hand-over is cancelled (the message has been shown).
     bool VorZuordnung(bool nurMarkierte, bool alsPdf, QString& FileName, bool& LetzteSeiteTIF);
@@ -55,6 +63,7 @@ public:
     QString sImageName2;
     bool bOCRVerfuegbar = false;
     bool bAnnotationenVorhanden = false;
+    // Without a form: the window's own "Markierte Seiten zuordnen".
     bool MarkierteSeitenZuordnen = false;
 
     Seitenansicht* ImgEdit1() const { return m_ansicht; }
@@ -84,6 +93,9 @@ private:
     bool einstellungenDialog(ScanEinstellungen& einstellungen);
     ScanEinstellungen gespeicherteEinstellungen() const;
     void dateiAufnehmen(const QString& datei);
+    void dateiEntfernen(const QString& datei);
+    bool markieren() const;
+    void ersteDateiZeigen();
 
     QWidget* m_panelMain;
     Seitenansicht* m_ansicht = nullptr;
