@@ -86,7 +86,7 @@ ScanStatus Scanlauf::Ausfuehren(const ScanEinstellungen& einstellungen, const QS
                     return false;
                 }
                 ++m_seiten;
-                emit SeiteFertig(m_seiten, bild.scaled(vorschau, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                emit SeiteFertig(m_seiten, tiffseiten::Verkleinern(bild, vorschau));
                 return !m_abbrechen.load();
             },
             m_abbrechen);

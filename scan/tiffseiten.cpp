@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <bit>
 #include <set>
 #include <vector>
 
@@ -112,12 +113,45 @@ class Verkleinerer
 {
 public:
     Verkleinerer(int quellBreite, int quellHoehe, QSize ziel, int kanaele)
-        : m_qh(quellHoehe), m_ziel(ziel), m_kanaele(kanaele), m_spalte(quellBreite),
-          m_summe(std::size_t(ziel.width()) * kanaele, 0), m_anzahl(std::size_t(ziel.width()), 0),
+        : m_qh(quellHoehe), m_ziel(ziel), m_kanaele(kanaele), m_spalte(std::size_t(quellBreite)),
+          m_summe(std::size_t(ziel.width()) * std::size_t(kanaele), 0), m_anzahl(std::size_t(ziel.width()), 0),
+          m_breite(std::size_t(ziel.width()), 0),
           m_bild(ziel, kanaele == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32)
     {
-        for (int x = 0; x < quellBreite; ++x)
+        for (int x = 0; x < quellBreite; ++x) {
             m_spalte[std::size_t(x)] = int(qint64(x) * ziel.width() / quellBreite);
+            ++m_breite[std::size_t(m_spalte[std::size_t(x)])];
+        }
+    }
+    // One bilevel source row, packed most significant bit first. Eight pixels falling into one target column
+    // are counted at once; white bytes cost nothing.
+    void BitZeile(int y, const quint8* bits, bool einsIstSchwarz)
+    {
+        const int zielZeile = int(qint64(y) * m_ziel.height() / m_qh);
+        if (zielZeile != m_aktuell)
+            ausgeben();
+        m_aktuell = zielZeile;
+        const std::size_t breite = m_spalte.size();
+        const std::size_t bytes = (breite + 7) / 8;
+        for (std::size_t z = 0; z < m_breite.size(); ++z) {
+            m_summe[z] += 255u * m_breite[z];
+            m_anzahl[z] += m_breite[z];
+        }
+        for (std::size_t i = 0; i < bytes; ++i) {
+            quint8 schwarz = einsIstSchwarz ? bits[i] : quint8(~bits[i]);
+            const std::size_t x0 = i * 8;
+            if (x0 + 8 > breite)
+                schwarz &= quint8(0xFF << (x0 + 8 - breite));
+            if (schwarz == 0)
+                continue;
+            if (m_spalte[x0] == m_spalte[std::min(x0 + 7, breite - 1)]) {
+                m_summe[std::size_t(m_spalte[x0])] -= 255u * quint32(std::popcount(schwarz));
+                continue;
+            }
+            for (int b = 0; b < 8; ++b)
+                if (schwarz & (0x80 >> b))
+                    m_summe[std::size_t(m_spalte[x0 + std::size_t(b)])] -= 255u;
+        }
     }
     // One source row of `kanaele` bytes per pixel.
     void Zeile(int y, const quint8* werte)
@@ -165,6 +199,7 @@ private:
     std::vector<int> m_spalte;
     std::vector<quint32> m_summe;
     std::vector<quint32> m_anzahl;
+    std::vector<quint32> m_breite; // source pixels per target column
     QImage m_bild;
     int m_aktuell = -1;
 };
@@ -494,11 +529,7 @@ QImage Lesedatei::zeilenweise(const SeitenInfo& info, QSize ziel, QString* fehle
             continue;
         }
         if (bitonal) {
-            for (quint32 x = 0; x < info.breite; ++x) {
-                const bool eins = (zeile[x / 8] >> (7 - x % 8)) & 1;
-                werte[x] = (eins == weissIstNull) ? 0 : 255;
-            }
-            verkleinerer->Zeile(int(y), werte.data());
+            verkleinerer->BitZeile(int(y), zeile.data(), weissIstNull);
         } else if (kanaele == 1) {
             for (quint32 x = 0; x < info.breite; ++x)
                 werte[x] = weissIstNull ? quint8(255 - zeile[x]) : zeile[x];
@@ -557,6 +588,20 @@ QByteArray Lesedatei::RohStreifen(int streifen) const
         return {};
     daten.truncate(qsizetype(gelesen));
     return daten;
+}
+
+QImage Verkleinern(const QImage& bild, QSize grenze)
+{
+    if (bild.isNull() || (bild.width() <= grenze.width() && bild.height() <= grenze.height()))
+        return bild;
+    const QSize ziel = bild.size().scaled(grenze, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (bild.format() != QImage::Format_Mono)
+        return bild.scaled(ziel, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const bool einsIstSchwarz = bild.colorCount() < 2 || qGray(bild.color(1)) < qGray(bild.color(0));
+    Verkleinerer verkleinerer(bild.width(), bild.height(), ziel, 1);
+    for (int y = 0; y < bild.height(); ++y)
+        verkleinerer.BitZeile(y, bild.constScanLine(y), einsIstSchwarz);
+    return verkleinerer.Ergebnis();
 }
 
 Kompression KompressionFuer(const QImage& bild)

@@ -80,6 +80,9 @@ private:
 // Compression of a page written from pixels.
 enum class Kompression { G4, Lzw, Jpeg };
 
+// A page image scaled down into `grenze` (kept as it is when it fits); bilevel images by counting their bits.
+QImage Verkleinern(const QImage& bild, QSize grenze);
+
 // The compression a page of this kind gets when it is written anew: bilevel G4, grey LZW, colour JPEG.
 Kompression KompressionFuer(const QImage& bild);
 

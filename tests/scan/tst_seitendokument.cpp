@@ -245,6 +245,24 @@ private slots:
         QCOMPARE(inhalt(pfad), bytes);
     }
 
+    // Bilevel pages are scaled by counting bits; the result must be the box average.
+    void bitonalVerkleinert()
+    {
+        QImage mono(803, 400, QImage::Format_Mono);
+        mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        mono.fill(0);
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 401; ++x)
+                mono.setPixel(x, y, 1);
+        const QImage klein = tiffseiten::Verkleinern(mono, QSize(100, 100));
+        QCOMPARE(klein.size(), QSize(100, 49));
+        const QImage grau = klein.convertToFormat(QImage::Format_Grayscale8);
+        QCOMPARE(qGray(grau.pixel(10, 20)), 0);
+        QCOMPARE(qGray(grau.pixel(90, 20)), 255);
+        // The column holding the edge between 401 black and 402 white source pixels is grey.
+        QVERIFY(qGray(grau.pixel(49, 20)) > 0 && qGray(grau.pixel(49, 20)) < 255);
+    }
+
     // A header that claims 40,000 × 40,000 pixels is refused at full size before anything is decoded; a scaled
     // view decodes within a small memory bound.
     void riesigeSeite()
