@@ -19,6 +19,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <stdexcept>
+#include <vector>
 #include <memory>
 
 #include <fcntl.h>
@@ -44,8 +47,39 @@ quint8 bitsUmkehren(quint8 b)
     return quint8((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// Hands the G4 strips to the writer when it writes them, read from the TIFF at that moment: the PDF's images
+// are never all in memory at once.
+class Streifenlieferant final : public QPDFObjectHandle::StreamDataProvider
+{
+public:
+    explicit Streifenlieferant(tiffseiten::Lesedatei& tif) : m_tif(tif) {}
+    void Merken(QPDFObjGen objekt, int seite, bool umkehren) { m_seiten[objekt] = {seite, umkehren}; }
+
+    void provideStreamData(QPDFObjGen const& objekt, Pipeline* ziel) override
+    {
+        const auto [seite, umkehren] = m_seiten.at(objekt);
+        if (!m_tif.Seite(seite))
+            throw std::runtime_error("Seite der TIFF-Datei nicht lesbar");
+        const tmsize_t groesse = TIFFRawStripSize(m_tif.Handle(), 0);
+        m_puffer.resize(std::size_t(std::max<tmsize_t>(groesse, 0)));
+        if (groesse <= 0 || TIFFReadRawStrip(m_tif.Handle(), 0, m_puffer.data(), groesse) != groesse)
+            throw std::runtime_error("Seite der TIFF-Datei nicht lesbar");
+        if (umkehren)
+            for (unsigned char& b : m_puffer)
+                b = bitsUmkehren(b);
+        ziel->write(m_puffer.data(), m_puffer.size());
+        ziel->finish();
+    }
+
+private:
+    tiffseiten::Lesedatei& m_tif;
+    std::map<QPDFObjGen, std::pair<int, bool>> m_seiten;
+    std::vector<unsigned char> m_puffer;
+};
+
 // The image object of the current page: the G4 strip as it is, or the decoded pixels.
-bool bildObjekt(QPDF& pdf, tiffseiten::Lesedatei& tif, Objekt& bild, QString* fehler)
+bool bildObjekt(QPDF& pdf, tiffseiten::Lesedatei& tif, int seite, const std::shared_ptr<Streifenlieferant>& lieferant,
+                Objekt& bild, QString* fehler)
 {
     const tiffseiten::SeitenInfo info = tif.Info();
     bild = Objekt::newStream(&pdf);
@@ -53,17 +87,13 @@ bool bildObjekt(QPDF& pdf, tiffseiten::Lesedatei& tif, Objekt& bild, QString* fe
     dict.replaceKey("/Type", Objekt::newName("/XObject"));
     dict.replaceKey("/Subtype", Objekt::newName("/Image"));
     if (info.IstEinstreifenG4()) {
-        const tmsize_t groesse = TIFFRawStripSize(tif.Handle(), 0);
-        auto daten = std::make_shared<Buffer>(std::size_t(std::max<tmsize_t>(groesse, 0)));
-        if (groesse <= 0 || TIFFReadRawStrip(tif.Handle(), 0, daten->getBuffer(), groesse) != groesse) {
+        if (TIFFRawStripSize(tif.Handle(), 0) <= 0) {
             *fehler = QStringLiteral("Eine Seite der TIFF-Datei kann nicht gelesen werden.");
             return false;
         }
-        if (info.fuellreihenfolge == FILLORDER_LSB2MSB) {
-            unsigned char* p = daten->getBuffer();
-            for (std::size_t i = 0; i < daten->getSize(); ++i)
-                p[i] = bitsUmkehren(p[i]);
-        }
+        bild = pdf.makeIndirectObject(bild);
+        dict = bild.getDict();
+        lieferant->Merken(bild.getObjGen(), seite, info.fuellreihenfolge == FILLORDER_LSB2MSB);
         dict.replaceKey("/Width", Objekt::newInteger(info.breite));
         dict.replaceKey("/Height", Objekt::newInteger(info.hoehe));
         dict.replaceKey("/BitsPerComponent", Objekt::newInteger(1));
@@ -74,7 +104,7 @@ bool bildObjekt(QPDF& pdf, tiffseiten::Lesedatei& tif, Objekt& bild, QString* fe
         parameter.replaceKey("/Rows", Objekt::newInteger(info.hoehe));
         // The code's white runs are the pixels of value 0: black where 0 means black.
         parameter.replaceKey("/BlackIs1", Objekt::newBool(info.photometrie == PHOTOMETRIC_MINISBLACK));
-        bild.replaceStreamData(daten, Objekt::newName("/CCITTFaxDecode"), parameter);
+        bild.replaceStreamData(lieferant, Objekt::newName("/CCITTFaxDecode"), parameter);
         return true;
     }
     const QImage pixel = tif.Lesen(fehler);
@@ -136,6 +166,10 @@ bool schreiben(QPDF& dokument, const QString& pdfPfad, QString* fehler)
     try {
         QPDFWriter schreiber(dokument);
         schreiber.setOutputFile(temp.constData(), datei, false);
+        // The images are stored as they are and the page contents are a line each: nothing to decode or
+        // compress.
+        schreiber.setDecodeLevel(qpdf_dl_none);
+        schreiber.setCompressStreams(false);
         schreiber.write();
     } catch (const std::exception& e) {
         nr = errno != 0 ? errno : EIO;
@@ -174,9 +208,10 @@ int IMG2PDF(const QString& tif, const QString& pdf, QString* fehler)
         auto dokument = QPDF::create();
         dokument->emptyPDF();
         QPDFPageDocumentHelper seiten(*dokument);
+        auto lieferant = std::make_shared<Streifenlieferant>(*quelle);
         for (int i = 0; i < quelle->Seitenzahl(); ++i) {
             Objekt bild;
-            if (!quelle->Seite(i) || !bildObjekt(*dokument, *quelle, bild, &text)) {
+            if (!quelle->Seite(i) || !bildObjekt(*dokument, *quelle, i, lieferant, bild, &text)) {
                 if (fehler)
                     *fehler = text.isEmpty() ? QStringLiteral("Seite %1 kann nicht gelesen werden.").arg(i + 1) : text;
                 return 1;
@@ -198,7 +233,6 @@ int IMG2PDF(const QString& tif, const QString& pdf, QString* fehler)
             seite.replaceKey("/Resources", mittel);
             seiten.addPage(QPDFPageObjectHelper(dokument->makeIndirectObject(seite)), false);
         }
-        quelle.reset();
         errno = 0;
         if (!schreiben(*dokument, pdf, &text)) {
             if (fehler)
