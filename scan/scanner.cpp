@@ -4,7 +4,11 @@
 #include "scan/tiffseiten.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
+
+#include <deque>
 
 QString StatusText(ScanStatus status)
 {
@@ -71,25 +75,69 @@ ScanStatus Scanlauf::Ausfuehren(const ScanEinstellungen& einstellungen, const QS
     QFile::remove(stapeldatei);
     QString schreibfehler;
     const QSize vorschau = Vorschaugroesse;
+    // The scanner reads the next page while the page before is compressed and written: a short queue between
+    // the two keeps the memory bounded.
+    struct Warteschlange
+    {
+        QMutex sperre;
+        QWaitCondition geaendert;
+        std::deque<std::pair<QImage, float>> seiten;
+        bool ende = false;
+        bool fehler = false;
+    } schlange;
+    constexpr std::size_t Tiefe = 3;
     const ScanStatus status = ImHintergrund([&] {
         tiffseiten::Schreibdatei stapel;
         if (!stapel.Anlegen(stapeldatei)) {
             schreibfehler = stapel.Fehler();
             return ScanStatus::Abgebrochen;
         }
-        const ScanStatus s = m_scanner.Scannen(
-            einstellungen,
-            [&](const QImage& bild, float dpi) {
-                if (!stapel.BildSchreiben(bild, dpi, dpi, tiffseiten::KompressionFuer(bild)) ||
+        QFuture<void> schreiber = QtConcurrent::run([&] {
+            for (;;) {
+                std::pair<QImage, float> seite;
+                {
+                    QMutexLocker lock(&schlange.sperre);
+                    while (schlange.seiten.empty() && !schlange.ende)
+                        schlange.geaendert.wait(&schlange.sperre);
+                    if (schlange.seiten.empty())
+                        return;
+                    seite = std::move(schlange.seiten.front());
+                    schlange.seiten.pop_front();
+                    schlange.geaendert.wakeAll();
+                }
+                const QImage& bild = seite.first;
+                if (!stapel.BildSchreiben(bild, seite.second, seite.second, tiffseiten::KompressionFuer(bild)) ||
                     !stapel.Zwischenspeichern()) {
+                    QMutexLocker lock(&schlange.sperre);
                     schreibfehler = stapel.Fehler();
-                    return false;
+                    schlange.fehler = true;
+                    schlange.seiten.clear();
+                    schlange.geaendert.wakeAll();
+                    return;
                 }
                 ++m_seiten;
                 emit SeiteFertig(m_seiten, tiffseiten::Verkleinern(bild, vorschau));
+            }
+        });
+        const ScanStatus s = m_scanner.Scannen(
+            einstellungen,
+            [&](const QImage& bild, float dpi) {
+                QMutexLocker lock(&schlange.sperre);
+                while (schlange.seiten.size() >= Tiefe && !schlange.fehler)
+                    schlange.geaendert.wait(&schlange.sperre);
+                if (schlange.fehler)
+                    return false;
+                schlange.seiten.emplace_back(bild, dpi);
+                schlange.geaendert.wakeAll();
                 return !m_abbrechen.load();
             },
             m_abbrechen);
+        {
+            QMutexLocker lock(&schlange.sperre);
+            schlange.ende = true;
+            schlange.geaendert.wakeAll();
+        }
+        schreiber.waitForFinished();
         if (!schreibfehler.isEmpty())
             stapel.Notabschluss();
         else if (m_seiten > 0)

@@ -120,6 +120,6 @@ private:
     Scanner& m_scanner;
     std::atomic<bool> m_abbrechen{false};
     bool m_laeuft = false;
-    int m_seiten = 0;
+    std::atomic<int> m_seiten{0};
     QString m_meldung;
 };

@@ -12,7 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <bit>
+#include <array>
 #include <set>
 #include <vector>
 
@@ -108,6 +108,17 @@ QSize zielgroesse(const SeitenInfo& info, QSize grenze)
     return ziel.expandedTo(QSize(1, 1));
 }
 
+quint32 bitzahl(quint8 b)
+{
+    static const auto tabelle = [] {
+        std::array<quint8, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[std::size_t(i)] = quint8((i & 1) + t[std::size_t(i / 2)]);
+        return t;
+    }();
+    return tabelle[b];
+}
+
 // Accumulates decoded rows into a smaller image by averaging boxes of source pixels.
 class Verkleinerer
 {
@@ -122,6 +133,7 @@ public:
             m_spalte[std::size_t(x)] = int(qint64(x) * ziel.width() / quellBreite);
             ++m_breite[std::size_t(m_spalte[std::size_t(x)])];
         }
+        m_zeilenschritt = std::max(1, quellHoehe / std::max(1, ziel.height() * 4));
     }
     // One bilevel source row, packed most significant bit first. Eight pixels falling into one target column
     // are counted at once; white bytes cost nothing.
@@ -131,6 +143,9 @@ public:
         if (zielZeile != m_aktuell)
             ausgeben();
         m_aktuell = zielZeile;
+        // A few rows per target row are enough for a view this much smaller.
+        if (y % m_zeilenschritt != 0)
+            return;
         const std::size_t breite = m_spalte.size();
         const std::size_t bytes = (breite + 7) / 8;
         for (std::size_t z = 0; z < m_breite.size(); ++z) {
@@ -145,7 +160,7 @@ public:
             if (schwarz == 0)
                 continue;
             if (m_spalte[x0] == m_spalte[std::min(x0 + 7, breite - 1)]) {
-                m_summe[std::size_t(m_spalte[x0])] -= 255u * quint32(std::popcount(schwarz));
+                m_summe[std::size_t(m_spalte[x0])] -= 255u * bitzahl(schwarz);
                 continue;
             }
             for (int b = 0; b < 8; ++b)
@@ -200,6 +215,7 @@ private:
     std::vector<quint32> m_summe;
     std::vector<quint32> m_anzahl;
     std::vector<quint32> m_breite; // source pixels per target column
+    int m_zeilenschritt = 1;       // bilevel rows: every n-th is counted
     QImage m_bild;
     int m_aktuell = -1;
 };
