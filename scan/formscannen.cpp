@@ -212,15 +212,14 @@ void TformScannen::werkzeugleisteBauen(QWidget* eltern)
     gruppe->addAction(einfuegen);
     anhaengen->setChecked(true);
     werkzeug("tbDeletePages", "Alle löschen", "Alle Seiten löschen", [this] { seiteLoeschen(true); });
-    QAction* loeschen = werkzeug("tbDeletePage", "Löschen", "Aktuelle Seite löschen", [this] { seiteLoeschen(false); });
-    loeschen->setShortcut(QKeySequence::Delete);
+    werkzeug("tbDeletePage", "Löschen", "Aktuelle Seite löschen", [this] { seiteLoeschen(false); });
     werkzeug("tbSeitentrennen", "Trennen", "Seiten mit Text-/Barcode trennen", [] {});
     leiste->addSeparator();
     QAction* rueck = werkzeug("tbRueckgaengig", "Rückgängig", "Rückgängig", [this] { rueckgaengig(false); });
     rueck->setShortcut(QKeySequence::Undo);
     QAction* wieder = werkzeug("tbWiederholen", "Wiederholen", "Wiederholen", [this] { rueckgaengig(true); });
     wieder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
-    for (QAction* a : {loeschen, rueck, wieder})
+    for (QAction* a : {rueck, wieder})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     rueck->setEnabled(false);
     wieder->setEnabled(false);
