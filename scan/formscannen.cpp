@@ -185,6 +185,8 @@ void TformScannen::werkzeugleisteBauen(QWidget* eltern)
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(QString::fromUtf8(hinweis));
         connect(a, &QAction::triggered, this, wirkung);
+        // The button carries the tool's name too, for whatever finds the window's controls by name.
+        leiste->widgetForAction(a)->setObjectName(a->objectName());
         m_werkzeuge.append(a);
         return a;
     };
