@@ -201,7 +201,11 @@ void TformScannen::werkzeugleisteBauen(QWidget* eltern)
     werkzeug("tb50Prozent", "50%", "Auf 50% zoomen", [this] { m_ansicht->SetZoom(50); });
     werkzeug("tb100Prozent", "100%", "Auf 100% zoomen", [this] { m_ansicht->SetZoom(100); });
     werkzeug("tbZoom", "Zoom", "Markieren und zoomen", [this] { m_ansicht->SetPanModus(false); });
-    leiste->addSeparator();
+    // The scanner and page tools in a second row: beside the assignment form one row does not hold them all.
+    leiste = new QToolBar(eltern);
+    leiste->setObjectName(QStringLiteral("ToolBar2"));
+    leiste->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    eltern->layout()->addWidget(leiste);
     werkzeug("ToolButton9", "Scanner", "Scanner auswählen", [this] { ScannerWaehlen(); });
     werkzeug("tbScan", "Scannen", "Scannen", [this] { Scannen(false); });
     werkzeug("tbEinstellScan", "Einstellen", "Scanner einstellen und scannen", [this] { Scannen(true); });

@@ -48,7 +48,11 @@ bool IstLeer(const QImage& seite, double dpi)
     const int x0 = rand, y0 = rand, x1 = grau.width() - rand, y1 = grau.height() - rand;
     if (x1 <= x0 || y1 <= y0)
         return true;
-    const int schwelle = papierhelligkeit(grau) - Tintenabstand;
+    const int papier = papierhelligkeit(grau);
+    // Dark all over (a black or inverted page) is not empty.
+    if (papier < 128)
+        return false;
+    const int schwelle = papier - Tintenabstand;
     const int spalten = (x1 - x0 + zelle - 1) / zelle;
     const int zeilen = (y1 - y0 + zelle - 1) / zelle;
     std::vector<quint8> tinte(std::size_t(spalten) * std::size_t(zeilen), 0);

@@ -28,6 +28,7 @@ private slots:
         QTest::addColumn<QImage>("seite");
         QTest::addColumn<bool>("leer");
         QTest::newRow("weiß") << blatt() << true;
+        QTest::newRow("schwarz") << blatt(0) << false;
         {
             QImage b = blatt();
             QRandomGenerator zufall(7);
