@@ -55,4 +55,3 @@ void Aufnahmefenster::FormShow()
         ZuOrd->SetZuordnungsTyp(static_cast<tZuordnungsTyp>(m_modus));
 }
 
-TformMailImport::TformMailImport(QWidget* parent) : Aufnahmefenster(QStringLiteral("Email Import"), ztEmail, parent) {}

@@ -34,7 +34,6 @@ ABLAVO_PLATZHALTER(TformSQLDirekt, "SQL Direkt")
 ABLAVO_PLATZHALTER(TformWordOCR, "")
 ABLAVO_PLATZHALTER(TformScanInfo, "Informationen zum Scannen mit Ablavo")
 ABLAVO_PLATZHALTER(TformHTTP_Test, "HTTP-Test")
-ABLAVO_PLATZHALTER(TformMailansehen, "Mail ansehen")
 ABLAVO_PLATZHALTER(TformMaklerportalTest, "Maklerportal-Test")
 ABLAVO_PLATZHALTER(TformMailkontoEinrichten, "Mailkonto einrichten")
 ABLAVO_PLATZHALTER(TformEMail, "Wenkar Serien-eMail")
@@ -64,12 +63,4 @@ public:
 private:
     QPointer<QWidget> m_panelMain;
     int m_modus;
-};
-
-// "Email Import": its assignment form's file list is the mail work list.
-class TformMailImport final : public Aufnahmefenster
-{
-    Q_OBJECT
-public:
-    explicit TformMailImport(QWidget* parent = nullptr);
 };
