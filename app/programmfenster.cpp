@@ -16,6 +16,7 @@
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"
 #include "pdf/formvolltextanalyse.h"
+#include "scan/formscannen.h"
 #include "settings/dm.h"
 #include "settings/formbelegarten.h"
 #include "settings/formbenutzer.h"

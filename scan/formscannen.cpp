@@ -1,6 +1,6 @@
 #include "scan/formscannen.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 #include "assignment/formzuordnung.h"
 #include "settings/dm.h"
 #include "settings/formbenutzer.h"

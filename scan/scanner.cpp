@@ -1,6 +1,6 @@
 #include "scan/scanner.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 #include "scan/tiffseiten.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "scan/seitenansicht.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 #include "scan/tiffseiten.h"
 
 #include <QLabel>
