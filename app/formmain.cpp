@@ -949,16 +949,22 @@ void TformMain::TestzustandSchreiben()
 
 void TformMain::AutomatischeUpdatepruefung()
 {
-    if (DM->iAutoUpdate)
-        onlineUpdate().Pruefen(false);
+    // In the background once the start is over: the user works meanwhile, and only an update is shown.
+    if (DM->iAutoUpdate && !OnlineUpdate::PruefAdresse().isEmpty())
+        QTimer::singleShot(AutomatischeUpdatepruefungNachMs, this, [this] { onlineUpdate().Pruefen(false); });
 }
 
 OnlineUpdate& TformMain::onlineUpdate()
 {
     if (!m_onlineUpdate) {
-        m_onlineUpdate = new OnlineUpdate(m_fenster->UpdateInfo(), this);
-        // The updater can swap the files only once this program has ended.
-        connect(&m_fenster->UpdateInfo(), &TformUpdateInfo::UpdaterGestartet, this, &QWidget::close);
+        m_onlineUpdate = new OnlineUpdate(
+            [this]() -> TformUpdateInfo& {
+                TformUpdateInfo& fenster = m_fenster->UpdateInfo();
+                // The updater can swap the files only once this program has ended.
+                connect(&fenster, &TformUpdateInfo::UpdaterGestartet, this, &QWidget::close, Qt::UniqueConnection);
+                return fenster;
+            },
+            this);
     }
     return *m_onlineUpdate;
 }

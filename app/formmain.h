@@ -143,6 +143,7 @@ private:
     int m_kommandozeilen = 0;
 #endif
     void AutomatischeUpdatepruefung();
+    static constexpr int AutomatischeUpdatepruefungNachMs = 3000;
     OnlineUpdate& onlineUpdate();
     void MailtabellenSicherstellen();
 

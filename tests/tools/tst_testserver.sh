@@ -16,10 +16,12 @@ dateien() {
   done
 }
 # The machine's own servers: those not started with a private root folder (tests start and stop theirs
-# meanwhile; a process whose environment cannot be read counts as the machine's).
+# meanwhile; a process gone or not readable for this user is passed over).
 server() {
+  local pid umgebung
   for pid in $(pgrep -x firebird; pgrep -x fbguard); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q '^FIREBIRD=' || echo "$pid"
+    umgebung=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ") || continue
+    grep -q '^FIREBIRD=' <<<"$umgebung" || echo "$pid"
   done | sort
 }
 port_von() { (source "$1/env"; echo "$ABLAVO_FB_PORT"); }
