@@ -20,7 +20,7 @@ dateien() {
 server() {
   local pid umgebung
   for pid in $(pgrep -x firebird; pgrep -x fbguard); do
-    umgebung=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ") || continue
+    umgebung=$( { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null) || continue
     grep -q '^FIREBIRD=' <<<"$umgebung" || echo "$pid"
   done | sort
 }
