@@ -12,6 +12,7 @@
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
+#include "assignment/sicheresschreiben.h"
 #include "calendar/formkalender2015.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formpdfimport.h"
@@ -139,6 +140,12 @@ public:
     void EigeneDateienUebernehmen() override { m_f.ZweiteInstanzGestartet(m_f.EigeneKommandozeile); }
     QString TirvoExpPfad() override { return formVerzeichnisseEinstellen->TirvoExpPfad(); }
     bool Anmeldedialog() override { return m_f.anmelden(); }
+    void EingangAufraeumen() override
+    {
+        const QString eingang = QDir::fromNativeSeparators(formVerzeichnisseEinstellen->TirvoExpPfad());
+        sicheresschreiben::Aufraeumen(eingang);
+        sicheresschreiben::Aufraeumen(eingang + QStringLiteral("/TIRVOXML"));
+    }
     QString Titel() override { return m_f.windowTitle(); }
     void TitelSetzen(const QString& titel) override { m_f.setWindowTitle(titel); }
     void EinstellButtonsAnwenden(bool zeigen) override
