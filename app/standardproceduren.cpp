@@ -4,6 +4,11 @@
 #include "platform/meldungen.h"
 #include "platform/shell.h"
 
+#ifdef Q_OS_WIN
+#include "platform/win32/dateiversion.h"
+#endif
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -212,6 +217,9 @@ QString DateiversionAusPE(QByteArrayView daten)
 
 QString GetDateiversion(const QString& FileName)
 {
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(win32::Dateiversion(QDir::toNativeSeparators(FileName).toStdWString()));
+#else
     QFile datei(FileName);
     if (!QFileInfo(FileName).isFile() || !datei.open(QIODevice::ReadOnly))
         return {};
@@ -225,6 +233,7 @@ QString GetDateiversion(const QString& FileName)
         return version;
     }
     return DateiversionAusPE(datei.readAll());
+#endif
 }
 
 qint64 GetTextFileSize(const QString& sFilename)

@@ -1,10 +1,9 @@
 #include "platform/dateisperre.h"
 
+#include <QDir>
 #include <QFile>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
+#ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,33 +19,16 @@ Dateisperre::~Dateisperre()
 
 bool Dateisperre::Belegen(const QString& pfad, QString* fehler)
 {
-    Freigeben();
-    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(pfad.utf16()), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (fehler)
-            *fehler = QStringLiteral("Die Sperrdatei %1 kann nicht geöffnet werden (Fehler %2).")
-                          .arg(pfad)
-                          .arg(GetLastError());
-        return false;
-    }
-    OVERLAPPED ov{};
-    m_warAllein = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov);
-    if (m_warAllein)
-        UnlockFileEx(h, 0, 1, 0, &ov);
-    // Windows cannot downgrade in place; the short gap only lets a racing start believe it is alone too.
-    LockFileEx(h, 0, 0, 1, 0, &ov);
-    m_handle = h;
-    return true;
+    const unsigned long code = win32::SperreBelegen(QDir::toNativeSeparators(pfad).toStdWString(), m_sperre);
+    m_warAllein = m_sperre.warAllein;
+    if (code != 0 && fehler)
+        *fehler = QStringLiteral("Die Sperrdatei %1 kann nicht geöffnet werden (Fehler %2).").arg(pfad).arg(code);
+    return code == 0;
 }
 
 void Dateisperre::Freigeben()
 {
-    if (m_handle) {
-        CloseHandle(static_cast<HANDLE>(m_handle));
-        m_handle = nullptr;
-    }
+    win32::SperreFreigeben(m_sperre);
 }
 
 #else

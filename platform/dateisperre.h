@@ -3,6 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#ifdef Q_OS_WIN
+#include "platform/win32/sperre.h"
+#endif
+
 // "In use" marker of a shared file: every running program holds a shared lock on the marker file for its whole
 // run; the first to arrive learns whether anyone else still holds it. The operating system drops the lock of a
 // process that ends, also of one that was killed, so no stale marker survives a crash.
@@ -23,7 +27,7 @@ public:
 
 private:
 #ifdef Q_OS_WIN
-    void* m_handle = nullptr;
+    win32::Sperre m_sperre;
 #else
     int m_fd = -1;
 #endif

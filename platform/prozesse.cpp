@@ -5,8 +5,7 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
-#include <psapi.h>
+#include "platform/win32/prozesse.h"
 #endif
 
 namespace prozesse {
@@ -84,6 +83,22 @@ QString WinePfadAufloesen(const QString& windowsPfad, const QString& winePrefix)
     return ohneGrossKlein(laufwerk, rest.split(QLatin1Char('/'), Qt::SkipEmptyParts));
 }
 
+#ifdef Q_OS_WIN
+
+QList<Prozess> Laufende(const QString&)
+{
+    QList<Prozess> liste;
+    for (const win32::Prozess& w : win32::LaufendeProzesse()) {
+        if (w.programmDatei.empty())
+            continue; // processes of other users and of the system
+        const QString datei = QDir::fromNativeSeparators(QString::fromStdWString(w.programmDatei));
+        liste.append(Prozess{static_cast<qint64>(w.pid), datei, datei, false});
+    }
+    return liste;
+}
+
+#else
+
 QList<Prozess> Laufende(const QString& procOrdner)
 {
     QList<Prozess> liste;
@@ -131,6 +146,8 @@ QList<Prozess> Laufende(const QString& procOrdner)
     return liste;
 }
 
+#endif
+
 std::optional<Prozess> Finden(const QStringList& namen, const QString& procOrdner)
 {
     const QList<Prozess> laufende = Laufende(procOrdner);
@@ -152,53 +169,12 @@ std::optional<Prozess> Finden(const QStringList& namen, const QString& procOrdne
 }
 
 #ifdef Q_OS_WIN
-namespace {
-struct FensterSuche
-{
-    std::wstring klasse;
-    std::wstring titel;
-    bool jederTitel = false;
-    HWND gefunden = nullptr;
-};
-
-BOOL CALLBACK fensterPruefen(HWND fenster, LPARAM daten)
-{
-    auto* suche = reinterpret_cast<FensterSuche*>(daten);
-    wchar_t klasse[256] = {};
-    wchar_t titel[512] = {};
-    GetClassNameW(fenster, klasse, 256);
-    GetWindowTextW(fenster, titel, 512);
-    if (std::wstring(klasse).find(suche->klasse) == std::wstring::npos)
-        return TRUE;
-    if (!suche->jederTitel && std::wstring(titel).find(suche->titel) == std::wstring::npos)
-        return TRUE;
-    suche->gefunden = fenster;
-    return FALSE;
-}
-} // namespace
-
 QString ProgrammDateiZuFenster(const QString& klasse, const QStringList& titelTeile)
 {
-    QList<FensterSuche> suchen;
-    if (titelTeile.isEmpty())
-        suchen.append(FensterSuche{klasse.toStdWString(), {}, true, nullptr});
+    std::vector<std::wstring> teile;
     for (const QString& t : titelTeile)
-        suchen.append(FensterSuche{klasse.toStdWString(), t.toStdWString(), false, nullptr});
-    for (FensterSuche& s : suchen) {
-        EnumWindows(fensterPruefen, reinterpret_cast<LPARAM>(&s));
-        if (!s.gefunden)
-            continue;
-        DWORD pid = 0;
-        GetWindowThreadProcessId(s.gefunden, &pid);
-        HANDLE prozess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-        if (!prozess)
-            return {};
-        wchar_t pfad[MAX_PATH * 4] = {};
-        const DWORD laenge = GetModuleFileNameExW(prozess, nullptr, pfad, MAX_PATH * 4);
-        CloseHandle(prozess);
-        return QString::fromWCharArray(pfad, static_cast<int>(laenge));
-    }
-    return {};
+        teile.push_back(t.toStdWString());
+    return QString::fromStdWString(win32::ProgrammDateiZuFenster(klasse.toStdWString(), teile));
 }
 #endif
 

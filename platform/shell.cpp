@@ -6,10 +6,7 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
-#include <objbase.h>
-#include <shlobj.h>
-#include <shobjidl.h>
-#include <windows.h>
+#include "platform/win32/verknuepfung.h"
 #endif
 
 namespace shell {
@@ -94,18 +91,13 @@ QString DesktopEintrag(const Verknuepfung& v)
 
 QString SpezialOrdner(int csidl)
 {
-    wchar_t pfad[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, pfad)))
-        return {};
-    return mitTrenner(QString::fromWCharArray(pfad));
+    const std::wstring ordner = win32::SpezialOrdner(csidl);
+    return ordner.empty() ? QString() : mitTrenner(QString::fromStdWString(ordner));
 }
 
 QString SendenAnOrdner()
 {
-    QString ordner = SpezialOrdner(CSIDL_SENDTO);
-    if (ordner.endsWith(QDir::separator()))
-        ordner.chop(1);
-    return ordner;
+    return QString::fromStdWString(win32::SendenAnOrdner());
 }
 
 QString VerknuepfungsDateiname()
@@ -115,31 +107,17 @@ QString VerknuepfungsDateiname()
 
 bool VerknuepfungErstellen(const QString& linkDatei, const Verknuepfung& v)
 {
-    const HRESULT init = CoInitialize(nullptr);
-    bool gespeichert = false;
-    IShellLinkW* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
-        QStringList teile;
-        for (const QString& a : v.argumente)
-            teile << (a.contains(u' ') ? u'"' + a + u'"' : a);
-        link->SetPath(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(v.ziel).utf16()));
-        link->SetDescription(reinterpret_cast<const wchar_t*>(v.beschreibung.utf16()));
-        link->SetWorkingDirectory(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(v.arbeitsordner).utf16()));
-        link->SetArguments(reinterpret_cast<const wchar_t*>(teile.join(u' ').utf16()));
-        if (!v.iconDatei.isEmpty() && v.iconIndex >= 0)
-            link->SetIconLocation(reinterpret_cast<const wchar_t*>(v.iconDatei.utf16()), v.iconIndex);
-        IPersistFile* datei = nullptr;
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&datei)))) {
-            gespeichert = SUCCEEDED(
-                datei->Save(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(linkDatei).utf16()), TRUE));
-            datei->Release();
-        }
-        link->Release();
-    }
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return gespeichert;
+    QStringList teile;
+    for (const QString& a : v.argumente)
+        teile << (a.contains(u' ') ? u'"' + a + u'"' : a);
+    win32::Verknuepfung link;
+    link.ziel = QDir::toNativeSeparators(v.ziel).toStdWString();
+    link.argumente = teile.join(u' ').toStdWString();
+    link.arbeitsordner = QDir::toNativeSeparators(v.arbeitsordner).toStdWString();
+    link.beschreibung = v.beschreibung.toStdWString();
+    link.iconDatei = v.iconDatei.toStdWString();
+    link.iconIndex = v.iconIndex;
+    return win32::VerknuepfungSchreiben(QDir::toNativeSeparators(linkDatei).toStdWString(), link) == 0;
 }
 
 #else

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace tirvo {
 
 namespace {
@@ -12,6 +14,11 @@ const QString& backslash()
 {
     static const QString b = QStringLiteral("\\");
     return b;
+}
+
+bool nurZiffern(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace
@@ -111,10 +118,12 @@ IniVerbindung IniVerbindungsdaten(const QStringList& zeilen, const QString& name
         if (schraeg >= 0) {
             server = v.pfad.left(schraeg);
             v.pfad.remove(0, schraeg + 1);
-            // host/port:path — a four-digit port before the drive letter
-            if (v.pfad.indexOf(QLatin1Char(':')) == 4) {
-                server += QLatin1Char('/') + v.pfad.left(4);
-                v.pfad.remove(0, 5);
+            // host/port:path — the port before the drive letter; TIRVO writes four digits, but a server may
+            // listen on any port, and a five-digit one must not end up in the path
+            const qsizetype doppelpunkt = v.pfad.indexOf(QLatin1Char(':'));
+            if (doppelpunkt == 4 || (doppelpunkt > 0 && doppelpunkt <= 5 && nurZiffern(v.pfad.left(doppelpunkt)))) {
+                server += QLatin1Char('/') + v.pfad.left(doppelpunkt);
+                v.pfad.remove(0, doppelpunkt + 1);
             }
         }
         if (!v.pfad.contains(QLatin1Char('\\')))

@@ -200,6 +200,11 @@ void TestStandardProceduren::dateiversionVonDateien()
     QCOMPARE(GetDateiversion(ordner.path()), QString());
     // A program file of this system is no Windows program file.
     QCOMPARE(GetDateiversion(QCoreApplication::applicationFilePath()), QString());
+    // A real Windows program from the cross compiler: the same answer as Windows' own reader gives under Wine.
+    const QString windowsProgramm =
+        qEnvironmentVariable("ABLAVO_BUILD_DIR") + QStringLiteral("/tests/win32/tst_win32.exe");
+    QVERIFY2(QFileInfo::exists(windowsProgramm), qPrintable(windowsProgramm));
+    QCOMPARE(GetDateiversion(windowsProgramm), QStringLiteral("3.7.10.42"));
 }
 
 void TestStandardProceduren::dateiversionUeberstehtKaputteDateien()
