@@ -599,11 +599,13 @@ void TformMain::DateienEinlesen(const QString& Pfad, bool MitUnterverzeichnissen
     connect(&anzeige, &QTimer::timeout, this,
             [&] { m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden ...").arg(gefunden.load())); });
     anzeige.start();
-    const QStringList dateien = ImHintergrund(
+    const hauptfenster::PdfFunde funde = ImHintergrund(
         [&] { return hauptfenster::PdfDateienSuchen(Pfad, MitUnterverzeichnissen, &gefunden); });
     anzeige.stop();
-    PDFArbeitsliste()->Hinzufuegen(dateien);
-    m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden").arg(dateien.size()));
+    PDFArbeitsliste()->Hinzufuegen(funde.pfade, funde.schluessel);
+    m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden").arg(funde.pfade.size()));
+    if (!funde.abgelehnt.isEmpty())
+        meldungen().Warnung(hauptfenster::NichtUebernommenMeldung(funde.abgelehnt));
 }
 
 void TformMain::btnEmlImportClick()
