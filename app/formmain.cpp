@@ -9,6 +9,7 @@
 #include "app/standardproceduren.h"
 #include "app/startablauf.h"
 #include "app/warten.h"
+#include "maintenance/sicherungsablauf.h"
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
@@ -212,6 +213,8 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
 
 TformMain::~TformMain()
 {
+    // The search tab's form goes first: its panel sits among this window's widgets.
+    delete ZuOrd;
     qApp->removeEventFilter(this);
     if (formMain == this)
         formMain = nullptr;
@@ -353,7 +356,8 @@ void TformMain::menueAufbauen()
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
     m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->formSQLBefehleTIRVO->exec(); });
     m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(m_fenster->formSQLDirekt.get()); });
-    m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"))->setEnabled(false);
+    m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"), this,
+                           [this] { ProgrammdateienSichernAblauf(ProgressBarBackup); });
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
                            [this] { FensterZeigen(m_fenster->formVolltextanalyse.get()); });
     m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(m_fenster->formHTTP_Test.get()); });
@@ -530,8 +534,8 @@ void TformMain::PDFImportZeigen(bool vonWerkzeugleiste)
     TformZuordnung* zuOrd = m_fenster->PDFImportZuOrd;
     inTabSetzen(tsPDFImport, pdf->panelMain());
     tabZeigen(tsPDFImport);
-    zuOrd->SetZuordnungsTyp(zuOrd->Dateiliste->Anzahl() <= 1 ? ztEinzelPDF : ztPDF);
-    zuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
+    zuOrd->SetZuordnungsTyp(zuOrd->Dateiliste()->Anzahl() <= 1 ? ztEinzelPDF : ztPDF);
+    zuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
     if (vonWerkzeugleiste && !m_pdfMenueEingefuegt) {
         // "Reader auswählen" joins the first group, before "Hilfe", and stays.
         menuBar()->insertMenu(m_mnuHilfe->menuAction(), pdf->menuReaderAuswaehlen());
@@ -546,7 +550,7 @@ void TformMain::MailImportZeigen1Click()
     tabZeigen(tsMailimport);
     TformMailImport* mail = m_fenster->formMailImport.get();
     inTabSetzen(tsMailimport, mail->panelMain());
-    mail->ZuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
+    mail->ZuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
     mail->FormShow();
     ReCalculateButtonPositions();
 }
@@ -557,7 +561,7 @@ void TformMain::ScanZeigen()
     TformScannen* scan = m_fenster->formScannen.get();
     inTabSetzen(tsScan, scan->panelMain());
     if (scan->ZuOrd)
-        scan->ZuOrd->cbMaskeLeeren->setChecked(formBenutzer->MaskeLeeren());
+        scan->ZuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
     scan->FormShow();
     ReCalculateButtonPositions();
 }
@@ -654,6 +658,11 @@ void TformMain::kommandozeileUebernehmen(const Kommandozeile& kommandozeile)
 
 // --- menu -------------------------------------------------------------------------------------------------------
 
+QString TformMain::TirvoExpPfad()
+{
+    return formVerzeichnisseEinstellen->TirvoExpPfad();
+}
+
 bool TformMain::EinstellungsbuttonsZeigen() const
 {
     return m_actEinstellungsbuttons->isChecked();
@@ -747,7 +756,7 @@ void TformMain::HilfeInhalt()
 namespace {
 
 // An assignment form's requests end here and in the windows it opens: help, the user's "Maske leeren", the
-// document types and target directories windows, the program's calendar and the user's inbox.
+// document types and target directories windows, the program's calendar.
 void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnung* form)
 {
     if (!form)
@@ -764,8 +773,7 @@ void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnu
         fenster->formVerzeichnisseEinstellen->exec();
         form->ZielverzeichnisRegel();
     });
-    form->Kalender = fenster->formKalender2015.get();
-    form->TirvoExpPfadLesen = [fenster] { return fenster->formVerzeichnisseEinstellen->TirvoExpPfad(); };
+    form->SetKalender(fenster->formKalender2015.get());
 }
 
 } // namespace
@@ -780,12 +788,12 @@ void TformMain::FensterVerbinden(Programmfenster* fenster)
 
 Dateiliste* TformMain::PDFArbeitsliste() const
 {
-    return m_fenster->PDFImportZuOrd->Dateiliste;
+    return m_fenster->PDFImportZuOrd->Dateiliste();
 }
 
 Dateiliste* TformMain::MailArbeitsliste() const
 {
-    return m_fenster->formMailImport->ZuOrd->Dateiliste;
+    return m_fenster->formMailImport->ZuOrd->Dateiliste();
 }
 
 void TformMain::ZuordnungsformenEinstellButtons(bool zeigen)
@@ -799,11 +807,11 @@ void TformMain::ZuordnungsformenEinstellButtons(bool zeigen)
 void TformMain::SuchformErzeugen()
 {
     if (!ZuOrd) {
-        ZuOrd = new TformZuordnung(this);
+        ZuOrd = new TformZuordnung(*this, *DM, this);
         ZuOrd->hide();
-        ZuOrd->panelZuordnung->setParent(panelZuordnungsbereich);
-        panelZuordnungsbereich->layout()->addWidget(ZuOrd->panelZuordnung);
-        ZuOrd->panelZuordnung->show();
+        ZuOrd->panelZuordnung()->setParent(panelZuordnungsbereich);
+        panelZuordnungsbereich->layout()->addWidget(ZuOrd->panelZuordnung());
+        ZuOrd->panelZuordnung()->show();
         zuordnungVerbinden(this, m_fenster, ZuOrd);
     }
     ZuOrd->SetZuordnungsTyp(ztSuchen);

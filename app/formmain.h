@@ -2,6 +2,7 @@
 
 #include "app/hauptfenster.h"
 #include "app/startparameter.h"
+#include "assignment/zuordnungshost.h"
 #include "assignment/zuordnungsregeln.h"
 
 #include <QAbstractButton>
@@ -42,8 +43,8 @@ private:
 };
 
 // The frame of the program: the intake tool bar, the four tabs with the hosted panels, the main menu and the
-// start-up sequence.
-class TformMain final : public QMainWindow
+// start-up sequence. It hosts the search tab's assignment form, which shows no documents.
+class TformMain final : public QMainWindow, public Zuordnungshost
 {
     Q_OBJECT
 public:
@@ -87,6 +88,14 @@ public:
     QTabWidget* PageControlMain() const { return m_pageControl; }
     QMenu* Masterfunktionen() const { return m_mnuMaster; }
     bool EinstellungsbuttonsZeigen() const;
+
+    // The search tab's form shows no documents and hands nothing over.
+    void DateiZeigen(const QString&) override {}
+    void DateiVerbergen() override {}
+    bool VorBelegzuordnung(QString&) override { return false; }
+    void KfzKzSuchen() override {}
+    void NachBelegzuordnung() override {}
+    QString TirvoExpPfad() override;
 
 protected:
     void showEvent(QShowEvent* ereignis) override;

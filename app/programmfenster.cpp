@@ -35,21 +35,23 @@ Programmfenster::Programmfenster() = default;
 bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fehler)
 {
     Fenster = this;
+    // The data module object exists from the start (the hosted forms keep a reference to it); it opens the
+    // settings database only at its place in the order below.
+    DM = std::make_unique<TDM>();
+    ::DM = DM.get();
     formMain = std::make_unique<TformMain>();
     ::formMain = formMain.get();
     QWidget* haupt = formMain.get();
     formCheckFoxit();
     formPDFViewerFoxit = std::make_unique<TformPDFViewerFoxit>();
     formPDFImport = std::make_unique<TformPDFImport>();
-    PDFImportZuOrd = new TformZuordnung(formPDFImport.get());
-    PDFImportVerbinden();
+    PDFImportZuOrd = new TformZuordnung(*formPDFImport, *DM, formPDFImport.get());
+    formPDFImport->ZuordnungEinbetten(PDFImportZuOrd);
     formTIRVOInfo = std::make_unique<TformTIRVOInfo>(haupt);
     AboutBox = std::make_unique<TAboutBox>(haupt);
     formTIRVOVerbindung = std::make_unique<TformTIRVOVerbindung>(haupt);
     ::formTIRVOVerbindung = formTIRVOVerbindung.get();
 
-    DM = std::make_unique<TDM>();
-    ::DM = DM.get();
     DM->ComputerdatenErmitteln();
     if (!DM->Erzeugen(programmParameter, fehler))
         return false;
@@ -90,6 +92,7 @@ bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fe
     formMailversand = std::make_unique<TformMailversand>(haupt);
     formBenutzer = std::make_unique<TformBenutzer>(haupt);
     ::formBenutzer = formBenutzer.get();
+    formPDFImport->SetAnmeldung(&formBenutzer->Stand());
     formMailImport = std::make_unique<TformMailImport>(haupt);
 
     formBenutzer->TirvoExpPfad = [] { return ::formVerzeichnisseEinstellen->TirvoExpPfad(); };
@@ -103,34 +106,6 @@ bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fe
     formMain->CheckTIRVOConn = [] { return ::formTIRVOVerbindung->CheckTIRVOConn(false); };
     formMain->FensterVerbinden(this);
     return true;
-}
-
-// The PDF import window's own assignment form: its file list is the PDF work list, its selection the document
-// the window shows; a plate found in the document's text lands on the form's plate page.
-void Programmfenster::PDFImportVerbinden()
-{
-    TformPDFImport* pdf = formPDFImport.get();
-    TformZuordnung* zuOrd = PDFImportZuOrd;
-    zuOrd->hide();
-    pdf->ZuordnungEinbetten(zuOrd->panelZuordnung);
-    zuOrd->VorBelegzuordnung = [pdf](QObject*) { return pdf->VorZuordnung(); };
-    zuOrd->DateiZeigen = [pdf, zuOrd](QObject*) { pdf->DateiZeigen(zuOrd->FileName); };
-    zuOrd->DateiVerbergen = [pdf](QObject*) { pdf->DateiVerbergen(); };
-    pdf->AutomatischKfzSuchen = [zuOrd] { return zuOrd->cbAutoKfzSuche->isChecked(); };
-    pdf->DateilisteChange = [zuOrd] { zuOrd->DateilisteChange(); };
-    QObject::connect(pdf, &TformPDFImport::KennzeichenGefunden, zuOrd, [zuOrd](const QString& kennzeichen) {
-        zuOrd->SeiteOeffnen(tSeite::spKfzKennzeichen);
-        zuOrd->editKfzKennzeichen->setText(kennzeichen);
-    });
-    QObject::connect(pdf, &TformPDFImport::ZuordnungZeigen, zuOrd, [pdf, zuOrd] {
-        zuOrd->gbKfz->show();
-        zuOrd->KfzKzSuchen = [pdf](QObject*) { pdf->KennzeichenSuchen(); };
-        zuOrd->FormShow();
-        zuOrd->SetZuordnungsTyp(zuOrd->Dateiliste->Anzahl() > 1 ? ztPDF : ztEinzelPDF);
-        if (zuOrd->Dateiliste->Anzahl() > 0)
-            zuOrd->Dateiliste->SetItemIndex(0);
-        zuOrd->DateilisteChange();
-    });
 }
 
 Programmfenster::~Programmfenster()

@@ -92,7 +92,6 @@ public:
     std::unique_ptr<TformMailImport> formMailImport;
 
 private:
-    void PDFImportVerbinden();
     void ruecksetzen();
 };
 

@@ -1,6 +1,7 @@
 #include "app/spaeterefenster.h"
 
 #include "assignment/formzuordnung.h"
+#include "settings/dm.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,7 +12,7 @@ Platzhalterfenster::Platzhalterfenster(const QString& titel, QWidget* parent) : 
 }
 
 Aufnahmefenster::Aufnahmefenster(const QString& titel, int modus, QWidget* parent)
-    : Platzhalterfenster(titel, parent), ZuOrd(modus < 0 ? nullptr : new TformZuordnung(this)), m_modus(modus)
+    : Platzhalterfenster(titel, parent), ZuOrd(modus < 0 ? nullptr : new TformZuordnung(*this, *DM, this)), m_modus(modus)
 {
     auto* fensterLayout = new QVBoxLayout(this);
     fensterLayout->setContentsMargins(0, 0, 0, 0);
@@ -22,8 +23,8 @@ Aufnahmefenster::Aufnahmefenster(const QString& titel, int modus, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
     if (ZuOrd) {
         ZuOrd->hide();
-        ZuOrd->panelZuordnung->setParent(m_panelMain);
-        layout->addWidget(ZuOrd->panelZuordnung);
+        ZuOrd->panelZuordnung()->setParent(m_panelMain);
+        layout->addWidget(ZuOrd->panelZuordnung());
     }
     auto* beschriftung = new QLabel(titel, m_panelMain);
     QFont fett = beschriftung->font();
@@ -35,6 +36,8 @@ Aufnahmefenster::Aufnahmefenster(const QString& titel, int modus, QWidget* paren
 
 Aufnahmefenster::~Aufnahmefenster()
 {
+    // The form goes first: its panel sits among this window's widgets.
+    delete ZuOrd;
     PanelZurueck();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assignment/zuordnungshost.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -42,8 +44,9 @@ ABLAVO_PLATZHALTER(TformMailversand, "Einstellungen für Mailversand an Vertrieb
 // An intake window of a later part: its panel panelMain goes onto a tab of the main window. With a mode it holds
 // the window's own assignment form, so its work list exists and keeps what the main window appends; without
 // one (modus < 0) the form is left to the part that builds the window, as nothing feeds it yet and a form costs
-// a noticeable part of the start.
-class Aufnahmefenster : public Platzhalterfenster
+// a noticeable part of the start. Until its part is built the window answers its form as a host with nothing to
+// show.
+class Aufnahmefenster : public Platzhalterfenster, public OhneZuordnungshost
 {
     Q_OBJECT
 public:

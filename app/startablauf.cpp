@@ -62,14 +62,24 @@ bool AutozuordnungSicherstellen(const QSqlDatabase& tirvo, const QDateTime& jetz
 
 void EinstellungstabellenAnlegen(TDM& dm, const QString& tirvoExpPfad)
 {
-    if (!dm.TabelleExistiert(QStringLiteral("dokumententypen"))) {
-        dm.Ausfuehren(QStringLiteral("Create Table dokumententypen (id AUTOINCREMENT CONSTRAINT PK_DokTyp PRIMARY KEY, "
-                                     "doktyp varchar(100)) "));
-        for (const char* typ : ErsteDokumententypen)
-            dm.Ausfuehren(QStringLiteral("insert into dokumententypen (doktyp) values (?)"), {QString::fromUtf8(typ)});
+    const QString dokumententypen = QStringLiteral("dokumententypen");
+    if (!dm.TabelleExistiert(dokumententypen)) {
+        dm.TabelleAnlegen(dokumententypen,
+                          {QStringLiteral("Create Table dokumententypen (id AUTOINCREMENT CONSTRAINT PK_DokTyp PRIMARY "
+                                          "KEY, doktyp varchar(100)) ")},
+                          [&] {
+                              for (const char* typ : ErsteDokumententypen)
+                                  dm.Ausfuehren(QStringLiteral("insert into dokumententypen (doktyp) values (?)"),
+                                                {QString::fromUtf8(typ)});
+                          });
+    } else {
+        dm.SpaltenErgaenzen(dokumententypen,
+                            {{"id", "AUTOINCREMENT CONSTRAINT PK_DokTyp PRIMARY KEY"}, {"doktyp", "varchar(100)"}});
     }
     if (!dm.TabelleExistiert(QStringLiteral("benutzer")))
         benutzer::TabelleMitErsterZeileAnlegen(dm, tirvoExpPfad);
+    else
+        benutzer::SpaltenSicherstellen(dm);
 }
 
 QString AngemeldetTitel(const QString& titel, const QString& loginName)
@@ -102,10 +112,15 @@ Ergebnis NachDemAnzeigen(StartUmgebung& umgebung, TDM& dm, Anmeldestand& anmeldu
     if (dm.MitDateinameGestartet)
         umgebung.EigeneDateienUebernehmen();
 
-    EinstellungstabellenAnlegen(dm, umgebung.TirvoExpPfad());
-
-    if (dm.AlleAusloggen)
-        anmeldung.AlleAusloggen();
+    // A table that cannot be made whole ends the start here rather than leaving a window that cannot log in.
+    try {
+        EinstellungstabellenAnlegen(dm, umgebung.TirvoExpPfad());
+        if (dm.AlleAusloggen)
+            anmeldung.AlleAusloggen();
+    } catch (const DatenbankFehler& e) {
+        meldungen().Fehler(e.Text());
+        return Ergebnis::EinstellungenFehlerhaft;
+    }
 
     if (!umgebung.Anmeldedialog())
         return Ergebnis::NichtAngemeldet;

@@ -32,7 +32,8 @@ bool VerbindungspruefungAus(const QStringList& parameter);
 // Returns whether a row was added. Throws DatenbankFehler.
 bool AutozuordnungSicherstellen(const QSqlDatabase& tirvo, const QDateTime& jetzt);
 
-// Creates dokumententypen and benutzer with their first rows when they are missing.
+// Creates dokumententypen and benutzer with their first rows when they are missing, and adds the columns an
+// existing one lacks. Throws DatenbankFehler naming the table that cannot be made whole.
 void EinstellungstabellenAnlegen(TDM& dm, const QString& tirvoExpPfad);
 
 // The caption after the login: the caption so far, " Angemeldet als " and the name.
@@ -66,10 +67,10 @@ public:
     virtual void SuchtabZeigen() = 0;
 };
 
-enum class Ergebnis { Angemeldet, KeineVerbindung, NichtAngemeldet };
+enum class Ergebnis { Angemeldet, KeineVerbindung, NichtAngemeldet, EinstellungenFehlerhaft };
 
-// The timer's steps in their order. On KeineVerbindung and NichtAngemeldet the caller ends the program (exit
-// code 0) without running anything more.
+// The timer's steps in their order. On any result but Angemeldet the caller ends the program (exit code 0)
+// without running anything more; EinstellungenFehlerhaft has shown the message naming the table.
 Ergebnis NachDemAnzeigen(StartUmgebung& umgebung, TDM& dm, Anmeldestand& anmeldung, const QStringList& parameter);
 
 } // namespace startablauf

@@ -3,7 +3,6 @@
 #ifdef ABLAVO_TEST_HOOKS
 
 #include "app/warten.h"
-#include "assignment/formzuordnung.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -34,39 +33,6 @@
 #include <functional>
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
-
-// The assignment form keeps its controls as members without object names; a test addresses them by the member
-// names. Names the form gives itself later win.
-void zuordnungBenennen()
-{
-    for (QWidget* w : QApplication::allWidgets()) {
-        auto* f = qobject_cast<TformZuordnung*>(w);
-        if (!f)
-            continue;
-        const std::pair<QWidget*, const char*> namen[] = {
-#define ABLAVO_NAME(m) {static_cast<QWidget*>(f->m), #m}
-            ABLAVO_NAME(editName), ABLAVO_NAME(editPLZ), ABLAVO_NAME(editOrt), ABLAVO_NAME(btnKundeSuchen),
-            ABLAVO_NAME(cbVertraegeZeigen), ABLAVO_NAME(editVertragsnummer), ABLAVO_NAME(cboxVertragStatus),
-            ABLAVO_NAME(editKfzKennzeichen), ABLAVO_NAME(editGesellschaft), ABLAVO_NAME(editSchadenKunde),
-            ABLAVO_NAME(editSNR), ABLAVO_NAME(editSNRI), ABLAVO_NAME(btnSchadenSuchen), ABLAVO_NAME(editVoNr),
-            ABLAVO_NAME(editBetreff), ABLAVO_NAME(editVSNr), ABLAVO_NAME(btnVorgangSuchen),
-            ABLAVO_NAME(lblVertragStatus), ABLAVO_NAME(lblKfzStatus), ABLAVO_NAME(lblGesellStatus),
-            ABLAVO_NAME(cboxBelegart), ABLAVO_NAME(cboxDokTyp), ABLAVO_NAME(editBelegdatum),
-            ABLAVO_NAME(editDateiname), ABLAVO_NAME(cbOriginalDateiname), ABLAVO_NAME(rbKunde),
-            ABLAVO_NAME(rbVertrag), ABLAVO_NAME(rbXML), ABLAVO_NAME(rbXMLTermin), ABLAVO_NAME(rbVerzeichnis),
-            ABLAVO_NAME(cbQuelldateiLoeschen), ABLAVO_NAME(cbEmailSenden), ABLAVO_NAME(cbMaskeLeeren),
-            ABLAVO_NAME(cbAutoKfzSuche), ABLAVO_NAME(gbKfz), ABLAVO_NAME(btnUebergeben),
-            ABLAVO_NAME(btnAuslassen), ABLAVO_NAME(btnLoeschen), ABLAVO_NAME(lbDateien), ABLAVO_NAME(pcSeiten),
-            ABLAVO_NAME(cboxZielverzeichnis), ABLAVO_NAME(cboxZugriff), ABLAVO_NAME(gbTermin),
-#undef ABLAVO_NAME
-        };
-        for (const auto& [widget, name] : namen)
-            if (widget && widget->objectName().isEmpty())
-                widget->setObjectName(s(name));
-    }
-}
 
 bool passt(const QObject* o, const QString& name)
 {
@@ -259,7 +225,6 @@ void Teststeuerung::abarbeiten()
 
 QJsonObject Teststeuerung::ausfuehren(const QJsonObject& b)
 {
-    zuordnungBenennen();
     const QString cmd = b.value(QLatin1String("cmd")).toString();
     QJsonObject ok{{QStringLiteral("ok"), true}};
     auto fehlerAntwort = [](const QString& text) {

@@ -9,7 +9,7 @@ QString DateinameEinstellung::DateinameAufbau()
 {
     // An empty scheme is not cached: it is read again next time, as the row may have been filled meanwhile.
     if (m_aufbau.isEmpty()) {
-        QSqlQuery q = DM->Abfrage(QStringLiteral("select * from einstellungen "));
+        QSqlQuery q = m_dm.Abfrage(QStringLiteral("select * from einstellungen "));
         if (q.next())
             m_aufbau = q.record().value(QStringLiteral("Dateiname")).toString();
     }
@@ -25,11 +25,11 @@ void DateinameEinstellung::SetDateinameAufbau(const QString& aufbau)
 bool DateinameEinstellung::MitBelegdatum()
 {
     if (!m_mitBelegdatum) {
-        if (DM->SpalteExistiert(QStringLiteral("einstellungen"), QStringLiteral("MitBeldat"))) {
-            QSqlQuery q = DM->Abfrage(QStringLiteral("select * from einstellungen "));
+        if (m_dm.SpalteExistiert(QStringLiteral("einstellungen"), QStringLiteral("MitBeldat"))) {
+            QSqlQuery q = m_dm.Abfrage(QStringLiteral("select * from einstellungen "));
             m_mitBelegdatum = q.next() && q.record().value(QStringLiteral("MitBeldat")).toInt() == 1;
         } else {
-            DM->Ausfuehren(QStringLiteral("alter table einstellungen add MitBeldat int "));
+            m_dm.Ausfuehren(QStringLiteral("alter table einstellungen add MitBeldat int "));
             zeileSetzen(QStringLiteral("MitBeldat"), 1);
             m_mitBelegdatum = true;
         }
@@ -52,10 +52,10 @@ void DateinameEinstellung::Vergessen()
 void DateinameEinstellung::zeileSetzen(const QString& spalte, const QVariant& wert)
 {
     // The row comes with the database; should it be missing, writing creates it rather than losing the value.
-    QSqlQuery q = DM->Abfrage(QStringLiteral("select count(*) from einstellungen"));
+    QSqlQuery q = m_dm.Abfrage(QStringLiteral("select count(*) from einstellungen"));
     const bool vorhanden = q.next() && q.value(0).toInt() > 0;
     if (vorhanden)
-        DM->Ausfuehren(QStringLiteral("update einstellungen set %1 = ?").arg(spalte), {wert});
+        m_dm.Ausfuehren(QStringLiteral("update einstellungen set %1 = ?").arg(spalte), {wert});
     else
-        DM->Ausfuehren(QStringLiteral("insert into einstellungen (%1) values (?)").arg(spalte), {wert});
+        m_dm.Ausfuehren(QStringLiteral("insert into einstellungen (%1) values (?)").arg(spalte), {wert});
 }

@@ -1,5 +1,7 @@
 #include "assignment/formdateinameeinstellung.h"
 
+#include "settings/dm.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +15,7 @@ constexpr int NameRolle = Qt::UserRole + 1;
 }
 
 TformDateinameEinstellung::TformDateinameEinstellung(DateinameEinstellung* einstellung, QWidget* parent)
-    : QDialog(parent), m_einstellung(einstellung ? einstellung : &m_eigene)
+    : QDialog(parent), m_eigene(*DM), m_einstellung(einstellung ? einstellung : &m_eigene)
 {
     setWindowTitle(QStringLiteral("Einstellung für die Bildung der TIRVO-Dateinamen"));
     auto* l = new QVBoxLayout(this);

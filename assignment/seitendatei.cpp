@@ -58,17 +58,17 @@ QString vorlage(const QString& inhalt, const QString& id)
     return ergebnis;
 }
 
-bool vertragsseite(UebergabeSeite s)
+bool vertragsseite(tSeite s)
 {
-    return s == UebergabeSeite::KundeVertrag || s == UebergabeSeite::Vertragsnummer
-        || s == UebergabeSeite::KfzKennzeichen;
+    return s == tSeite::spKundeVertrag || s == tSeite::spVertragsnummer
+        || s == tSeite::spKfzKennzeichen;
 }
 
 } // namespace
 
 QString KundenId(const Uebergabedaten& daten)
 {
-    if (daten.seite == UebergabeSeite::KundeVertrag)
+    if (daten.seite == tSeite::spKundeVertrag)
         return feld(daten.kunde, "TIRVOIDNR");
     return feld(daten.vertrag, "KEY");
 }
@@ -76,15 +76,15 @@ QString KundenId(const Uebergabedaten& daten)
 QString Datensatzzeilen(const Uebergabedaten& daten)
 {
     switch (daten.seite) {
-    case UebergabeSeite::Gesellschaft:
+    case tSeite::spGesellschaft:
         return QStringLiteral("TABLENAME=GESELL") + CRLF + QStringLiteral("TIRVOIDNR=") + feld(daten.gesellschaft, "TIRVOIDNR");
-    case UebergabeSeite::Schaden:
+    case tSeite::spSchaden:
         return QStringLiteral("TABLENAME=SCHADEN") + CRLF + QStringLiteral("TIRVOIDNR=") + feld(daten.schaden, "TIRVOIDNR");
-    case UebergabeSeite::Vorgang:
+    case tSeite::spVorgang:
         return QStringLiteral("VORGANGSNR=") + feld(daten.vorgang, "NUMMER");
-    case UebergabeSeite::KundeVertrag:
-    case UebergabeSeite::Vertragsnummer:
-    case UebergabeSeite::KfzKennzeichen:
+    case tSeite::spKundeVertrag:
+    case tSeite::spVertragsnummer:
+    case tSeite::spKfzKennzeichen:
         break;
     }
     Q_ASSERT(vertragsseite(daten.seite));

@@ -17,10 +17,10 @@ namespace {
 
 using sicheresschreiben::TempDatei;
 
-bool vertragsseite(UebergabeSeite s)
+bool vertragsseite(tSeite s)
 {
-    return s == UebergabeSeite::KundeVertrag || s == UebergabeSeite::Vertragsnummer
-        || s == UebergabeSeite::KfzKennzeichen;
+    return s == tSeite::spKundeVertrag || s == tSeite::spVertragsnummer
+        || s == tSeite::spKfzKennzeichen;
 }
 
 void rufe(const std::function<void()>& f)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assignment/dateiname.h"
+
 #include <QDate>
 #include <QSqlRecord>
 #include <QString>
@@ -11,9 +13,6 @@
 // Everything one hand-over into the TIRVO inbox needs from the assignment form. The form fills it from its
 // controls when "Datei an TIRVO übergeben" is pressed; `Uebergeben` does the rest and calls back into the form
 // through `UebergabeFenster` for what only the window can do.
-
-// The open page of the record search.
-enum class UebergabeSeite { KundeVertrag, Vertragsnummer, KfzKennzeichen, Gesellschaft, Schaden, Vorgang };
 
 // The assignment radio group on the three contract pages.
 enum class Zuordnungsart { Vertrag, Kunde };
@@ -49,7 +48,7 @@ struct Terminangaben
 struct Uebergabedaten
 {
     // Page and assignment.
-    UebergabeSeite seite = UebergabeSeite::KundeVertrag;
+    tSeite seite = tSeite::spKundeVertrag;
     Zuordnungsart zuordnung = Zuordnungsart::Vertrag;
     UebergabeZiel ziel = UebergabeZiel::Verzeichnis;
 

@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         return nutzung();
 
     Uebergabedaten vorlage;
-    vorlage.seite = UebergabeSeite::Vertragsnummer;
+    vorlage.seite = tSeite::spVertragsnummer;
     vorlage.zuordnung = Zuordnungsart::Vertrag;
     vorlage.vertrag = vertrag();
     vorlage.iniInhaltVertrag = QStringLiteral("TABLENAME=VERTRAG\r\nTIRVOIDNR=<@TIRVOIDNR@>");

@@ -1,5 +1,6 @@
 #include "pdf/formpdfimport.h"
 
+#include "assignment/formzuordnung.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/pdfbetrachter.h"
 #include "pdf/pdftext.h"
@@ -98,15 +99,30 @@ TformPDFImport::TformPDFImport(QWidget* parent) : QWidget(parent)
 
 TformPDFImport::~TformPDFImport()
 {
+    // The form goes first: its panel sits among this window's widgets.
+    delete m_zuOrd;
     if (m_betrachter)
         m_betrachter->CloseFile();
 }
 
-void TformPDFImport::ZuordnungEinbetten(QWidget* panelZuordnung)
+void TformPDFImport::ZuordnungEinbetten(TformZuordnung* zuOrd)
 {
-    panelZuordnung->setParent(m_panelZuordnung);
-    m_panelZuordnung->layout()->addWidget(panelZuordnung);
-    panelZuordnung->show();
+    m_zuOrd = zuOrd;
+    zuOrd->hide();
+    QWidget* panel = zuOrd->panelZuordnung();
+    panel->setParent(m_panelZuordnung);
+    m_panelZuordnung->layout()->addWidget(panel);
+    panel->show();
+    connect(this, &TformPDFImport::KennzeichenGefunden, zuOrd, &TformZuordnung::KennzeichenEintragen);
+    connect(this, &TformPDFImport::ZuordnungZeigen, zuOrd, [zuOrd] {
+        zuOrd->KfzGruppeZeigen(true);
+        zuOrd->FormShow();
+        Dateiliste* liste = zuOrd->Dateiliste();
+        zuOrd->SetZuordnungsTyp(liste->Anzahl() > 1 ? ztPDF : ztEinzelPDF);
+        if (liste->Anzahl() > 0)
+            liste->SetItemIndex(0);
+        zuOrd->DateilisteChange();
+    });
 }
 
 void TformPDFImport::viewerErzeugen()
@@ -160,7 +176,7 @@ void TformPDFImport::DateiZeigen(const QString& FileName)
                                   .arg(QDir::toNativeSeparators(FileName)));
         QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
     }
-    if (!AutomatischKfzSuchen || AutomatischKfzSuchen())
+    if (!m_zuOrd || m_zuOrd->AutomatischKfzSuchen())
         m_timer1->start();
     QCoreApplication::processEvents();
 }
@@ -174,6 +190,11 @@ void TformPDFImport::DateiVerbergen()
     }
     m_lblBrowser->clear();
     QCoreApplication::processEvents();
+}
+
+bool TformPDFImport::VorBelegzuordnung(QString&)
+{
+    return VorZuordnung();
 }
 
 bool TformPDFImport::VorZuordnung()
@@ -211,8 +232,8 @@ void TformPDFImport::readerUmschalten()
         return;
     }
     integriertZeigen(!warIntegriert);
-    if (DateilisteChange)
-        DateilisteChange();
+    if (m_zuOrd)
+        m_zuOrd->DateilisteChange();
     else if (!m_fileName.isEmpty())
         DateiZeigen(m_fileName);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "assignment/zuordnungshost.h"
+
 #include <QString>
 #include <QWidget>
-
-#include <functional>
 
 class PdfBetrachter;
 class PdfWerkzeuge;
@@ -11,10 +11,11 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class TformZuordnung;
 
 // The window of the tab "PDF-Import": the PDF work list's document beside its assignment form. The main window
 // takes panelMain into its tab and merges menuReaderAuswaehlen into its menu bar while the tab is in use.
-class TformPDFImport final : public QWidget
+class TformPDFImport final : public QWidget, public Zuordnungshost
 {
     Q_OBJECT
 public:
@@ -23,17 +24,16 @@ public:
 
     QWidget* panelMain() const { return m_panelMain; }
     QMenu* menuReaderAuswaehlen() const { return m_menuReader; }
-    // The assignment form's panel, placed beside the document view.
-    void ZuordnungEinbetten(QWidget* panelZuordnung);
+    // The window's assignment form (made with this window as its host): its panel goes beside the document
+    // view, its file list is the PDF work list, its "In neuen Dateien automatisch nach Kfz-Kennz. suchen" decides
+    // the plate search, and a plate found lands on its plate page.
+    void ZuordnungEinbetten(TformZuordnung* zuOrd);
+    TformZuordnung* ZuOrd() const { return m_zuOrd; }
+    // The logged-in user, whose inbox the hand-over uses.
+    void SetAnmeldung(const Anmeldestand* anmeldung) { m_anmeldung = anmeldung; }
 
-    // What the window needs from its assignment form, set by whoever creates the form: its option "In neuen
-    // Dateien automatisch nach Kfz-Kennz. suchen", and its DateilisteChange (the reader switch shows the selected
-    // document again through it; without it the displayed file is shown again directly).
-    std::function<bool()> AutomatischKfzSuchen;
-    std::function<void()> DateilisteChange;
-
-    // The show routine, after the main window has filled the work list. Emits ZuordnungZeigen at its end
-    // unless it stopped early.
+    // The show routine, after the main window has filled the work list. Its last step shows the assignment
+    // form (ZuordnungZeigen) unless it stopped early.
     void FormShow();
 
     // The stand-alone check of the viewer: the integrated one exists and is the chosen reader.
@@ -48,9 +48,15 @@ public:
     // The first plate in the PDF's text (empty if none); a plate found is announced by KennzeichenGefunden.
     QString KfzKennzeichenInTextPDFSuchen(const QString& Dateiname);
 
+    // The assignment form's host.
+    void DateiZeigen(const QString& FileName) override;
+    void DateiVerbergen() override;
+    bool VorBelegzuordnung(QString& fileName) override;
+    void KfzKzSuchen() override { KennzeichenSuchen(); }
+    void NachBelegzuordnung() override {}
+    QString TirvoExpPfad() override { return TirvoExpPfadFuer(m_anmeldung); }
+
 public slots:
-    void DateiZeigen(const QString& FileName);
-    void DateiVerbergen();
     // Before the hand-over: no viewer may hold the file open. Never cancels.
     bool VorZuordnung();
     // The assignment form's plate search (its event KfzKzSuchen) and the timer's.
@@ -58,8 +64,8 @@ public slots:
 
 signals:
     void KennzeichenGefunden(const QString& kennzeichen);
-    // Step 3 of the show routine belongs to the assignment form: plate search group visible, its show routine,
-    // its mode (ztPDF for more than one work list entry, else ztEinzelPDF), entry 0 selected, DateilisteChange.
+    // Step 3 of the show routine, the assignment form's: plate search group visible, its show routine, its mode
+    // (ztPDF for more than one work list entry, else ztEinzelPDF), entry 0 selected, DateilisteChange.
     void ZuordnungZeigen();
 
 private:
@@ -82,4 +88,6 @@ private:
     QTimer* m_timer1 = nullptr;
     QString m_fileName;
     bool m_integriert = true;
+    TformZuordnung* m_zuOrd = nullptr;
+    const Anmeldestand* m_anmeldung = nullptr;
 };

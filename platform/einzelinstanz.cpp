@@ -196,6 +196,17 @@ bool ZweiteInstanz::empfaengerVorhanden() const
 #endif
 }
 
+bool ZweiteInstanz::Antwortet(int fristMs) const
+{
+    if (!empfaengerVorhanden())
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    const bool verbunden = probe.waitForConnected(fristMs);
+    probe.abort();
+    return verbunden;
+}
+
 ZweiteInstanz::Start ZweiteInstanz::uebergeben(const QStringList& argumente)
 {
     // Without a receiver this is the first instance; it needs no socket before its application object exists.

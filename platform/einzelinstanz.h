@@ -58,6 +58,9 @@ public:
     // Throws EinzelinstanzFehler when the receiver cannot be opened.
     void Bereitstellen();
 
+    // Whether a first instance of this name runs and takes connections (the updater waits for its end).
+    bool Antwortet(int fristMs = 500) const;
+
     // The command line received last (rcvStr, rcvValue) with its exact arguments and the sender's folder.
     QString rcvStr() const { return m_rcvStr; }
     int rcvValue() const { return m_rcvValue; }

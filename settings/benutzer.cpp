@@ -64,12 +64,27 @@ bool SpeichernErlaubt(TDM& dm, const QString& name, const QVariant& eigeneId)
 
 void TabelleMitErsterZeileAnlegen(TDM& dm, const QString& tirvoExpPfad)
 {
-    dm.Ausfuehren(QStringLiteral("Create Table benutzer (id AUTOINCREMENT CONSTRAINT PK_benutzer PRIMARY KEY,  "
-                                 "benutzername varchar(100),  expverz varchar(255),  lastlogin varchar(50),  "
-                                 "eingeloggt int, pcid varchar(255),  userverz varchar(255) ) "));
-    dm.Ausfuehren(QStringLiteral("insert into benutzer (benutzername, expverz, eingeloggt, pcid, userverz) "
-                                 "values (?, ?, 0, ?, ?)"),
-                  {QStringLiteral("Benutzer %1").arg(1), tirvoExpPfad, QString(), QStringLiteral("benutzer%1").arg(1)});
+    dm.TabelleAnlegen(QStringLiteral("benutzer"),
+                      {QStringLiteral("Create Table benutzer (id AUTOINCREMENT CONSTRAINT PK_benutzer PRIMARY KEY,  "
+                                      "benutzername varchar(100),  expverz varchar(255),  lastlogin varchar(50),  "
+                                      "eingeloggt int, pcid varchar(255),  userverz varchar(255) ) ")},
+                      [&] {
+                          dm.Ausfuehren(QStringLiteral("insert into benutzer (benutzername, expverz, eingeloggt, "
+                                                       "pcid, userverz) values (?, ?, 0, ?, ?)"),
+                                        {QStringLiteral("Benutzer %1").arg(1), tirvoExpPfad, QString(),
+                                         QStringLiteral("benutzer%1").arg(1)});
+                      });
+}
+
+void SpaltenSicherstellen(TDM& dm)
+{
+    dm.SpaltenErgaenzen(QStringLiteral("benutzer"), {{"id", "AUTOINCREMENT CONSTRAINT PK_benutzer PRIMARY KEY"},
+                                                     {"benutzername", "varchar(100)"},
+                                                     {"expverz", "varchar(255)"},
+                                                     {"lastlogin", "varchar(50)"},
+                                                     {"eingeloggt", "int"},
+                                                     {"pcid", "varchar(255)"},
+                                                     {"userverz", "varchar(255)"}});
 }
 
 QString TirvoVerzeichnis(const QString& dmsDir)

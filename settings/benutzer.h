@@ -28,6 +28,8 @@ bool SpeichernErlaubt(TDM& dm, const QString& name, const QVariant& eigeneId);
 
 // The first row written when the table is created at start.
 void TabelleMitErsterZeileAnlegen(TDM& dm, const QString& tirvoExpPfad);
+// An older or damaged table gets the columns it lacks; throws DatenbankFehler naming the table when it cannot.
+void SpaltenSicherstellen(TDM& dm);
 
 // Brings the rows in line with the TIRVO users (table "USER"): missing names are appended, inbox directories that
 // differ (letter case aside) are rewritten. Returns the number of rows written. Throws DatenbankFehler.

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -17,7 +18,9 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 
 TDM* DM = nullptr;
 
@@ -32,14 +35,29 @@ constexpr auto ConnStrVorlage =
 
 constexpr auto AnfangsSchema = "<@TZ_@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datum@>";
 
-const char* const InstallierteTabellen[] = {
-    "create table belegarten (Belegart varchar(255))",
-    "create table einstellungen (Dateiname memo, MitBeldat int, SelectKunde memo, SelectVertrag memo, "
-    "SelectKFZVertrag memo, IniInhaltVertrag memo, IniInhaltKunde memo)",
-    "create table tirvoconn (ServerIP varchar(255), ServerDBPfad varchar(255))",
-    "create table pcs (pcid varchar(255), PCName varchar(255), psum int, LastLogin varchar(50))",
-    "create table tkfzkennzeichen (kennz varchar(4), kennzfalsch varchar(5))",
-    "create index ixtkennzf on tkfzkennzeichen(kennzfalsch)",
+// The tables installed with the database, with the columns the program relies on (Jet SQL types).
+struct InstallierteTabelle
+{
+    const char* name;
+    std::initializer_list<Spalte> spalten;
+    const char* index;
+};
+const InstallierteTabelle InstallierteTabellen[] = {
+    {"belegarten", {{"Belegart", "varchar(255)"}}, nullptr},
+    {"einstellungen",
+     {{"Dateiname", "memo"},
+      {"MitBeldat", "int"},
+      {"SelectKunde", "memo"},
+      {"SelectVertrag", "memo"},
+      {"SelectKFZVertrag", "memo"},
+      {"IniInhaltVertrag", "memo"},
+      {"IniInhaltKunde", "memo"}},
+     nullptr},
+    {"tirvoconn", {{"ServerIP", "varchar(255)"}, {"ServerDBPfad", "varchar(255)"}}, nullptr},
+    {"pcs", {{"pcid", "varchar(255)"}, {"PCName", "varchar(255)"}, {"psum", "int"}, {"LastLogin", "varchar(50)"}}, nullptr},
+    {"tkfzkennzeichen",
+     {{"kennz", "varchar(4)"}, {"kennzfalsch", "varchar(5)"}},
+     "create index ixtkennzf on tkfzkennzeichen(kennzfalsch)"},
 };
 
 const char* const AnfangsBelegarten[] = {"Antrag",  "Police",        "Nachtrag",  "Rechnung",
@@ -52,17 +70,28 @@ QString zeitText(const QDateTime& t)
 
 std::atomic<int> verbindungsZaehler{0};
 
-DatenbankFehler statementFehler(const QSqlQuery& q, const QString& sql)
-{
-    return DatenbankFehler(
-        QStringLiteral("Fehler in der Einstellungsdatenbank:\n%1\n\n%2").arg(q.lastError().text(), sql.trimmed()));
-}
+// How long a statement waits for a lock another program holds on the settings database before it gives up.
+constexpr int SperrFristMs = 10000;
+// A count that meets concurrent counts (busy workstations, update conflicts on a server) goes again, but not for
+// ever: a few lock waits at most.
+constexpr int ZaehlVersuche = 50;
+constexpr int ZaehlFristMs = 3 * SperrFristMs;
 
 bool sperrFehler(const QSqlError& e)
 {
     static const QRegularExpression muster(QStringLiteral("deadlock|conflict|lock|busy"),
                                            QRegularExpression::CaseInsensitiveOption);
     return muster.match(e.text()).hasMatch();
+}
+
+DatenbankFehler statementFehler(const QSqlQuery& q, const QString& sql, const QString& datenbank)
+{
+    if (sperrFehler(q.lastError()))
+        return DatenbankFehler(QStringLiteral("Die Einstellungsdatenbank %1 ist von einem anderen Programm gesperrt. "
+                                              "Bitte versuchen Sie es in einigen Augenblicken noch einmal.\n\n%2")
+                                   .arg(datenbank, q.lastError().text()));
+    return DatenbankFehler(
+        QStringLiteral("Fehler in der Einstellungsdatenbank:\n%1\n\n%2").arg(q.lastError().text(), sql.trimmed()));
 }
 
 } // namespace
@@ -108,18 +137,30 @@ bool TDM::Erzeugen(const QStringList& programmParameter, QString* fehler)
     m_ort = EinstellungsOrt::AusProgrammordner();
     ConnStr = QString::fromLatin1(ConnStrVorlage);
 
-    QString sperrFehlerText;
-    if (!m_sperre.Belegen(programmordner::Datei(QString::fromLatin1(SperrDatei)), &sperrFehlerText)) {
-        if (fehler)
-            *fehler = QStringLiteral("Der Programmordner %1 kann nicht beschrieben werden.\n%2")
-                          .arg(QDir::toNativeSeparators(programmordner::Pfad()), sperrFehlerText);
-        return false;
+    // Workstations that share a database server need not share a folder: there the server tells who else runs.
+    if (m_ort.backend == EinstellungsBackend::SQLite) {
+        QString sperrFehlerText;
+        if (!m_sperre.Belegen(programmordner::Datei(QString::fromLatin1(SperrDatei)), &sperrFehlerText)) {
+            if (fehler)
+                *fehler = QStringLiteral("Der Programmordner %1 kann nicht beschrieben werden.\n%2")
+                              .arg(QDir::toNativeSeparators(programmordner::Pfad()), sperrFehlerText);
+            return false;
+        }
+        AlleAusloggen = m_sperre.WarAllein();
     }
-    AlleAusloggen = m_sperre.WarAllein();
 
     ConnStr.replace(QStringLiteral("DBNAME"), QDir::toNativeSeparators(m_ort.datei));
     if (!verbinden(fehler))
         return false;
+    if (m_ort.backend == EinstellungsBackend::Firebird) {
+        try {
+            AlleAusloggen = AndereProgrammeAngemeldet() == 0;
+        } catch (const DatenbankFehler& e) {
+            if (fehler)
+                *fehler = e.Text();
+            return false;
+        }
+    }
 
     MitDateinameGestartet = false;
     for (const QString& p : programmParameter) {
@@ -153,7 +194,7 @@ bool TDM::verbinden(QString* fehler)
     if (m_ort.backend == EinstellungsBackend::SQLite) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_verbindungsName);
         db.setDatabaseName(m_ort.datei);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SperrFristMs));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_verbindungsName);
         db.setHostName(m_ort.server);
@@ -169,8 +210,13 @@ bool TDM::verbinden(QString* fehler)
         // Opening an SQLite file succeeds even when it is no database; the first statement tells.
         if (m_ort.backend == EinstellungsBackend::SQLite)
             Abfrage(QStringLiteral("select count(*) from sqlite_master"));
-        if (!TabelleExistiert(QStringLiteral("einstellungen")))
-            installierteTabellenAnlegen();
+        else
+            // Marks this attachment as one of the program, for the count of the others; the function runs when
+            // its row is fetched.
+            Abfrage(QStringLiteral("select rdb$set_context('USER_SESSION', '%1', '1') from rdb$database")
+                        .arg(QLatin1String(ProgrammKennung)))
+                .next();
+        installierteTabellenPruefen();
     } catch (const DatenbankFehler& e) {
         return scheitern(e.Text());
     }
@@ -193,7 +239,7 @@ bool TDM::neueDatenbankAnlegen(QString* fehler)
             const QString gemerkt = m_verbindungsName;
             m_verbindungsName = verbindung;
             try {
-                installierteTabellenAnlegen();
+                installierteTabellenPruefen();
                 ok = true;
             } catch (const DatenbankFehler& e) {
                 if (fehler)
@@ -213,29 +259,89 @@ bool TDM::neueDatenbankAnlegen(QString* fehler)
     return ok;
 }
 
-void TDM::installierteTabellenAnlegen()
+void TDM::installierteTabellenPruefen()
 {
-    QSqlDatabase db = DBConnMain();
-    db.transaction();
-    try {
-        for (const char* sql : InstallierteTabellen)
-            Ausfuehren(QString::fromLatin1(sql));
-        db.commit();
-        db.transaction();
+    for (const InstallierteTabelle& t : InstallierteTabellen) {
+        const QString name = QString::fromLatin1(t.name);
+        if (TabelleExistiert(name)) {
+            SpaltenErgaenzen(name, t.spalten);
+            continue;
+        }
+        QStringList spalten;
+        for (const Spalte& s : t.spalten)
+            spalten << QStringLiteral("%1 %2").arg(QLatin1String(s.name), QLatin1String(s.typ));
+        QStringList ddl{QStringLiteral("create table %1 (%2)").arg(name, spalten.join(QStringLiteral(", ")))};
+        if (t.index)
+            ddl << QString::fromLatin1(t.index);
+        TabelleAnlegen(name, ddl, [&] { ersteZeilenSchreiben(name); });
+    }
+}
+
+void TDM::ersteZeilenSchreiben(const QString& tabelle)
+{
+    if (tabelle == QLatin1String("belegarten")) {
         for (const char* belegart : AnfangsBelegarten)
             Ausfuehren(QStringLiteral("insert into belegarten (Belegart) values (?)"), {QString::fromUtf8(belegart)});
+    } else if (tabelle == QLatin1String("einstellungen")) {
         Ausfuehren(QStringLiteral("insert into einstellungen (Dateiname, MitBeldat) values (?, ?)"),
                    {QString::fromLatin1(AnfangsSchema), 1});
-        Ausfuehren(QStringLiteral("insert into tirvoconn (ServerIP, ServerDBPfad) values (?, ?)"),
-                   {QString(), QString()});
+    } else if (tabelle == QLatin1String("tirvoconn")) {
+        Ausfuehren(QStringLiteral("insert into tirvoconn (ServerIP, ServerDBPfad) values (?, ?)"), {QString(), QString()});
+    } else if (tabelle == QLatin1String("tkfzkennzeichen")) {
         for (const KennzeichenZeile& z : KennzeichenlisteAusgeliefert().zeilen)
             Ausfuehren(QStringLiteral("insert into tkfzkennzeichen (kennz, kennzfalsch) values (?, ?)"),
                        {z.kennz, z.kennzfalsch});
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
     }
+}
+
+DatenbankFehler TDM::tabellenFehler(const QString& tabelle, const QString& ursache) const
+{
+    return DatenbankFehler(QStringLiteral("Die Tabelle %1 der Einstellungsdatenbank %2 fehlt oder ist unvollständig und "
+                                          "kann nicht ergänzt werden.\n%3")
+                               .arg(tabelle, QDir::toNativeSeparators(m_ort.datei), ursache));
+}
+
+void TDM::TabelleAnlegen(const QString& tabelle, const QStringList& jetDdl, const std::function<void()>& ersteZeilen)
+{
+    QSqlDatabase db = DBConnMain();
+    // The table itself is committed before its rows: Firebird uses a new table only after the DDL's commit.
+    db.transaction();
+    try {
+        for (const QString& sql : jetDdl)
+            Ausfuehren(sql);
+        db.commit();
+        db.transaction();
+        if (ersteZeilen)
+            ersteZeilen();
+        db.commit();
+    } catch (const DatenbankFehler& e) {
+        db.rollback();
+        throw tabellenFehler(tabelle, e.Text());
+    }
+}
+
+void TDM::SpaltenErgaenzen(const QString& tabelle, std::initializer_list<Spalte> spalten)
+{
+    for (const Spalte& s : spalten) {
+        const QString name = QString::fromLatin1(s.name);
+        if (SpalteExistiert(tabelle, name))
+            continue;
+        try {
+            Ausfuehren(QStringLiteral("alter table %1 add %2 %3").arg(tabelle, name, QLatin1String(s.typ)));
+        } catch (const DatenbankFehler& e) {
+            throw tabellenFehler(tabelle, e.Text());
+        }
+    }
+}
+
+int TDM::AndereProgrammeAngemeldet()
+{
+    // The monitoring tables show the attachments of the same database user; each program marked its own at connect.
+    QSqlQuery q = Abfrage(QStringLiteral("select count(*) from mon$attachments a join mon$context_variables v on "
+                                         "v.mon$attachment_id = a.mon$attachment_id where v.mon$variable_name = ? "
+                                         "and a.mon$attachment_id <> current_connection"),
+                          {QString::fromLatin1(ProgrammKennung)});
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 QSqlDatabase TDM::DBConnMain() const
@@ -260,7 +366,7 @@ QSqlQuery TDM::Abfrage(const QString& sql, const QVariantList& parameter)
         ok = q.exec();
     }
     if (!ok)
-        throw statementFehler(q, sql);
+        throw statementFehler(q, sql, QDir::toNativeSeparators(m_ort.datei));
     return q;
 }
 
@@ -286,6 +392,11 @@ bool TDM::SpalteExistiert(const QString& tabelle, const QString& spalte) const
     return false;
 }
 
+geheimnisse::Siegel TDM::Siegel() const
+{
+    return geheimnisse::Siegel(programmordner::Datei(QString::fromLatin1(SchluesselDatei)));
+}
+
 QString TDM::TempPfad()
 {
     if (m_tempPfad.isEmpty()) {
@@ -297,20 +408,53 @@ QString TDM::TempPfad()
     return m_tempPfad;
 }
 
+namespace {
+
+// The number before the first dot as decimal digits without leading zeros; nothing when it is no number or below
+// zero. Numbers are kept as digit strings: a file named by the largest number of any width still gets a successor.
+std::optional<QString> nummer(const QString& datei)
+{
+    QString teil = datei.section(QLatin1Char('.'), 0, 0).trimmed();
+    if (teil.startsWith(QLatin1Char('+')))
+        teil.remove(0, 1);
+    if (teil.isEmpty() || !std::all_of(teil.cbegin(), teil.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    while (teil.size() > 1 && teil.startsWith(QLatin1Char('0')))
+        teil.remove(0, 1);
+    return teil;
+}
+
+bool kleiner(const QString& a, const QString& b)
+{
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+QString plusEins(QString zahl)
+{
+    for (qsizetype i = zahl.size() - 1; i >= 0; --i) {
+        if (zahl[i] != QLatin1Char('9')) {
+            zahl[i] = QChar(zahl[i].unicode() + 1);
+            return zahl;
+        }
+        zahl[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + zahl;
+}
+
+} // namespace
+
 QString TDM::NeuerTempdateiname(QString ext)
 {
     if (ext.startsWith(QLatin1Char('.')))
         ext.remove(0, 1);
     const QString pfad = TempPfad();
-    qlonglong hoechste = 0;
+    QString hoechste = QStringLiteral("0");
     const QStringList dateien = QDir(pfad).entryList({QStringLiteral("*.") + ext}, QDir::Files | QDir::Hidden);
     for (const QString& datei : dateien) {
-        bool zahl = false;
-        const qlonglong wert = datei.section(QLatin1Char('.'), 0, 0).toLongLong(&zahl);
-        if (zahl && wert > hoechste)
-            hoechste = wert;
+        if (const std::optional<QString> wert = nummer(datei); wert && kleiner(hoechste, *wert))
+            hoechste = *wert;
     }
-    return pfad + QStringLiteral("%1").arg(hoechste + 1, 5, 10, QLatin1Char('0')) + QLatin1Char('.') + ext;
+    return pfad + plusEins(hoechste).rightJustified(5, QLatin1Char('0')) + QLatin1Char('.') + ext;
 }
 
 void TDM::SetPC()
@@ -327,16 +471,18 @@ void TDM::SetPC()
 void TDM::DateiZaehlen()
 {
     // One statement per count; on a server, concurrent counts from other workstations surface as update
-    // conflicts, which simply go again.
+    // conflicts, which go again a bounded number of times within a bounded time.
     const QString sql = QStringLiteral("update pcs set psum=psum+1 where pcid=? ");
+    QElapsedTimer uhr;
+    uhr.start();
     for (int versuch = 0;; ++versuch) {
         QSqlQuery q(DBConnMain());
         q.prepare(sql);
         q.addBindValue(PCID);
         if (q.exec())
             return;
-        if (versuch >= 500 || !sperrFehler(q.lastError()))
-            throw statementFehler(q, sql);
+        if (versuch + 1 >= ZaehlVersuche || uhr.elapsed() >= ZaehlFristMs || !sperrFehler(q.lastError()))
+            throw statementFehler(q, sql, QDir::toNativeSeparators(m_ort.datei));
         QThread::msleep(2 + versuch % 10);
     }
 }

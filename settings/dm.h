@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dateisperre.h"
+#include "platform/geheimnisse.h"
 #include "settings/jetsql.h"
 
 #include <QSqlDatabase>
@@ -8,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <initializer_list>
 #include <stdexcept>
 
 // A database statement failed. Carries the German text with the database layer's own message; the program's
@@ -36,6 +39,13 @@ struct EinstellungsOrt
     static EinstellungsOrt AusProgrammordner();
 };
 
+// A column the program relies on, with its type in Jet SQL.
+struct Spalte
+{
+    const char* name;
+    const char* typ;
+};
+
 // The data module: owns the settings database connection and the process-wide values.
 class TDM final
 {
@@ -46,6 +56,7 @@ public:
     static constexpr auto DatenbankDatei = "AblavoTIRVO.db";
     static constexpr auto SperrDatei = "AblavoTIRVO.ldb";
     static constexpr auto ServerKonfiguration = "Einstellungsserver.ini";
+    static constexpr auto SchluesselDatei = "AblavoTIRVO.key";
 
     TDM();
     ~TDM();
@@ -66,6 +77,19 @@ public:
     // Case-insensitive, as the Jet engine compared names.
     bool TabelleExistiert(const QString& tabelle) const;
     bool SpalteExistiert(const QString& tabelle, const QString& spalte) const;
+    // Adds the columns the table lacks. Throws DatenbankFehler naming the table when that fails.
+    void SpaltenErgaenzen(const QString& tabelle, std::initializer_list<Spalte> spalten);
+    // Creates a missing table from its Jet DDL, then writes its first rows; throws DatenbankFehler naming it.
+    void TabelleAnlegen(const QString& tabelle, const QStringList& jetDdl, const std::function<void()>& ersteZeilen);
+
+    // Firebird backend: how many other running programs have the settings database open. Throws DatenbankFehler.
+    int AndereProgrammeAngemeldet();
+    // The name under which the program marks its attachments to a Firebird settings database.
+    static constexpr auto ProgrammKennung = "ABLAVOTIRVO_PROGRAMM";
+
+    // The installation key that seals the secrets of the shared settings. Its file lies in the program folder,
+    // beside the SQLite database or beside Einstellungsserver.ini, and travels with them.
+    geheimnisse::Siegel Siegel() const;
 
     QString TempPfad();
     QString NeuerTempdateiname(QString ext);
@@ -88,7 +112,10 @@ public:
 private:
     bool verbinden(QString* fehler);
     bool neueDatenbankAnlegen(QString* fehler);
-    void installierteTabellenAnlegen();
+    // Creates the installed tables that are missing (with their first rows) and adds missing columns.
+    void installierteTabellenPruefen();
+    void ersteZeilenSchreiben(const QString& tabelle);
+    DatenbankFehler tabellenFehler(const QString& tabelle, const QString& ursache) const;
     void tempOrdnerAufraeumen();
 
     EinstellungsOrt m_ort;

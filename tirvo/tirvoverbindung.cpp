@@ -2,7 +2,6 @@
 
 #include "app/warten.h"
 
-#include "platform/geheimnisse.h"
 #include "platform/programmordner.h"
 #include "platform/prozesse.h"
 #include "platform/registry.h"
@@ -176,24 +175,29 @@ QString VerbindungsstringBauen(ConnStrWerte& werte)
            QStringLiteral(";\"");
 }
 
-QString PasswortVerdeckt(const QString& connStr)
-{
-    static const QRegularExpression muster(
-        QStringLiteral("(\\b(?:Password|PWD)\\s*=\\s*)(\"(?:[^\"]|\"\")*\"|'[^']*'|\\{[^}]*\\}|[^;\"]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString ergebnis = connStr;
-    ergebnis.replace(muster, QStringLiteral("\\1") + Verdeckt);
-    return ergebnis;
-}
+namespace {
 
-QList<std::pair<QString, QString>> ConnStrTeile(const QString& connStr)
+// One name=value piece of a connection string with the place of its value as written (quotes or braces included,
+// up to the ";" that ends it).
+struct ConnStrStueck
 {
-    QList<std::pair<QString, QString>> teile;
+    QString name;
+    QString wert;
+    qsizetype anfang = 0;
+    qsizetype ende = 0;
+};
+
+// A quoted ("…" or '…', the quote doubled inside) or braced ({…}, "}}" inside) value ends at its closing mark;
+// a value is quoted only when the mark is its first character. Anything after the closing mark up to ";" belongs
+// to the piece.
+QList<ConnStrStueck> connStrStuecke(const QString& s)
+{
+    QList<ConnStrStueck> stuecke;
     qsizetype i = 0;
-    const qsizetype n = connStr.size();
+    const qsizetype n = s.size();
     while (i < n) {
-        const qsizetype gleich = connStr.indexOf(QLatin1Char('='), i);
-        const qsizetype semikolon = connStr.indexOf(QLatin1Char(';'), i);
+        const qsizetype gleich = s.indexOf(QLatin1Char('='), i);
+        const qsizetype semikolon = s.indexOf(QLatin1Char(';'), i);
         if (gleich < 0 || (semikolon >= 0 && semikolon < gleich)) {
             // a piece without "=": skipped
             if (semikolon < 0)
@@ -201,36 +205,102 @@ QList<std::pair<QString, QString>> ConnStrTeile(const QString& connStr)
             i = semikolon + 1;
             continue;
         }
-        const QString name = connStr.mid(i, gleich - i).trimmed();
-        qsizetype pos = gleich + 1;
-        while (pos < n && connStr.at(pos) == QLatin1Char(' '))
+        ConnStrStueck stueck;
+        stueck.name = s.mid(i, gleich - i).trimmed();
+        stueck.anfang = gleich + 1;
+        qsizetype pos = stueck.anfang;
+        while (pos < n && s.at(pos) == QLatin1Char(' '))
             ++pos;
-        QString w;
-        if (pos < n && (connStr.at(pos) == QLatin1Char('"') || connStr.at(pos) == QLatin1Char('\''))) {
-            const QChar quote = connStr.at(pos);
+        const QChar erstes = pos < n ? s.at(pos) : QChar();
+        if (erstes == QLatin1Char('"') || erstes == QLatin1Char('\'') || erstes == QLatin1Char('{')) {
+            const QChar schluss = erstes == QLatin1Char('{') ? QLatin1Char('}') : erstes;
             ++pos;
             while (pos < n) {
-                if (connStr.at(pos) == quote) {
-                    if (pos + 1 < n && connStr.at(pos + 1) == quote) {
-                        w += quote;
+                if (s.at(pos) == schluss) {
+                    if (pos + 1 < n && s.at(pos + 1) == schluss) {
+                        stueck.wert += schluss;
                         pos += 2;
                         continue;
                     }
                     ++pos;
                     break;
                 }
-                w += connStr.at(pos++);
+                stueck.wert += s.at(pos++);
             }
-            const qsizetype naechstes = connStr.indexOf(QLatin1Char(';'), pos);
-            i = naechstes < 0 ? n : naechstes + 1;
+            const qsizetype naechstes = s.indexOf(QLatin1Char(';'), pos);
+            stueck.ende = naechstes < 0 ? n : naechstes;
         } else {
-            const qsizetype ende = connStr.indexOf(QLatin1Char(';'), pos);
-            w = connStr.mid(pos, ende < 0 ? -1 : ende - pos);
-            i = ende < 0 ? n : ende + 1;
+            const qsizetype naechstes = s.indexOf(QLatin1Char(';'), pos);
+            stueck.ende = naechstes < 0 ? n : naechstes;
+            stueck.wert = s.mid(pos, stueck.ende - pos);
         }
-        if (!name.isEmpty())
-            teile.append({name, w});
+        i = stueck.ende + 1;
+        if (!stueck.name.isEmpty())
+            stuecke.append(stueck);
     }
+    return stuecke;
+}
+
+bool istPasswortName(const QString& name)
+{
+    return name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0;
+}
+
+// Every password value, as written, replaced by what `ersatz` makes of it (nothing: the string is given up), also
+// inside the quoted "Extended Properties" of an ADO string.
+std::optional<QString> passwoerterErsetzen(const QString& connStr,
+                                           const std::function<std::optional<QString>(const QString&)>& ersatz)
+{
+    QString ergebnis = connStr;
+    const QList<ConnStrStueck> stuecke = connStrStuecke(connStr);
+    for (auto it = stuecke.crbegin(); it != stuecke.crend(); ++it) {
+        std::optional<QString> neu;
+        if (istPasswortName(it->name)) {
+            neu = ersatz(connStr.mid(it->anfang, it->ende - it->anfang));
+            if (!neu)
+                return std::nullopt;
+        } else if (it->name.compare(QLatin1String("Extended Properties"), Qt::CaseInsensitive) == 0) {
+            const std::optional<QString> innen = passwoerterErsetzen(it->wert, ersatz);
+            if (!innen)
+                return std::nullopt;
+            if (*innen != it->wert)
+                neu = QLatin1Char('"') + QString(*innen).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                      QLatin1Char('"');
+        }
+        if (neu)
+            ergebnis.replace(it->anfang, it->ende - it->anfang, *neu);
+    }
+    return ergebnis;
+}
+
+} // namespace
+
+QString PasswortVerdeckt(const QString& connStr)
+{
+    return *passwoerterErsetzen(connStr, [](const QString&) { return Verdeckt; });
+}
+
+std::optional<QString> PasswortVersiegeln(const QString& connStr, geheimnisse::Siegel& siegel, QString* fehler)
+{
+    // The value is sealed as written, quotes included, so that opening gives back the very string.
+    return passwoerterErsetzen(connStr, [&](const QString& roh) -> std::optional<QString> {
+        if (roh.trimmed().isEmpty() || geheimnisse::Siegel::IstVersiegelt(roh))
+            return roh;
+        return siegel.Versiegeln(roh, fehler);
+    });
+}
+
+std::optional<QString> PasswortOeffnen(const QString& connStr, const geheimnisse::Siegel& siegel, QString* fehler)
+{
+    return passwoerterErsetzen(connStr, [&](const QString& roh) { return siegel.Oeffnen(roh, fehler); });
+}
+
+QList<std::pair<QString, QString>> ConnStrTeile(const QString& connStr)
+{
+    QList<std::pair<QString, QString>> teile;
+    for (const ConnStrStueck& s : connStrStuecke(connStr))
+        teile.append({s.name, s.wert});
     return teile;
 }
 
@@ -507,18 +577,54 @@ void TIRVOVerbindung::spaltenErgaenzen()
         DM->Ausfuehren(QStringLiteral("alter table tirvoconn add vendorlib varchar(250) "));
 }
 
+void TIRVOVerbindung::siegelFehler(const QString& fehler)
+{
+    zeile(fehler);
+    meldungen().Warnung(QStringLiteral("Das gespeicherte Kennwort der TIRVO Datenbank kann nicht geöffnet werden.\n%1\n"
+                                       "Bitte legen Sie die Schlüsseldatei der Installation in den Programmordner.")
+                            .arg(fehler));
+}
+
 QString TIRVOVerbindung::passwortLaden(const QString& dbpw)
 {
+    if (dbpw.isEmpty())
+        return Standardpasswort();
     QString fehler;
-    const std::optional<QString> geschuetzt = geheimnisse::Lesen(QString::fromLatin1(KennwortSchluessel), &fehler);
-    if (!fehler.isEmpty())
-        zeile(fehler);
-    if (geschuetzt && !geschuetzt->isEmpty())
-        return *geschuetzt;
-    // A row from before the protected store still carries the password itself; it goes when the data are saved.
-    if (!dbpw.isEmpty())
-        return dbpw;
+    // An older row carries the password in clear; it is sealed at the next save.
+    if (const std::optional<QString> klar = DM->Siegel().Oeffnen(dbpw, &fehler))
+        return *klar;
+    siegelFehler(fehler);
     return Standardpasswort();
+}
+
+QString TIRVOVerbindung::eigenenStringLaden(const QString& gespeichert)
+{
+    QString fehler;
+    if (const std::optional<QString> klar = PasswortOeffnen(gespeichert, DM->Siegel(), &fehler))
+        return *klar;
+    // Kept sealed, so that a save does not lose it; the connection with it fails.
+    siegelFehler(fehler);
+    return gespeichert;
+}
+
+bool TIRVOVerbindung::siegelPasst(const geheimnisse::Siegel& siegel, const QString& dbpw, const QString& eigener)
+{
+    QString fehler;
+    if (siegel.Oeffnen(dbpw, &fehler) && PasswortOeffnen(eigener, siegel, &fehler))
+        return true;
+    zeile(fehler);
+    if (siegel.SchluesselVorhanden()) {
+        meldungen().Fehler(QStringLiteral("Die Verbindungsdaten wurden nicht gespeichert.\n%1\nDie Schlüsseldatei dieses "
+                                          "Arbeitsplatzes gehört nicht zu diesen Einstellungen; bitte kopieren Sie die "
+                                          "richtige Schlüsseldatei in den Programmordner.")
+                               .arg(fehler));
+        return false;
+    }
+    // The key is gone: saving creates a new one, which every other workstation then needs as well.
+    return meldungen().Frage(QStringLiteral("%1\nWenn Sie jetzt speichern, wird eine neue Schlüsseldatei angelegt. Die "
+                                            "anderen Arbeitsplätze brauchen danach diese neue Datei.\nTrotzdem "
+                                            "speichern?")
+                                 .arg(fehler));
 }
 
 QString TIRVOVerbindung::bauen(bool tirvo5, const QString& passwort)
@@ -582,7 +688,7 @@ bool TIRVOVerbindung::CheckTIRVOConn(bool NeuSuchen)
             tirvover = spalte("tirvover").trimmed();
             vendorlib = spalte("vendorlib").trimmed();
             dbpw = spalte("dbpw");
-            eigener = spalte("connstreigen").trimmed();
+            eigener = eigenenStringLaden(spalte("connstreigen").trimmed());
         }
     }
 
@@ -726,37 +832,41 @@ TIRVOVerbindung::Zugriff TIRVOVerbindung::ZugriffTesten()
     return Zugriff::NichtVerbunden;
 }
 
-void TIRVOVerbindung::EinstellungenSpeichern()
+bool TIRVOVerbindung::EinstellungenSpeichern()
 {
     spaltenErgaenzen();
     QString dbpwBisher;
+    QString eigenerBisher;
     bool vorhanden = false;
     {
-        QSqlQuery q = DM->Abfrage(QStringLiteral("select dbpw from tirvoconn"));
+        QSqlQuery q = DM->Abfrage(QStringLiteral("select dbpw, connstreigen from tirvoconn"));
         if (q.next()) {
             vorhanden = true;
             dbpwBisher = q.value(0).toString();
+            eigenerBisher = q.value(1).toString();
         }
     }
-    // The password goes to the user's protected store; the shared row keeps none. When the store does not answer,
-    // a password already in the row stays there rather than being lost, and the user is told.
-    QString fehler;
-    const QString schluessel = QString::fromLatin1(KennwortSchluessel);
-    const bool geschuetzt = felder.passwort == Standardpasswort()
-                                ? geheimnisse::Loeschen(schluessel, &fehler)
-                                : geheimnisse::Speichern(schluessel, felder.passwort, &fehler);
-    const QString dbpw = geschuetzt ? QString() : dbpwBisher;
-    if (!geschuetzt) {
-        zeile(QStringLiteral("Das Kennwort konnte nicht geschützt gespeichert werden."));
-        zeile(fehler);
-        meldungen().Warnung(
-            QStringLiteral("Das Kennwort der TIRVO Datenbank konnte nicht geschützt gespeichert werden.\n%1").arg(fehler));
-    }
+    geheimnisse::Siegel siegel = DM->Siegel();
+    if (!siegelPasst(siegel, dbpwBisher, eigenerBisher))
+        return false;
     if (!felder.eigeneVerbindung)
         felder.eigenerString.clear();
-    const QString eigener = felder.eigeneVerbindung ? felder.eigenerString : QString();
-    const QVariantList werte{felder.ip,  felder.pfad, felder.port, dbpw, felder.tirvo5 ? QStringLiteral("5") : QStringLiteral("4"),
-                             VendorLib, eigener};
+    // The shared row carries the passwords sealed: every workstation and user of the installation opens them with
+    // the key file, and none stands in clear.
+    QString fehler;
+    const std::optional<QString> dbpw =
+        felder.passwort == Standardpasswort() ? QString() : siegel.Versiegeln(felder.passwort, &fehler);
+    const std::optional<QString> eigener =
+        felder.eigeneVerbindung ? PasswortVersiegeln(felder.eigenerString, siegel, &fehler) : QString();
+    if (dbpw && eigener && (dbpw->size() > SpaltenBreite || eigener->size() > SpaltenBreite))
+        fehler = QStringLiteral("Kennwort oder eigener Verbindungsstring sind zu lang für die Einstellungsdatenbank.");
+    if (!dbpw || !eigener || !fehler.isEmpty()) {
+        zeile(fehler);
+        meldungen().Fehler(QStringLiteral("Die Verbindungsdaten wurden nicht gespeichert.\n%1").arg(fehler));
+        return false;
+    }
+    const QVariantList werte{felder.ip,  felder.pfad, felder.port, *dbpw, felder.tirvo5 ? QStringLiteral("5") : QStringLiteral("4"),
+                             VendorLib, *eigener};
     if (vorhanden)
         DM->Ausfuehren(QStringLiteral("update tirvoconn set ServerIP = ?, ServerDBPfad = ?, DBPort = ?, DBPW = ?, "
                                       "tirvover = ?, vendorlib = ?, connstreigen = ?"),
@@ -767,6 +877,7 @@ void TIRVOVerbindung::EinstellungenSpeichern()
                        werte);
     registry::SchreibeString(QStringLiteral("TIRVOExpPfad"), felder.expPfad);
     emit FelderGeaendert();
+    return true;
 }
 
 bool TIRVOVerbindung::VerbindungNeuErmitteln()

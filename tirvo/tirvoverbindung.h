@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/geheimnisse.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,8 +18,6 @@ inline constexpr auto StandardIP = "192.168.000.000";
 inline constexpr auto StandardDBPfad = "C:\\ProgramData\\Tarvisoft\\TIRVO\\FBEmbed\\DB0.FDB";
 inline constexpr auto StandardPort = "3050";
 inline constexpr auto TIRVO4ProgrammDatei = "TIRVOWIN.EXE";
-// Key of the TIRVO database password in the user's protected store.
-inline constexpr auto KennwortSchluessel = "TIRVO-Datenbankkennwort";
 // Per-user values: the installation's default password, further program names of a running TIRVO (";"-separated;
 // file names or full paths), and how long a connection attempt may take.
 inline constexpr auto RegStandardpasswort = "TIRVOStandardpasswort";
@@ -48,8 +48,13 @@ struct ConnStrWerte
 // put in one pass, so a value that happens to contain a placeholder's name or the default password stays intact.
 QString VerbindungsstringBauen(ConnStrWerte& werte);
 
-// The string with every password value (Password=, PWD=) replaced by asterisks: for status lines and messages.
+// The string with every password value (Password=, PWD=) replaced by asterisks, whole by the grammar of
+// connection strings (quoted and braced values): for status lines, messages and the window.
 QString PasswortVerdeckt(const QString& connStr);
+// An own connection string as the shared settings keep it: every password value sealed, the rest as written.
+std::optional<QString> PasswortVersiegeln(const QString& connStr, geheimnisse::Siegel& siegel, QString* fehler);
+// The stored string with its sealed password values opened again; an older string in clear stays as it is.
+std::optional<QString> PasswortOeffnen(const QString& connStr, const geheimnisse::Siegel& siegel, QString* fehler);
 
 // What a connection string carries.
 struct Verbindungsziel
@@ -65,7 +70,7 @@ struct Verbindungsziel
     QString clientBibliothek;
 };
 
-// name=value pairs separated by ";"; values in double quotes may hold ";" (doubled quotes stand for one).
+// name=value pairs separated by ";"; values in quotes or braces may hold ";" (a doubled closing mark stands for one).
 QList<std::pair<QString, QString>> ConnStrTeile(const QString& connStr);
 // A string whose Driver is the Firebird one (directly or in Extended Properties) is opened on the Firebird client;
 // anything else goes to the ODBC driver manager.
@@ -129,7 +134,8 @@ public:
     bool Ping(const QString& ip);
     bool CheckFirebirdDriver();
     Zugriff ZugriffTesten();
-    void EinstellungenSpeichern();
+    // false (the user told why) when the data were not saved.
+    bool EinstellungenSpeichern();
     // The search button: CheckTIRVOConn anew with its closing message.
     bool VerbindungNeuErmitteln();
     void StatusLeeren();
@@ -145,6 +151,13 @@ private:
     bool einstellungsdateiLesen(const QString& ini, const QString& tirvoOrdner, bool& geaendert);
     QString bauen(bool tirvo5, const QString& passwort);
     QString passwortLaden(const QString& dbpw);
+    QString eigenenStringLaden(const QString& gespeichert);
+    void siegelFehler(const QString& fehler);
+    // Are the stored secrets sealed with this workstation's key? Asks before a missing key is made anew.
+    bool siegelPasst(const geheimnisse::Siegel& siegel, const QString& dbpw, const QString& eigener);
+
+    // Width of the columns dbpw and connstreigen.
+    static constexpr qsizetype SpaltenBreite = 255;
 
     QString m_tirvoOrdner;
 };

@@ -1,27 +1,20 @@
-#include <QApplication>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <QWidget>
+#include "platform/einzelinstanz.h"
+#include "platform/meldungen.h"
+#include "platform/meldungendialoge.h"
+#include "updater/dateitausch.h"
+#include "updater/updatefenster.h"
 
-// The updater swaps in downloaded program files. Until the online update exists there is never anything to swap.
+#include <QApplication>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QWidget fenster;
-    fenster.setWindowTitle(QStringLiteral("AblavoUpdMgr"));
-    auto* layout = new QVBoxLayout(&fenster);
-    layout->addWidget(new QLabel(QStringLiteral("Es liegt kein heruntergeladenes Update vor.\n"
-                                                "Es gibt nichts zu aktualisieren."),
-                                 &fenster));
-    auto* balken = new QProgressBar(&fenster);
-    balken->setRange(0, 1);
-    balken->setValue(0);
-    layout->addWidget(balken);
-    auto* schliessen = new QPushButton(QStringLiteral("Schließen"), &fenster);
-    QObject::connect(schliessen, &QPushButton::clicked, &fenster, &QWidget::close);
-    layout->addWidget(schliessen);
+    QApplication::setApplicationName(QStringLiteral("AblavoUpdateMgr"));
+    MeldungenEinsetzen(std::make_unique<MeldungenDialoge>());
+    // The program folder is the updater's own, whichever folder is current.
+    updmgr::Dateitausch tausch(QCoreApplication::applicationDirPath());
+    const ZweiteInstanz hauptprogramm;
+    Updatefenster fenster(tausch, [&] { return tausch.HauptprogrammBelegt() || hauptprogramm.Antwortet(); });
     fenster.show();
     return QApplication::exec();
 }

@@ -77,6 +77,8 @@ private slots:
     void verbindungspruefungAus();
     void ersterStart();
     void zweiterStartLegtNichtsAn();
+    void unvollstaendigeTabellen_data();
+    void unvollstaendigeTabellen();
     void autozuordnung();
     void autozuordnungVorhanden_data();
     void autozuordnungVorhanden();
@@ -197,6 +199,45 @@ void TestStartablauf::zweiterStartLegtNichtsAn()
     startablauf::EinstellungstabellenAnlegen(*m_dm, "/eingang");
     QCOMPARE(tabelle("select id, doktyp from dokumententypen order by id"), typen);
     QCOMPARE(tabelle("select benutzername, expverz from benutzer"), QStringList{"Benutzer 1|/anders"});
+}
+
+void TestStartablauf::unvollstaendigeTabellen_data()
+{
+    QTest::addColumn<QStringList>("schaden");
+    QTest::addColumn<QString>("meldung"); // empty: the start repairs it and logs in
+    QTest::newRow("benutzer ohne Anmeldespalten")
+        << QStringList{"create table benutzer (id INTEGER PRIMARY KEY AUTOINCREMENT, benutzername varchar(100))",
+                       "insert into benutzer (benutzername) values ('Benutzer 1')"}
+        << "";
+    QTest::newRow("dokumententypen ohne doktyp")
+        << QStringList{"create table dokumententypen (id INTEGER PRIMARY KEY AUTOINCREMENT, x int)"} << "";
+    QTest::newRow("benutzer ohne id")
+        << QStringList{"create table benutzer (benutzername varchar(100), eingeloggt int)",
+                       "insert into benutzer (benutzername, eingeloggt) values ('Benutzer 1', 0)"}
+        << "Die Tabelle benutzer der Einstellungsdatenbank";
+}
+
+void TestStartablauf::unvollstaendigeTabellen()
+{
+    QFETCH(QStringList, schaden);
+    QFETCH(QString, meldung);
+    for (const QString& sql : schaden)
+        m_dm->Abfrage(sql);
+    Protokoll p(*m_dm, *m_anmeldung);
+    const startablauf::Ergebnis e = startablauf::NachDemAnzeigen(p, *m_dm, *m_anmeldung, {"nv"});
+    if (meldung.isEmpty()) {
+        QCOMPARE(e, startablauf::Ergebnis::Angemeldet);
+        QCOMPARE(m_anmeldung->LoginName(), QString("Benutzer 1"));
+        QVERIFY(m_dm->SpalteExistiert("dokumententypen", "doktyp"));
+        QVERIFY(m_umgebung->Meldungen().Gezeigt().isEmpty());
+        return;
+    }
+    // the start ends with the message instead of a window that cannot log in
+    QCOMPARE(e, startablauf::Ergebnis::EinstellungenFehlerhaft);
+    QVERIFY(!p.schritte.contains("Anmeldung"));
+    QCOMPARE(m_umgebung->Meldungen().Gezeigt().size(), 1);
+    QVERIFY2(m_umgebung->Meldungen().Gezeigt().first().text.contains(meldung),
+             qPrintable(m_umgebung->Meldungen().Gezeigt().first().text));
 }
 
 void TestStartablauf::autozuordnung()

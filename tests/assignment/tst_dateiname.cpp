@@ -264,7 +264,7 @@ void TestDateiname::speicher()
     QString fehler;
     QVERIFY2(dm.Erzeugen({}, &fehler), qPrintable(fehler));
     DM = &dm;
-    DateinameEinstellung e;
+    DateinameEinstellung e(*DM);
     QVERIFY(e.DateinameAufbau().startsWith("<@TZ_@>"));
     QVERIFY(e.MitBelegdatum());
     e.SetDateinameAufbau("<@TZ-@><@kfz@>");
@@ -273,7 +273,7 @@ void TestDateiname::speicher()
     dm.Ausfuehren("update einstellungen set Dateiname = 'x', MitBeldat = 1");
     QCOMPARE(e.DateinameAufbau(), QString("<@TZ-@><@kfz@>"));
     QVERIFY(!e.MitBelegdatum());
-    DateinameEinstellung frisch;
+    DateinameEinstellung frisch(*DM);
     QCOMPARE(frisch.DateinameAufbau(), QString("x"));
     QVERIFY(frisch.MitBelegdatum());
     frisch.SetDateinameAufbau("<@TZ_@><@datum@>");
@@ -295,7 +295,7 @@ void TestDateiname::speicherOhneMitBeldat()
     dm.Ausfuehren("drop table einstellungen");
     dm.Ausfuehren("create table einstellungen (Dateiname memo)");
     dm.Ausfuehren("insert into einstellungen (Dateiname) values ('<@TZ_@>')");
-    DateinameEinstellung e;
+    DateinameEinstellung e(*DM);
     QVERIFY(e.MitBelegdatum());
     QVERIFY(dm.SpalteExistiert("einstellungen", "MitBeldat"));
     QSqlQuery q = dm.Abfrage("select MitBeldat from einstellungen");

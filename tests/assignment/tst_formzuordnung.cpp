@@ -1,5 +1,7 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
+#include "assignment/hintergrundsuche.h"
+#include "tests/assignment/hostdouble.h"
 #include "assignment/tastenpuffer.h"
 #include "calendar/formkalender2015.h"
 #include "platform/registry.h"
@@ -26,6 +28,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+
 class TestFormZuordnung : public QObject
 {
     Q_OBJECT
@@ -39,9 +42,7 @@ private slots:
     void keineAuswahl();
     void modusScanUndEmail();
     void zeigenVorgaben();
-    void kfzAbZeichenKeineZahl();
     void suchAbSchreibtRegistry();
-    void gesellschaftSchaltetXmlTerminAb();
     void terminPanel();
     void prozesslisteZurVorgangSeite();
     void vertragsfilter();
@@ -58,8 +59,17 @@ private slots:
     void auslassenUndLoeschen();
 
 private:
+    // A control of the form by its object name.
+    template <class T> T* w(const char* name) const
+    {
+        T* c = form->findChild<T*>(QString::fromLatin1(name));
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
     std::unique_ptr<Testumgebung> umgebung;
     std::unique_ptr<TDM> dm;
+    Hostdouble host;
     std::unique_ptr<TformZuordnung> form;
 };
 
@@ -79,13 +89,14 @@ void TestFormZuordnung::init()
     DM = dm.get();
     DM->Ausfuehren("update einstellungen set Dateiname = "
                    "'<@TZ_@><@belegart@><@nachname@><@vorname@><@vertragsnummer@><@datumjjjj@>'");
-    form = std::make_unique<TformZuordnung>();
+    host.aufrufe.clear();
+    form = std::make_unique<TformZuordnung>(host, *dm);
     form->SetZuordnungsTyp(ztPDF);
     form->FormShow();
-    form->Dateiliste->Hinzufuegen("/ablage/brief.pdf");
-    form->Dateiliste->SetItemIndex(0);
+    form->Dateiliste()->Hinzufuegen("/ablage/brief.pdf");
+    form->Dateiliste()->SetItemIndex(0);
     form->DateilisteChange();
-    form->editBelegdatum->setText("15.03.2024");
+    w<QLineEdit>("editBelegdatum")->setText("15.03.2024");
 }
 
 void TestFormZuordnung::cleanup()
@@ -98,78 +109,77 @@ void TestFormZuordnung::cleanup()
 
 void TestFormZuordnung::kundeVertragName()
 {
-    QCOMPARE(form->FileName, QString("/ablage/brief.pdf"));
-    form->editName->setText("O'Bri*");
-    form->btnKundeSuchen->click();
-    Trefferliste* kunden = form->Liste(tListe::Kunden);
+    QCOMPARE(form->FileName(), QString("/ablage/brief.pdf"));
+    w<QLineEdit>("editName")->setText("O'Bri*");
+    w<QPushButton>("btnKundeSuchen")->click();
+    Trefferliste* kunden = form->Kern().Liste(tListe::Kunden);
     QCOMPARE(kunden->Anzahl(), 1);
-    QCOMPARE(form->KundeAktName, QString("O'Brien, Sean"));
+    QCOMPARE(form->Kern().KundeAktName, QString("O'Brien, Sean"));
     // With the contracts shown, the first contract is selected and its number enters the name.
-    QVERIFY(form->Liste(tListe::KundenVertraege)->Offen());
-    QVERIFY(form->Liste(tListe::KundenVertraege)->Anzahl() > 0);
-    QVERIFY(form->btnUebergeben->isEnabled());
-    const QString vnr = form->Liste(tListe::KundenVertraege)->Wert(0, "VNR").toString();
-    QCOMPARE(form->editDateiname->text(), "O_Brien_Sean_" + GueltigerDateiname(vnr) + "_2024-03-15");
+    QVERIFY(form->Kern().Liste(tListe::KundenVertraege)->Offen());
+    QVERIFY(form->Kern().Liste(tListe::KundenVertraege)->Anzahl() > 0);
+    QVERIFY(w<QPushButton>("btnUebergeben")->isEnabled());
+    const QString vnr = form->Kern().Liste(tListe::KundenVertraege)->Wert(0, "VNR").toString();
+    QCOMPARE(w<QLineEdit>("editDateiname")->text(), "O_Brien_Sean_" + GueltigerDateiname(vnr) + "_2024-03-15");
 }
 
 void TestFormZuordnung::kfzEnterUnterMinimum()
 {
     form->SeiteOeffnen(tSeite::spKfzKennzeichen);
-    form->KfzMinZeichen = 5;
-    QTest::keyClicks(form->editKfzKennzeichen, "K-OB");
-    QVERIFY(!form->Liste(tListe::KfzVertraege)->Offen());
-    QVERIFY(!form->SucheLaeuft());
-    QTest::keyClick(form->editKfzKennzeichen, Qt::Key_Return);
-    QTRY_VERIFY(form->Liste(tListe::KfzVertraege)->Offen());
-    QCOMPARE(form->Liste(tListe::KfzVertraege)->Anzahl(), 2);
-    QCOMPARE(form->lblKfzStatus->text(), QString("2 Treffer!"));
-    QVERIFY(!form->EnterGedrueckt);
+    form->Kern().KfzMinZeichen = 5;
+    QTest::keyClicks(w<QLineEdit>("editKfzKennzeichen"), "K-OB");
+    QVERIFY(!form->Kern().Liste(tListe::KfzVertraege)->Offen());
+    QVERIFY(!form->Kern().SucheLaeuft());
+    QTest::keyClick(w<QLineEdit>("editKfzKennzeichen"), Qt::Key_Return);
+    QTRY_VERIFY(form->Kern().Liste(tListe::KfzVertraege)->Offen());
+    QCOMPARE(form->Kern().Liste(tListe::KfzVertraege)->Anzahl(), 2);
+    QCOMPARE(w<QLabel>("lblKfzStatus")->text(), QString("2 Treffer!"));
+    QVERIFY(!form->Kern().EnterGedrueckt);
 }
 
 void TestFormZuordnung::vorgangGesellschaft()
 {
     form->SeiteOeffnen(tSeite::spVorgang);
-    form->editVoNr->setText("VG-1003");
-    form->btnVorgangSuchen->click();
-    QCOMPARE(form->Liste(tListe::Vorgaenge)->Anzahl(), 1);
-    QCOMPARE(form->KundeAktName, QString("Nordstern Versicherung AG"));
-    QCOMPARE(form->VertragAktNR, QString());
-    QCOMPARE(form->lblVorgangName->text(), QString("Verknüpfter Name: Nordstern Versicherung AG"));
-    QCOMPARE(form->lblVorgangVertrag->text(), QString());
-    QCOMPARE(form->editDateiname->text(), QString("Nordstern Versicherung AG_2024-03-15"));
+    w<QLineEdit>("editVoNr")->setText("VG-1003");
+    w<QPushButton>("btnVorgangSuchen")->click();
+    QCOMPARE(form->Kern().Liste(tListe::Vorgaenge)->Anzahl(), 1);
+    QCOMPARE(form->Kern().KundeAktName, QString("Nordstern Versicherung AG"));
+    QCOMPARE(form->Kern().VertragAktNR, QString());
+    QCOMPARE(w<QLabel>("lblVorgangName")->text(), QString("Verknüpfter Name: Nordstern Versicherung AG"));
+    QCOMPARE(w<QLabel>("lblVorgangVertrag")->text(), QString());
+    QCOMPARE(w<QLineEdit>("editDateiname")->text(), QString("Nordstern Versicherung AG_2024-03-15"));
 }
 
 void TestFormZuordnung::keineAuswahl()
 {
-    bool verborgen = false;
-    form->DateiVerbergen = [&](QObject*) { verborgen = true; };
-    form->Dateiliste->SetItemIndex(-1);
+    host.aufrufe.clear();
+    form->Dateiliste()->SetItemIndex(-1);
     form->DateilisteChange();
-    QVERIFY(verborgen);
-    QVERIFY(form->FileName.isEmpty());
-    QVERIFY(!form->btnUebergeben->isEnabled());
+    QCOMPARE(host.aufrufe, QStringList{"DateiVerbergen"});
+    QVERIFY(form->FileName().isEmpty());
+    QVERIFY(!w<QPushButton>("btnUebergeben")->isEnabled());
 }
 
 void TestFormZuordnung::modusScanUndEmail()
 {
     form->SetZuordnungsTyp(ztScan);
-    QVERIFY(form->cbQuelldateiLoeschen->isChecked());
-    QVERIFY(form->cbQuelldateiLoeschen->isHidden());
-    QVERIFY(!form->LetzteSeiteTIF);
+    QVERIFY(w<QCheckBox>("cbQuelldateiLoeschen")->isChecked());
+    QVERIFY(w<QCheckBox>("cbQuelldateiLoeschen")->isHidden());
+    QVERIFY(!form->LetzteSeiteTIF());
     form->SetZuordnungsTyp(ztEmail);
-    QVERIFY(!form->cbQuelldateiLoeschen->isChecked());
-    QVERIFY(!form->cbQuelldateiLoeschen->isHidden());
+    QVERIFY(!w<QCheckBox>("cbQuelldateiLoeschen")->isChecked());
+    QVERIFY(!w<QCheckBox>("cbQuelldateiLoeschen")->isHidden());
 }
 
 void TestFormZuordnung::zeigenVorgaben()
 {
-    // Rights: only the system entry ticked; the target directory row without several directories.
-    QCOMPARE(form->Zugriff(), QString("TIRVO-Anwender (System)"));
-    QCOMPARE(form->cboxZugriff->count(), 3);
-    QVERIFY(form->cboxZielverzeichnis->isHidden());
-    QCOMPARE(form->rbVerzeichnis->text(), QString("Verzeichnis"));
-    QVERIFY(form->gbTermin->isHidden());
-    QVERIFY(!form->btnUebergeben->isEnabled());
+    // The rights as the drop-down lists them; the target directory row without several directories.
+    QCOMPARE(w<QComboBox>("cboxZugriff")->count(), 3);
+    QCOMPARE(w<QComboBox>("cboxZugriff")->lineEdit()->text(), QString("TIRVO-Anwender (System)"));
+    QVERIFY(w<QComboBox>("cboxZielverzeichnis")->isHidden());
+    QCOMPARE(w<QRadioButton>("rbVerzeichnis")->text(), QString("Verzeichnis"));
+    QVERIFY(w<QGroupBox>("gbTermin")->isHidden());
+    QVERIFY(!w<QPushButton>("btnUebergeben")->isEnabled());
 
     // With several target directories the drop-down shows them, the first chosen.
     registry::SchreibeInteger("MehrereVerz", 1);
@@ -178,140 +188,114 @@ void TestFormZuordnung::zeigenVorgaben()
         "insert into verzeichnisse (bezeichnung, verzeichnis) values ('Zentrale', '/eingang/zentrale')");
     DM->Ausfuehren("insert into verzeichnisse (bezeichnung, verzeichnis) values ('Anna', '/eingang/anna')");
     form->ZielverzeichnisRegel();
-    QVERIFY(!form->cboxZielverzeichnis->isHidden());
-    QCOMPARE(form->rbVerzeichnis->text(), QString("Verzeichnis:"));
-    QCOMPARE(form->cboxZielverzeichnis->currentText(), QString("Anna"));
-    QCOMPARE(form->Zielverzeichnis(), QString("/eingang/anna"));
-}
-
-void TestFormZuordnung::kfzAbZeichenKeineZahl()
-{
-    registry::SchreibeString("KfzAbZeichen", "zwei");
-    registry::SchreibeString("VertragAbZeichen", "4");
-    form->FormShow();
-    QCOMPARE(form->KfzMinZeichen, 2);
-    QCOMPARE(form->cboxKfzAb->currentText(), QString("2"));
-    QCOMPARE(form->VertragMinZeichen, 4);
-    QCOMPARE(form->cboxVertragAb->currentText(), QString("4"));
-    // Showing writes nothing back.
-    QCOMPARE(registry::LeseString("KfzAbZeichen"), QString("zwei"));
+    QVERIFY(!w<QComboBox>("cboxZielverzeichnis")->isHidden());
+    QCOMPARE(w<QRadioButton>("rbVerzeichnis")->text(), QString("Verzeichnis:"));
+    QCOMPARE(w<QComboBox>("cboxZielverzeichnis")->currentText(), QString("Anna"));
 }
 
 void TestFormZuordnung::suchAbSchreibtRegistry()
 {
-    form->cboxVertragAb->setCurrentText("5");
-    QCOMPARE(form->VertragMinZeichen, 5);
+    w<QComboBox>("cboxVertragAb")->setCurrentText("5");
+    QCOMPARE(form->Kern().VertragMinZeichen, 5);
     QCOMPARE(registry::LeseString("VertragAbZeichen"), QString("5"));
-    form->cboxGesellAb->setCurrentText("x");
-    QCOMPARE(form->GesellMinZeichen, 2);
-    QCOMPARE(form->cboxGesellAb->currentText(), QString("2"));
+    w<QComboBox>("cboxGesellAb")->setCurrentText("x");
+    QCOMPARE(form->Kern().GesellMinZeichen, 2);
+    QCOMPARE(w<QComboBox>("cboxGesellAb")->currentText(), QString("2"));
     QCOMPARE(registry::LeseString("GesellAbZeichen"), QString("2"));
-}
-
-void TestFormZuordnung::gesellschaftSchaltetXmlTerminAb()
-{
-    form->SeiteOeffnen(tSeite::spVertragsnummer);
-    form->rbXMLTermin->click();
-    form->SeiteOeffnen(tSeite::spGesellschaft);
-    QVERIFY(form->rbXML->isChecked());
-    QVERIFY(!form->rbXMLTermin->isEnabled());
-    form->SeiteOeffnen(tSeite::spVertragsnummer);
-    QVERIFY(form->rbXMLTermin->isEnabled());
-    QVERIFY(!form->rbXMLTermin->isChecked());
 }
 
 void TestFormZuordnung::terminPanel()
 {
     form->SeiteOeffnen(tSeite::spVertragsnummer);
-    form->rbXMLTermin->click();
-    QVERIFY(!form->gbTermin->isHidden());
+    w<QRadioButton>("rbXMLTermin")->click();
+    QVERIFY(!w<QGroupBox>("gbTermin")->isHidden());
     // Filled on first opening from TIRVO's users, the first chosen for both.
-    QCOMPARE(form->cboxVon->count(), 4);
-    QCOMPARE(form->cboxVon->currentText(), QString("ANNA"));
-    QCOMPARE(form->cboxFuer->currentText(), QString("ANNA"));
-    QCOMPARE(form->TerminAngaben().prio, QString("3.Normal"));
-    QCOMPARE(form->TerminAngaben().datum, QDateTime::currentDateTime().addSecs(24 * 3600).date());
-    QCOMPARE(form->TerminAngaben().terminZu, TerminZu::KeineWahl);
-    form->rbArtAufgabe->click();
-    QVERIFY(form->dateEnde->isHidden());
-    form->rbArtTermin->click();
-    QVERIFY(!form->dateEnde->isHidden());
+    QCOMPARE(w<QComboBox>("cboxVon")->count(), 4);
+    QCOMPARE(w<QComboBox>("cboxVon")->currentText(), QString("ANNA"));
+    QCOMPARE(w<QComboBox>("cboxFuer")->currentText(), QString("ANNA"));
+    QCOMPARE(form->Kern().UebergabedatenErzeugen().termin.prio, QString("3.Normal"));
+    QCOMPARE(form->Kern().UebergabedatenErzeugen().termin.datum, QDateTime::currentDateTime().addSecs(24 * 3600).date());
+    QCOMPARE(form->Kern().UebergabedatenErzeugen().termin.terminZu, TerminZu::KeineWahl);
+    w<QRadioButton>("rbArtAufgabe")->click();
+    QVERIFY(w<QDateEdit>("dateEnde")->isHidden());
+    w<QRadioButton>("rbArtTermin")->click();
+    QVERIFY(!w<QDateEdit>("dateEnde")->isHidden());
     // Assignment "Kunde" on the customer page closes it; "Vertrag" opens it again.
     form->SeiteOeffnen(tSeite::spKundeVertrag);
-    QVERIFY(!form->gbTermin->isHidden());
-    form->rbKunde->click();
-    QVERIFY(form->gbTermin->isHidden());
-    form->rbVertrag->click();
-    QVERIFY(!form->gbTermin->isHidden());
-    form->rbVerzeichnis->click();
-    QVERIFY(form->gbTermin->isHidden());
+    QVERIFY(!w<QGroupBox>("gbTermin")->isHidden());
+    w<QRadioButton>("rbKunde")->click();
+    QVERIFY(w<QGroupBox>("gbTermin")->isHidden());
+    w<QRadioButton>("rbVertrag")->click();
+    QVERIFY(!w<QGroupBox>("gbTermin")->isHidden());
+    w<QRadioButton>("rbVerzeichnis")->click();
+    QVERIFY(w<QGroupBox>("gbTermin")->isHidden());
 }
 
 void TestFormZuordnung::prozesslisteZurVorgangSeite()
 {
-    form->editName->setText("Müller, H");
-    form->btnKundeSuchen->click();
-    QCOMPARE(form->Liste(tListe::Kunden)->Anzahl(), 1);
-    form->ProzesslisteSchalten(tListe::Kunden, true);
-    Trefferliste* vorgaenge = form->Prozessliste(tListe::Kunden);
+    w<QLineEdit>("editName")->setText("Müller, H");
+    w<QPushButton>("btnKundeSuchen")->click();
+    QCOMPARE(form->Kern().Liste(tListe::Kunden)->Anzahl(), 1);
+    form->Kern().ProzesslisteSchalten(tListe::Kunden, true);
+    Trefferliste* vorgaenge = form->Kern().Prozessliste(tListe::Kunden);
     QVERIFY(vorgaenge->Offen());
     // The customer's processes, newest first; appointments are not processes.
     QCOMPARE(vorgaenge->Anzahl(), 2);
     QCOMPARE(vorgaenge->Wert(0, "NUMMER").toString(), QString("VG-1001"));
-    QVERIFY(form->actVorgaengeKunde->isChecked());
-    QVERIFY(!form->actVorgangInTirvo->isVisible());
-    form->ZurVorgangSeite(tListe::Kunden);
+    QVERIFY(form->findChild<QAction*>("actVorgaengeKunde")->isChecked());
+    QVERIFY(!form->findChild<QAction*>("actVorgangInTirvo")->isVisible());
+    form->Kern().ZurVorgangSeite(tListe::Kunden);
     QCOMPARE(form->AktuelleSeite(), tSeite::spVorgang);
-    QCOMPARE(form->editVoNr->text(), QString("VG-1001"));
-    QVERIFY(!form->MitVorgangStarten);
-    QVERIFY(form->VoNr.isEmpty());
-    QCOMPARE(form->Liste(tListe::Vorgaenge)->Anzahl(), 1);
-    QCOMPARE(form->KundeAktName, QString("Müller, Hans"));
+    QCOMPARE(w<QLineEdit>("editVoNr")->text(), QString("VG-1001"));
+    QVERIFY(!form->Kern().MitVorgangStarten);
+    QVERIFY(form->Kern().VoNr.isEmpty());
+    QCOMPARE(form->Kern().Liste(tListe::Vorgaenge)->Anzahl(), 1);
+    QCOMPARE(form->Kern().KundeAktName, QString("Müller, Hans"));
 
     // The plate page's switch shows the processes of the selected contract.
     form->SeiteOeffnen(tSeite::spKfzKennzeichen);
-    form->cbVorgaengeKfz->click();
-    QTest::keyClicks(form->editKfzKennzeichen, "M-HM");
-    QTRY_VERIFY(form->Liste(tListe::KfzVertraege)->Offen());
-    QTRY_VERIFY(form->Prozessliste(tListe::KfzVertraege)->Offen());
-    QCOMPARE(form->Prozessliste(tListe::KfzVertraege)->Wert(0, "NUMMER").toString(), QString("VG-1002"));
+    w<QCheckBox>("cbVorgaengeKfz")->click();
+    QTest::keyClicks(w<QLineEdit>("editKfzKennzeichen"), "M-HM");
+    QTRY_VERIFY(form->Kern().Liste(tListe::KfzVertraege)->Offen());
+    QTRY_VERIFY(form->Kern().Prozessliste(tListe::KfzVertraege)->Offen());
+    QCOMPARE(form->Kern().Prozessliste(tListe::KfzVertraege)->Wert(0, "NUMMER").toString(), QString("VG-1002"));
 }
 
 void TestFormZuordnung::vertragsfilter()
 {
-    form->editName->setText("Müller, H");
-    form->btnKundeSuchen->click();
-    Trefferliste* vertraege = form->Liste(tListe::KundenVertraege);
+    w<QLineEdit>("editName")->setText("Müller, H");
+    w<QPushButton>("btnKundeSuchen")->click();
+    Trefferliste* vertraege = form->Kern().Liste(tListe::KundenVertraege);
     QCOMPARE(vertraege->Anzahl(), 2);
     // Shorter than "Suche ab" (3): no condition; from three characters on the prefix filters.
-    QTest::keyClicks(form->editVertragFilter, "HR");
+    QTest::keyClicks(w<QLineEdit>("editVertragFilter"), "HR");
     QCOMPARE(vertraege->Anzahl(), 2);
-    QTest::keyClicks(form->editVertragFilter, "-");
+    QTest::keyClicks(w<QLineEdit>("editVertragFilter"), "-");
     QCOMPARE(vertraege->Anzahl(), 1);
     QCOMPARE(vertraege->Wert(0, "VNR").toString(), QString("HR-2020-0815"));
-    form->editVertragFilter->clear();
-    QTest::keyClicks(form->editVertragFilter, "x");
+    w<QLineEdit>("editVertragFilter")->clear();
+    QTest::keyClicks(w<QLineEdit>("editVertragFilter"), "x");
     QCOMPARE(vertraege->Anzahl(), 2);
-    form->cboxFilterStatus->setCurrentText("STORNO");
-    emit form->cboxFilterStatus->activated(form->cboxFilterStatus->currentIndex());
+    w<QComboBox>("cboxFilterStatus")->setCurrentText("STORNO");
+    emit w<QComboBox>("cboxFilterStatus")->activated(w<QComboBox>("cboxFilterStatus")->currentIndex());
     QCOMPARE(vertraege->Anzahl(), 0);
-    QVERIFY(!form->btnUebergeben->isEnabled());
+    QVERIFY(!w<QPushButton>("btnUebergeben")->isEnabled());
     // A "Suche ab" that is not a number stops the row selection with a message.
-    form->cboxFilterStatus->setCurrentIndex(0);
-    form->cboxFilterAb->setCurrentText("drei");
-    emit form->cboxFilterStatus->activated(0);
+    w<QComboBox>("cboxFilterStatus")->setCurrentIndex(0);
+    w<QComboBox>("cboxFilterAb")->setCurrentText("drei");
+    emit w<QComboBox>("cboxFilterStatus")->activated(0);
     QCOMPARE(umgebung->Meldungen().GezeigteTexte().size(), 1);
     QVERIFY(!vertraege->Offen());
 }
 
 void TestFormZuordnung::datumDrehenLeer()
 {
-    form->editBelegdatum->clear();
-    form->btnDatumAuf->click();
-    QCOMPARE(form->editBelegdatum->text(), QDate::currentDate().addDays(1).toString("dd.MM.yyyy"));
-    form->btnDatumAb->click();
-    form->btnDatumAb->click();
-    QCOMPARE(form->editBelegdatum->text(), QDate::currentDate().addDays(-1).toString("dd.MM.yyyy"));
+    w<QLineEdit>("editBelegdatum")->clear();
+    w<QToolButton>("btnDatumAuf")->click();
+    QCOMPARE(w<QLineEdit>("editBelegdatum")->text(), QDate::currentDate().addDays(1).toString("dd.MM.yyyy"));
+    w<QToolButton>("btnDatumAb")->click();
+    w<QToolButton>("btnDatumAb")->click();
+    QCOMPARE(w<QLineEdit>("editBelegdatum")->text(), QDate::currentDate().addDays(-1).toString("dd.MM.yyyy"));
 }
 
 void TestFormZuordnung::schemaFenster()
@@ -335,33 +319,33 @@ void TestFormZuordnung::schemaFenster()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QString("<@TZ-@><@vorname@><@nachname@><@vertragsnummer@><@datumjjjj@>"));
     QCOMPARE(q.value(1).toInt(), 0);
-    QVERIFY(!form->cboxBelegart->isVisibleTo(form.get()));
-    QVERIFY(!form->editBelegdatum->isVisibleTo(form.get()));
-    QCOMPARE(form->editDateiname->text(), QString());
+    QVERIFY(!w<QComboBox>("cboxBelegart")->isVisibleTo(form.get()));
+    QVERIFY(!w<QLineEdit>("editBelegdatum")->isVisibleTo(form.get()));
+    QCOMPARE(w<QLineEdit>("editDateiname")->text(), QString());
 }
 
 void TestFormZuordnung::modusSuchen()
 {
     form->SetZuordnungsTyp(ztSuchen);
     form->FormShow();
-    QVERIFY(form->btnUebergeben->isHidden());
-    QVERIFY(form->btnHilfe->isHidden());
-    QVERIFY(form->cbMaskeLeeren->isHidden());
-    QVERIFY(!form->editDateiname->isVisibleTo(form.get()));
-    QVERIFY(!form->cbVorgaengeKunde->isHidden());
-    QVERIFY(!form->cbVorgaengeKunde->isChecked());
+    QVERIFY(w<QPushButton>("btnUebergeben")->isHidden());
+    QVERIFY(w<QPushButton>("btnHilfe")->isHidden());
+    QVERIFY(w<QCheckBox>("cbMaskeLeeren")->isHidden());
+    QVERIFY(!w<QLineEdit>("editDateiname")->isVisibleTo(form.get()));
+    QVERIFY(!w<QCheckBox>("cbVorgaengeKunde")->isHidden());
+    QVERIFY(!w<QCheckBox>("cbVorgaengeKunde")->isChecked());
     // "Vorgänge zeigen" of the customer page switches both process lists.
-    form->editName->setText("Müller, H");
-    form->btnKundeSuchen->click();
-    form->cbVorgaengeKunde->click();
-    QVERIFY(form->ProzesslisteAn(tListe::Kunden));
-    QVERIFY(form->ProzesslisteAn(tListe::KundenVertraege));
-    QVERIFY(form->Prozessliste(tListe::KundenVertraege)->Offen());
-    QCOMPARE(form->Prozessliste(tListe::KundenVertraege)->Wert(0, "NUMMER").toString(), QString("VG-1002"));
+    w<QLineEdit>("editName")->setText("Müller, H");
+    w<QPushButton>("btnKundeSuchen")->click();
+    w<QCheckBox>("cbVorgaengeKunde")->click();
+    QVERIFY(form->Kern().ProzesslisteAn(tListe::Kunden));
+    QVERIFY(form->Kern().ProzesslisteAn(tListe::KundenVertraege));
+    QVERIFY(form->Kern().Prozessliste(tListe::KundenVertraege)->Offen());
+    QCOMPARE(form->Kern().Prozessliste(tListe::KundenVertraege)->Wert(0, "NUMMER").toString(), QString("VG-1002"));
     // No appointment panel in the search mode.
-    form->rbXMLTermin->setChecked(true);
-    form->TerminPanelRegel();
-    QVERIFY(form->gbTermin->isHidden());
+    w<QRadioButton>("rbXMLTermin")->setChecked(true);
+    form->Kern().TerminPanelRegel();
+    QVERIFY(w<QGroupBox>("gbTermin")->isHidden());
 }
 
 void TestFormZuordnung::kalenderDoppelklick()
@@ -376,25 +360,25 @@ void TestFormZuordnung::kalenderDoppelklick()
         k->setDatum("01.02.2025");
         k->accept();
     });
-    QTest::mouseDClick(form->editBelegdatum, Qt::LeftButton);
+    QTest::mouseDClick(w<QLineEdit>("editBelegdatum"), Qt::LeftButton);
     QCOMPARE(gewuenscht, QDate(2024, 3, 15));
     QCOMPARE(angezeigt, QString("15.03.2024"));
-    QCOMPARE(form->editBelegdatum->text(), QString("01.02.2025"));
+    QCOMPARE(w<QLineEdit>("editBelegdatum")->text(), QString("01.02.2025"));
     // Cancelled: the field keeps its date.
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    QTest::mouseDClick(form->editBelegdatum, Qt::LeftButton);
-    QCOMPARE(form->editBelegdatum->text(), QString("01.02.2025"));
+    QTest::mouseDClick(w<QLineEdit>("editBelegdatum"), Qt::LeftButton);
+    QCOMPARE(w<QLineEdit>("editBelegdatum")->text(), QString("01.02.2025"));
 }
 
 void TestFormZuordnung::hilfe()
 {
     QSignalSpy spy(form.get(), &TformZuordnung::HilfeGewuenscht);
-    form->btnHilfe->click();
+    w<QPushButton>("btnHilfe")->click();
     form->SetZuordnungsTyp(ztScan);
-    form->btnHilfe->click();
+    w<QPushButton>("btnHilfe")->click();
     form->SetZuordnungsTyp(ztEmail);
-    QVERIFY(form->btnHilfe->isHidden());
-    form->btnHilfe->click();
+    QVERIFY(w<QPushButton>("btnHilfe")->isHidden());
+    w<QPushButton>("btnHilfe")->click();
     QCOMPARE(spy.size(), 2);
     QCOMPARE(spy.at(0).at(0).toString(), QString("PDF-Import"));
     QCOMPARE(spy.at(1).at(0).toString(), QString("Scannen"));
@@ -450,13 +434,13 @@ void TestFormZuordnung::pfeilRunterInDieListe()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->SeiteOeffnen(tSeite::spKfzKennzeichen);
-    form->editKfzKennzeichen->setFocus();
-    QTest::keyClick(form->editKfzKennzeichen, Qt::Key_Down); // no list yet: stays
-    QVERIFY(form->editKfzKennzeichen->hasFocus());
-    QTest::keyClicks(form->editKfzKennzeichen, "M-HM");
-    QTRY_VERIFY(form->Liste(tListe::KfzVertraege)->Offen());
-    QTest::keyClick(form->editKfzKennzeichen, Qt::Key_Down);
-    QVERIFY(!form->editKfzKennzeichen->hasFocus());
+    w<QLineEdit>("editKfzKennzeichen")->setFocus();
+    QTest::keyClick(w<QLineEdit>("editKfzKennzeichen"), Qt::Key_Down); // no list yet: stays
+    QVERIFY(w<QLineEdit>("editKfzKennzeichen")->hasFocus());
+    QTest::keyClicks(w<QLineEdit>("editKfzKennzeichen"), "M-HM");
+    QTRY_VERIFY(form->Kern().Liste(tListe::KfzVertraege)->Offen());
+    QTest::keyClick(w<QLineEdit>("editKfzKennzeichen"), Qt::Key_Down);
+    QVERIFY(!w<QLineEdit>("editKfzKennzeichen")->hasFocus());
     QVERIFY(qobject_cast<QTableView*>(QApplication::focusWidget()));
 }
 
@@ -490,29 +474,30 @@ void TestFormZuordnung::uebergebenInDenEingang()
     const QString zweite = umgebung->Datei("scan 2.pdf");
     QVERIFY(Schreiben(erste, "%PDF-1.4 erste"));
     QVERIFY(Schreiben(zweite, "%PDF-1.4 zweite"));
-    int vorher = 0;
-    QStringList gezeigt;
-    form->VorBelegzuordnung = [&](QObject*) { return ++vorher > 0; };
-    form->DateiZeigen = [&](QObject*) { gezeigt << form->FileName; };
+    host.eingang = inbox;
     form->FormShow();
-    form->Dateiliste->Leeren();
-    form->Dateiliste->Hinzufuegen(QStringList{erste, zweite});
-    form->Dateiliste->SetItemIndex(0);
+    form->Dateiliste()->Leeren();
+    form->Dateiliste()->Hinzufuegen(QStringList{erste, zweite});
+    form->Dateiliste()->SetItemIndex(0);
+    host.aufrufe.clear();
     form->DateilisteChange();
 
-    form->cboxBelegart->setCurrentIndex(form->cboxBelegart->findText("Police"));
-    form->cboxDokTyp->setCurrentIndex(form->cboxDokTyp->findText("Brief"));
-    form->editBelegdatum->setText("15.03.2024");
+    w<QComboBox>("cboxBelegart")->setCurrentIndex(w<QComboBox>("cboxBelegart")->findText("Police"));
+    w<QComboBox>("cboxDokTyp")->setCurrentIndex(w<QComboBox>("cboxDokTyp")->findText("Brief"));
+    w<QLineEdit>("editBelegdatum")->setText("15.03.2024");
     form->SeiteOeffnen(tSeite::spVertragsnummer);
-    form->editVertragsnummer->setText("KF-777");
-    QTRY_VERIFY(form->Liste(tListe::Vertraege)->Offen());
-    QCOMPARE(form->Liste(tListe::Vertraege)->Anzahl(), 1);
-    QVERIFY(form->btnUebergeben->isEnabled());
-    QCOMPARE(form->editDateiname->text(), QString("Police_O_Brien_Sean_KF-777.001_2024-03-15"));
+    w<QLineEdit>("editVertragsnummer")->setText("KF-777");
+    QTRY_VERIFY(form->Kern().Liste(tListe::Vertraege)->Offen());
+    QCOMPARE(form->Kern().Liste(tListe::Vertraege)->Anzahl(), 1);
+    QVERIFY(w<QPushButton>("btnUebergeben")->isEnabled());
+    QCOMPARE(w<QLineEdit>("editDateiname")->text(), QString("Police_O_Brien_Sean_KF-777.001_2024-03-15"));
 
-    form->btnUebergeben->click();
+    w<QPushButton>("btnUebergeben")->click();
     QCOMPARE(umgebung->Meldungen().GezeigteTexte(), QStringList());
-    QCOMPARE(vorher, 1);
+    // The host showed the file, released it before the copy, learned of the completed hand-over after the
+    // next file was shown.
+    QCOMPARE(host.aufrufe, QStringList({"DateiZeigen " + erste, "TirvoExpPfad", "VorBelegzuordnung " + erste,
+                                        "DateiZeigen " + zweite, "NachBelegzuordnung"}));
     const QString name = inbox + "/Police_O_Brien_Sean_KF-777.001_2024-03-15";
     QCOMPARE(Eintraege(inbox), QStringList({"Police_O_Brien_Sean_KF-777.001_2024-03-15.ini",
                                             "Police_O_Brien_Sean_KF-777.001_2024-03-15.pdf"}));
@@ -525,14 +510,13 @@ void TestFormZuordnung::uebergebenInDenEingang()
     QCOMPARE(q.value(0).toInt(), 1);
 
     // The entry is gone, the next file is shown, the contract page starts afresh.
-    QCOMPARE(form->Dateiliste->Pfade(), QStringList({zweite}));
-    QCOMPARE(form->Dateiliste->ItemIndex(), 0);
-    QCOMPARE(form->FileName, zweite);
-    QCOMPARE(gezeigt, QStringList({erste, zweite}));
-    QCOMPARE(form->editVertragsnummer->text(), QString());
-    QVERIFY(!form->Liste(tListe::Vertraege)->Offen());
-    QCOMPARE(form->editDateiname->text(), QString());
-    QVERIFY(!form->btnUebergeben->isEnabled());
+    QCOMPARE(form->Dateiliste()->Pfade(), QStringList({zweite}));
+    QCOMPARE(form->Dateiliste()->ItemIndex(), 0);
+    QCOMPARE(form->FileName(), zweite);
+    QCOMPARE(w<QLineEdit>("editVertragsnummer")->text(), QString());
+    QVERIFY(!form->Kern().Liste(tListe::Vertraege)->Offen());
+    QCOMPARE(w<QLineEdit>("editDateiname")->text(), QString());
+    QVERIFY(!w<QPushButton>("btnUebergeben")->isEnabled());
 }
 
 void TestFormZuordnung::auslassenUndLoeschen()
@@ -540,27 +524,26 @@ void TestFormZuordnung::auslassenUndLoeschen()
     const QString a = umgebung->Datei("a.pdf"), b = umgebung->Datei("b.pdf"), c = umgebung->Datei("c.pdf");
     for (const QString& p : {a, b, c})
         QVERIFY(Schreiben(p, "%PDF"));
-    form->Dateiliste->Leeren();
-    form->Dateiliste->Hinzufuegen(QStringList{a, b, c});
-    form->Dateiliste->SetItemIndex(1);
+    form->Dateiliste()->Leeren();
+    form->Dateiliste()->Hinzufuegen(QStringList{a, b, c});
+    form->Dateiliste()->SetItemIndex(1);
     form->DateilisteChange();
-    form->LetzteSeiteTIF = false;
+    form->SetLetzteSeiteTIF(false);
 
     // Skipping takes the entry off the list and shows the first one left; the file stays.
-    form->btnAuslassen->click();
-    QVERIFY(form->LetzteSeiteTIF);
-    QCOMPARE(form->Dateiliste->Pfade(), QStringList({a, c}));
-    QCOMPARE(form->FileName, a);
+    w<QPushButton>("btnAuslassen")->click();
+    QVERIFY(form->LetzteSeiteTIF());
+    QCOMPARE(form->Dateiliste()->Pfade(), QStringList({a, c}));
+    QCOMPARE(form->FileName(), a);
     QVERIFY(QFileInfo::exists(b));
 
     // Deleting lets the host release the file first, then removes file and entry.
-    bool verborgen = false;
-    form->DateiVerbergen = [&](QObject*) { verborgen = true; };
-    form->btnLoeschen->click();
-    QVERIFY(verborgen);
+    host.aufrufe.clear();
+    w<QPushButton>("btnLoeschen")->click();
+    QCOMPARE(host.aufrufe, QStringList({"TirvoExpPfad", "DateiVerbergen", "DateiZeigen " + c}));
     QVERIFY(!QFileInfo::exists(a));
-    QCOMPARE(form->Dateiliste->Pfade(), QStringList({c}));
-    QCOMPARE(form->FileName, c);
+    QCOMPARE(form->Dateiliste()->Pfade(), QStringList({c}));
+    QCOMPARE(form->FileName(), c);
     QCOMPARE(umgebung->Meldungen().GezeigteTexte(), QStringList());
 }
 

@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(UebergabeSeite)
+Q_DECLARE_METATYPE(tSeite)
 Q_DECLARE_METATYPE(Zuordnungsart)
 
 // The side files as TIRVO reads them, compared byte for byte with the fixtures; written by a real hand-over.
@@ -23,7 +23,7 @@ private slots:
 void TestSeitendatei::seitendatei_data()
 {
     QTest::addColumn<QString>("fixture");
-    QTest::addColumn<UebergabeSeite>("seite");
+    QTest::addColumn<tSeite>("seite");
     QTest::addColumn<Zuordnungsart>("zuordnung");
     QTest::addColumn<QString>("zugriff");
     QTest::addColumn<QString>("dokTyp");
@@ -33,33 +33,33 @@ void TestSeitendatei::seitendatei_data()
     const QString std = QStringLiteral("Standardordner");
     const auto V = Zuordnungsart::Vertrag;
     const auto K = Zuordnungsart::Kunde;
-    using S = UebergabeSeite;
-    QTest::newRow("Gesellschaft") << "gesellschaft" << S::Gesellschaft << V << "" << "" << std << "";
-    QTest::newRow("Gesellschaft mit Kunde gewählt") << "gesellschaft" << S::Gesellschaft << K << "" << "" << std << "";
-    QTest::newRow("Schaden") << "schaden" << S::Schaden << V << "" << "" << std << "";
-    QTest::newRow("Vorgang") << "vorgang" << S::Vorgang << K << "" << "" << std << "";
-    QTest::newRow("Kunde/Vertrag, Vertrag") << "kundevertrag_vertrag" << S::KundeVertrag << V << "" << "" << std << "";
-    QTest::newRow("Kunde/Vertrag, Kunde") << "kundevertrag_kunde" << S::KundeVertrag << K << "" << "" << std << "";
-    QTest::newRow("Vertragsnummer, Vertrag") << "vertragsnummer_vertrag" << S::Vertragsnummer << V << "" << "" << std << "";
-    QTest::newRow("Vertragsnummer, Kunde") << "vertragsnummer_kunde" << S::Vertragsnummer << K << "" << "" << std << "";
-    QTest::newRow("Kfz, Vertrag") << "kfz_vertrag" << S::KfzKennzeichen << V << "" << "" << std << "";
-    QTest::newRow("Kfz, Kunde") << "kfz_kunde" << S::KfzKennzeichen << K << "" << "" << std << "";
-    QTest::newRow("zwei Rechte") << "vertrag_zugriff" << S::KundeVertrag << V << "Alle; Vertrieb" << "" << std << "";
-    QTest::newRow("ein Recht") << "vertrag_zugriff_eins" << S::KundeVertrag << V << " Alle " << "" << std << "";
-    QTest::newRow("kein Recht, leerer Dokumententyp") << "kundevertrag_vertrag" << S::KundeVertrag << V << " " << "   " << std << "";
-    QTest::newRow("Dokumententyp ungekürzt") << "vertrag_doktyp" << S::KundeVertrag << V << "" << " Brief " << std << "";
-    QTest::newRow("geleerter Ordner") << "vertrag_ordner_leer" << S::KundeVertrag << V << "" << "" << "" << "";
-    QTest::newRow("alle Zeilen") << "vertrag_alle" << S::KundeVertrag << V << "Alle; Vertrieb" << "Rechnung" << "Schriftverkehr" << "";
-    QTest::newRow("alle Zeilen ohne Vorlage, Windows-1252") << "gesellschaft_alle" << S::Gesellschaft << V << "Alle" << "Kündigung €" << "Archiv" << "";
-    QTest::newRow("Vorgang mit Ordner") << "vorgang_ordner" << S::Vorgang << V << "" << "" << "Archiv" << "";
-    QTest::newRow("Platzhalter in Kleinschreibung bleibt") << "kleinschreibung" << S::KundeVertrag << K << "" << "" << std
+    using S = tSeite;
+    QTest::newRow("Gesellschaft") << "gesellschaft" << S::spGesellschaft << V << "" << "" << std << "";
+    QTest::newRow("Gesellschaft mit Kunde gewählt") << "gesellschaft" << S::spGesellschaft << K << "" << "" << std << "";
+    QTest::newRow("Schaden") << "schaden" << S::spSchaden << V << "" << "" << std << "";
+    QTest::newRow("Vorgang") << "vorgang" << S::spVorgang << K << "" << "" << std << "";
+    QTest::newRow("Kunde/Vertrag, Vertrag") << "kundevertrag_vertrag" << S::spKundeVertrag << V << "" << "" << std << "";
+    QTest::newRow("Kunde/Vertrag, Kunde") << "kundevertrag_kunde" << S::spKundeVertrag << K << "" << "" << std << "";
+    QTest::newRow("Vertragsnummer, Vertrag") << "vertragsnummer_vertrag" << S::spVertragsnummer << V << "" << "" << std << "";
+    QTest::newRow("Vertragsnummer, Kunde") << "vertragsnummer_kunde" << S::spVertragsnummer << K << "" << "" << std << "";
+    QTest::newRow("Kfz, Vertrag") << "kfz_vertrag" << S::spKfzKennzeichen << V << "" << "" << std << "";
+    QTest::newRow("Kfz, Kunde") << "kfz_kunde" << S::spKfzKennzeichen << K << "" << "" << std << "";
+    QTest::newRow("zwei Rechte") << "vertrag_zugriff" << S::spKundeVertrag << V << "Alle; Vertrieb" << "" << std << "";
+    QTest::newRow("ein Recht") << "vertrag_zugriff_eins" << S::spKundeVertrag << V << " Alle " << "" << std << "";
+    QTest::newRow("kein Recht, leerer Dokumententyp") << "kundevertrag_vertrag" << S::spKundeVertrag << V << " " << "   " << std << "";
+    QTest::newRow("Dokumententyp ungekürzt") << "vertrag_doktyp" << S::spKundeVertrag << V << "" << " Brief " << std << "";
+    QTest::newRow("geleerter Ordner") << "vertrag_ordner_leer" << S::spKundeVertrag << V << "" << "" << "" << "";
+    QTest::newRow("alle Zeilen") << "vertrag_alle" << S::spKundeVertrag << V << "Alle; Vertrieb" << "Rechnung" << "Schriftverkehr" << "";
+    QTest::newRow("alle Zeilen ohne Vorlage, Windows-1252") << "gesellschaft_alle" << S::spGesellschaft << V << "Alle" << "Kündigung €" << "Archiv" << "";
+    QTest::newRow("Vorgang mit Ordner") << "vorgang_ordner" << S::spVorgang << V << "" << "" << "Archiv" << "";
+    QTest::newRow("Platzhalter in Kleinschreibung bleibt") << "kleinschreibung" << S::spKundeVertrag << K << "" << "" << std
                                                            << "TABLENAME=KUNDEN\r\nTIRVOIDNR=<@tirvoidnr@>";
 }
 
 void TestSeitendatei::seitendatei()
 {
     QFETCH(QString, fixture);
-    QFETCH(UebergabeSeite, seite);
+    QFETCH(tSeite, seite);
     QFETCH(Zuordnungsart, zuordnung);
     QFETCH(QString, zugriff);
     QFETCH(QString, dokTyp);

@@ -13,7 +13,7 @@
 
 #include <sys/stat.h>
 
-Q_DECLARE_METATYPE(UebergabeSeite)
+Q_DECLARE_METATYPE(tSeite)
 Q_DECLARE_METATYPE(Zuordnungsart)
 Q_DECLARE_METATYPE(UebergabeZiel)
 Q_DECLARE_METATYPE(UebergabeErgebnis)
@@ -75,7 +75,7 @@ static Uebergabedaten Vertragsuebergabe(Testumgebung& umgebung, const QByteArray
     if (!Schreiben(quelle, inhalt))
         qFatal("Quelle nicht geschrieben");
     Uebergabedaten d = Grunddaten(umgebung.Datei("inbox"), quelle);
-    d.seite = UebergabeSeite::Vertragsnummer;
+    d.seite = tSeite::spVertragsnummer;
     d.ziel = ziel;
     d.quelldateiLoeschen = true;
     return d;
@@ -251,7 +251,7 @@ void TestUebergabe::vorBelegzuordnung()
 
 void TestUebergabe::ziele_data()
 {
-    QTest::addColumn<UebergabeSeite>("seite");
+    QTest::addColumn<tSeite>("seite");
     QTest::addColumn<Zuordnungsart>("zuordnung");
     QTest::addColumn<UebergabeZiel>("ziel");
     QTest::addColumn<bool>("panelOffen");
@@ -260,22 +260,22 @@ void TestUebergabe::ziele_data()
     QTest::addColumn<QStringList>("xml");
     QTest::addColumn<bool>("mitTermine");
 
-    using S = UebergabeSeite;
+    using S = tSeite;
     using Z = UebergabeZiel;
     const QStringList paar{"Rechnung.ini", "Rechnung.pdf"};
-    QTest::newRow("XML auf Gesellschaft: Kopie") << S::Gesellschaft << Zuordnungsart::Vertrag << Z::XML << false << false << paar << QStringList() << false;
-    QTest::newRow("XML für Kunde: Kopie") << S::KundeVertrag << Zuordnungsart::Kunde << Z::XML << false << false << paar << QStringList() << false;
-    QTest::newRow("XML für Vertrag") << S::Vertragsnummer << Zuordnungsart::Vertrag << Z::XML << false << false
+    QTest::newRow("XML auf Gesellschaft: Kopie") << S::spGesellschaft << Zuordnungsart::Vertrag << Z::XML << false << false << paar << QStringList() << false;
+    QTest::newRow("XML für Kunde: Kopie") << S::spKundeVertrag << Zuordnungsart::Kunde << Z::XML << false << false << paar << QStringList() << false;
+    QTest::newRow("XML für Vertrag") << S::spVertragsnummer << Zuordnungsart::Vertrag << Z::XML << false << false
                                      << QStringList{"TIRVOXML"} << QStringList{"Rechnung.xml"} << false;
-    QTest::newRow("XML+Termin, Panel zu") << S::KfzKennzeichen << Zuordnungsart::Vertrag << Z::XMLTermin << false << false
+    QTest::newRow("XML+Termin, Panel zu") << S::spKfzKennzeichen << Zuordnungsart::Vertrag << Z::XMLTermin << false << false
                                           << QStringList{"TIRVOXML"} << QStringList{"Rechnung.xml"} << false;
-    QTest::newRow("XML+Termin") << S::KundeVertrag << Zuordnungsart::Vertrag << Z::XMLTermin << true << true
+    QTest::newRow("XML+Termin") << S::spKundeVertrag << Zuordnungsart::Vertrag << Z::XMLTermin << true << true
                                 << QStringList{"TIRVOXML"} << QStringList{"Rechnung.xml"} << true;
 }
 
 void TestUebergabe::ziele()
 {
-    QFETCH(UebergabeSeite, seite);
+    QFETCH(tSeite, seite);
     QFETCH(Zuordnungsart, zuordnung);
     QFETCH(UebergabeZiel, ziel);
     QFETCH(bool, panelOffen);
@@ -302,7 +302,7 @@ void TestUebergabe::ziele()
     if (!xml.isEmpty())
         QCOMPARE(Inhalt(ordner + "/TIRVOXML/Rechnung.xml").contains("<TERMINE>"), mitTermine);
     else
-        QCOMPARE(Inhalt(ordner + "/Rechnung.ini").startsWith("[VERTRAG]"), zuordnung == Zuordnungsart::Vertrag && seite != UebergabeSeite::Gesellschaft);
+        QCOMPARE(Inhalt(ordner + "/Rechnung.ini").startsWith("[VERTRAG]"), zuordnung == Zuordnungsart::Vertrag && seite != tSeite::spGesellschaft);
 
     // Without an appointment target nothing is written and the button stays off.
     if (mitTermine) {

@@ -33,7 +33,7 @@ inline QSqlRecord Vertragszeile(const char* zuordnung = "Herr")
 inline Uebergabedaten Grunddaten(const QString& inbox, const QString& quelle)
 {
     Uebergabedaten d;
-    d.seite = UebergabeSeite::KundeVertrag;
+    d.seite = tSeite::spKundeVertrag;
     d.zuordnung = Zuordnungsart::Vertrag;
     d.vertrag = Vertragszeile();
     d.kunde = Zeile({{"TIRVOIDNR", "K900"}, {"NACHNAME", "Müller"}});

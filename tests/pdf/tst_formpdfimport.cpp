@@ -1,3 +1,4 @@
+#include "assignment/formzuordnung.h"
 #include "pdf/formkfzkennzeichen.h"
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QSqlTableModel>
 #include <QTimer>
+#include <QCheckBox>
 #include <QtTest>
 
 #include <memory>
@@ -134,10 +136,9 @@ void TestFormPDFImport::readerUmschaltenOhneNeuesZeigen()
     QVERIFY(m_form->actIntegriert()->isChecked());
     QCOMPARE(m_form->Betrachter()->FileName(), pfad("a.pdf"));
 
-    int neuGezeigt = 0;
-    m_form->DateilisteChange = [&] { ++neuGezeigt; };
+    // Switching shows the document again, now in the other reader.
     m_form->actStandard()->trigger();
-    QCOMPARE(neuGezeigt, 1);
+    QCOMPARE(m_reader.geoeffnet.size(), 2);
 }
 
 void TestFormPDFImport::aenderungSpeichern()
@@ -224,10 +225,20 @@ void TestFormPDFImport::kennzeichenNach300ms()
 
 void TestFormPDFImport::ohneAutomatik()
 {
-    m_form->AutomatischKfzSuchen = [] { return false; };
+    // The window's assignment form with "In neuen Dateien automatisch nach Kfz-Kennz. suchen" unticked.
+    auto dm = std::make_unique<TDM>();
+    QString fehler;
+    QVERIFY2(dm->Erzeugen({}, &fehler), qPrintable(fehler));
+    DM = dm.get();
+    auto* zuOrd = new TformZuordnung(*m_form, *dm, m_form.get());
+    m_form->ZuordnungEinbetten(zuOrd);
+    m_form->findChild<QCheckBox*>("cbAutoKfzSuche")->setChecked(false);
     m_form->FormShow();
+    QCOMPARE(zuOrd->ZuordnungsTyp(), ztEinzelPDF);
     m_form->DateiZeigen(pfad("a.pdf"));
     QVERIFY(!m_form->Timer1()->isActive());
+    m_form.reset();
+    DM = nullptr;
 }
 
 void TestFormPDFImport::schlechteDateien_data()

@@ -1,6 +1,10 @@
 // Second program on the same settings database: "zaehlen N" counts N documents, "halten" keeps the database
-// open until its input closes.
+// open until its input closes, "sperren" holds a write lock on it meanwhile, "anmelden" logs the first user in
+// meanwhile.
+#include "settings/benutzer.h"
 #include "settings/dm.h"
+
+#include <QSqlQuery>
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -25,7 +29,18 @@ int main(int argc, char** argv)
                 dm.DateiZaehlen();
             return 0;
         }
-        if (args.value(1) == QLatin1String("halten")) {
+        if (args.value(1) == QLatin1String("sperren"))
+            dm.Abfrage(QStringLiteral("begin exclusive"));
+        if (args.value(1) == QLatin1String("anmelden")) {
+            if (!dm.TabelleExistiert(QStringLiteral("benutzer")))
+                benutzer::TabelleMitErsterZeileAnlegen(dm, QStringLiteral("/eingang"));
+            Anmeldestand anmeldung(dm);
+            QSqlQuery q = dm.Abfrage(QStringLiteral("select id from benutzer"));
+            if (!q.next() || !anmeldung.Anmelden(q.value(0)))
+                return 4;
+        }
+        if (args.value(1) == QLatin1String("halten") || args.value(1) == QLatin1String("sperren") ||
+            args.value(1) == QLatin1String("anmelden")) {
             QTextStream(stdout) << "bereit" << Qt::endl;
             // Ends regularly when the test closes our input, or by a signal.
             while (std::fgetc(stdin) != EOF) {

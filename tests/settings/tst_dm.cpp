@@ -1,10 +1,13 @@
 #include "platform/programmordner.h"
+#include "settings/benutzer.h"
 #include "settings/dm.h"
 #include "tests/testsupport/firebirdtest.h"
 #include "tests/testsupport/testumgebung.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QSettings>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -28,6 +31,10 @@ private slots:
     void alleAusloggen_data() { backends(); }
     void alleAusloggen();
     void kaputteDatenbank();
+    void fehlendeTabellen_data();
+    void fehlendeTabellen();
+    void gesperrteDatenbank();
+    void angemeldetAufAnderemArbeitsplatz();
     void unbeschreibbarerOrdner();
     void mitDateinameGestartet();
     void neuerTempdateiname_data();
@@ -242,6 +249,135 @@ void TestDM::kaputteDatenbank()
     QCOMPARE(QFileInfo(datei.fileName()).size(), 4096);
 }
 
+void TestDM::fehlendeTabellen_data()
+{
+    QTest::addColumn<QStringList>("schaden");
+    QTest::addColumn<QString>("meldung"); // empty: the start repairs it
+    QTest::newRow("pcs fehlt") << QStringList{"drop table pcs"} << "";
+    QTest::newRow("einstellungen fehlt") << QStringList{"drop table einstellungen"} << "";
+    QTest::newRow("Kennzeichenliste fehlt") << QStringList{"drop table tkfzkennzeichen"} << "";
+    QTest::newRow("alles fehlt") << QStringList{"drop table pcs", "drop table einstellungen", "drop table tirvoconn",
+                                                "drop table belegarten", "drop table tkfzkennzeichen"}
+                                 << "";
+    QTest::newRow("tirvoconn ohne Pfadspalte")
+        << QStringList{"drop table tirvoconn", "create table tirvoconn (ServerIP varchar(255))"} << "";
+    QTest::newRow("pcs mit falschen Spalten") << QStringList{"drop table pcs", "create table pcs (x int)"} << "";
+    QTest::newRow("pcs ist eine Sicht") << QStringList{"drop table pcs", "create view pcs as select 1 as pcid"}
+                                        << "Die Tabelle pcs der Einstellungsdatenbank";
+}
+
+void TestDM::fehlendeTabellen()
+{
+    QFETCH(QStringList, schaden);
+    QFETCH(QString, meldung);
+    Testumgebung umgebung;
+    {
+        auto dm = oeffnen();
+        for (const QString& sql : schaden)
+            dm->Abfrage(sql);
+    }
+    auto dm = std::make_unique<TDM>();
+    dm->ComputerdatenErmitteln();
+    QString fehler;
+    const bool offen = dm->Erzeugen({}, &fehler);
+    if (!meldung.isEmpty()) {
+        QVERIFY(!offen);
+        QVERIFY2(fehler.contains(meldung) && fehler.contains(umgebung.Datei(QString::fromLatin1(TDM::DatenbankDatei))),
+                 qPrintable(fehler));
+        return;
+    }
+    QVERIFY2(offen, qPrintable(fehler));
+    // everything the program reads right after the start works
+    dm->SetPC();
+    dm->DateiZaehlen();
+    QSqlQuery q = dm->Abfrage(QStringLiteral("select psum from pcs where pcid = ?"), {dm->PCID});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    q = dm->Abfrage(QStringLiteral("select Dateiname, MitBeldat from einstellungen"));
+    QVERIFY(q.next());
+    QVERIFY(!q.value(0).toString().isEmpty());
+    QVERIFY(dm->SpalteExistiert(QStringLiteral("tirvoconn"), QStringLiteral("ServerDBPfad")));
+    q = dm->Abfrage(QStringLiteral("select count(*) from tkfzkennzeichen"));
+    QVERIFY(q.next() && q.value(0).toInt() > 100);
+}
+
+void TestDM::gesperrteDatenbank()
+{
+    // Another program holds a write lock: the start gives up after a few seconds with a message that names the
+    // database, instead of waiting a minute or more.
+    Testumgebung umgebung;
+    auto dm = oeffnen();
+    dm->SetPC();
+    QProcess halter;
+    halter.start(Programm(QStringLiteral("einstellungs_helfer")), {QStringLiteral("sperren")});
+    QVERIFY(halter.waitForReadyRead(30000));
+    QCOMPARE(halter.readLine().trimmed(), QByteArray("bereit"));
+    const QString name = umgebung.Datei(QString::fromLatin1(TDM::DatenbankDatei));
+    QElapsedTimer uhr;
+    uhr.start();
+    TDM zweiter;
+    zweiter.ComputerdatenErmitteln();
+    QString fehler;
+    QVERIFY(!zweiter.Erzeugen({}, &fehler));
+    QVERIFY2(fehler.contains(QStringLiteral("Die Einstellungsdatenbank %1 ist von einem anderen Programm gesperrt")
+                                 .arg(name)),
+             qPrintable(fehler));
+    // bounded: far below the minute a single wait used to take
+    QVERIFY2(uhr.elapsed() < 30000, qPrintable(QString::number(uhr.elapsed())));
+    halter.closeWriteChannel();
+    QVERIFY(halter.waitForFinished(10000));
+    dm->DateiZaehlen();
+}
+
+void TestDM::angemeldetAufAnderemArbeitsplatz()
+{
+    // Two workstations with program folders of their own share one Firebird settings database: the other one's
+    // login stays and is seen, and it is cleared only once nobody runs any more.
+    FIREBIRD_ERFORDERLICH();
+    Testumgebung andere;
+    QVERIFY(einrichten(andere, EinstellungsBackend::Firebird));
+    const QString datenbank = QSettings(andere.Datei(QString::fromLatin1(TDM::ServerKonfiguration)), QSettings::IniFormat)
+                                  .value(QStringLiteral("Firebird/Datenbank"))
+                                  .toString();
+    QProcess halter;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ABLAVO_PROGRAMMORDNER"), andere.Ordner());
+    halter.setProcessEnvironment(env);
+    halter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    halter.start(Programm(QStringLiteral("einstellungs_helfer")), {QStringLiteral("anmelden")});
+    QVERIFY(halter.waitForReadyRead(30000));
+    QCOMPARE(halter.readLine().trimmed(), QByteArray("bereit"));
+
+    Testumgebung hier;
+    QSettings ini(hier.Datei(QString::fromLatin1(TDM::ServerKonfiguration)), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Firebird/Server"), firebirdtest::Server());
+    ini.setValue(QStringLiteral("Firebird/Port"), firebirdtest::Port());
+    ini.setValue(QStringLiteral("Firebird/Datenbank"), datenbank);
+    ini.setValue(QStringLiteral("Firebird/Benutzer"), QStringLiteral("SYSDBA"));
+    ini.sync();
+    {
+        auto dm = oeffnen();
+        QVERIFY(!dm->AlleAusloggen);
+        QCOMPARE(dm->AndereProgrammeAngemeldet(), 1);
+        Anmeldestand anmeldung(*dm);
+        QSqlQuery q = dm->Abfrage(QStringLiteral("select id from benutzer"));
+        QVERIFY(q.next());
+        QVERIFY(!anmeldung.Anmelden(q.value(0)));
+        QCOMPARE(hier.Meldungen().Gezeigt().size(), 1);
+        QCOMPARE(hier.Meldungen().Gezeigt().first().text, QString::fromUtf8(benutzer::MeldungSchonEingeloggt));
+    }
+    ::kill(static_cast<pid_t>(halter.processId()), SIGKILL);
+    QVERIFY(halter.waitForFinished(10000));
+    // the server drops the attachment of a killed program; then the start finds itself alone
+    bool allein = false;
+    for (int versuch = 0; versuch < 50 && !allein; ++versuch) {
+        allein = oeffnen()->AlleAusloggen;
+        if (!allein)
+            QTest::qWait(200);
+    }
+    QVERIFY(allein);
+}
+
 void TestDM::unbeschreibbarerOrdner()
 {
     Testumgebung umgebung;
@@ -288,6 +424,16 @@ void TestDM::neuerTempdateiname_data()
                                    << "123457.tif";
     QTest::newRow("erster punkt") << QStringList{"00004.teil.pdf"} << "pdf"
                                   << "00005.pdf";
+    QTest::newRow("größte 64-Bit-Zahl mit Vorzeichen") << QStringList{"9223372036854775807.pdf", "00002.pdf"} << "pdf"
+                                                      << "9223372036854775808.pdf";
+    QTest::newRow("größte 64-Bit-Zahl") << QStringList{"18446744073709551615.pdf"} << "pdf"
+                                        << "18446744073709551616.pdf";
+    QTest::newRow("breiter als 64 Bit") << QStringList{"99999999999999999999999.pdf", "7.pdf"} << "pdf"
+                                        << "100000000000000000000000.pdf";
+    QTest::newRow("fünf Neunen") << QStringList{"99999.pdf"} << "pdf"
+                                 << "100000.pdf";
+    QTest::newRow("Vorzeichen") << QStringList{"-50.pdf", "+00041.pdf", "00003.pdf"} << "pdf"
+                                << "00042.pdf";
 }
 
 void TestDM::neuerTempdateiname()

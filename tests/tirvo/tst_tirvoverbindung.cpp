@@ -1,6 +1,7 @@
 // The TIRVO connection set-up: connection strings, TIRVO's settings file, finding the running TIRVO program, and
 // CheckTIRVOConn / "Zugriff testen" / "Einstellungen speichern" against the Firebird test server, with the
-// password kept in the user's keyring (the program runs itself under tests/tirvo/mit-schluesselbund.sh).
+// password sealed in the shared settings. The per-user keyring is tested as well (the program runs itself under
+// tests/tirvo/mit-schluesselbund.sh).
 #include "platform/geheimnisse.h"
 #include "platform/prozesse.h"
 #include "platform/registry.h"
@@ -12,6 +13,8 @@
 #include "tirvo/tirvoverbindung.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -24,8 +27,6 @@
 using namespace tirvo;
 
 namespace {
-
-const QString Schluessel = QString::fromLatin1(KennwortSchluessel);
 
 QString ini(const QString& name)
 {
@@ -85,6 +86,10 @@ private slots:
     void verbindungsstring();
     void verbindungsziel_data();
     void verbindungsziel();
+    void passwortVerdeckt_data();
+    void passwortVerdeckt();
+    void eigenerStringVersiegelt_data();
+    void eigenerStringVersiegelt();
     void wineProzess();
     void nativerProzess();
     void geheimnis();
@@ -92,7 +97,8 @@ private slots:
     void init();
     void cleanup();
     void spaltenUndFrage();
-    void verbindenUndKennwortSchuetzen();
+    void verbindenUndKennwortVersiegeln();
+    void zweiterArbeitsplatz();
     void fehlschlaege_data();
     void fehlschlaege();
     void unerreichbarerServerHaengtNicht();
@@ -268,7 +274,71 @@ void TestTIRVOVerbindung::verbindungsziel()
     QTEST(z.port, "port");
     QTEST(z.datenbank, "datenbank");
     QTEST(z.passwort, "passwort");
-    QVERIFY(!PasswortVerdeckt("DSN=a;Pwd={x;y};PASSWORD=\"geheim;\"\"\"").contains("geheim"));
+}
+
+void TestTIRVOVerbindung::passwortVerdeckt_data()
+{
+    QTest::addColumn<QString>("connStr");
+    QTest::addColumn<QString>("verdeckt");
+    QTest::newRow("schlicht") << "DSN=a;PWD=geheim;UID=x" << "DSN=a;PWD=*****;UID=x";
+    QTest::newRow("Anführungszeichen mitten im Wert") << "DSN=a;PWD=Geh\"eim5" << "DSN=a;PWD=*****";
+    QTest::newRow("Apostroph mitten im Wert") << "PWD=Geh'eim5;UID=x" << "PWD=*****;UID=x";
+    QTest::newRow("in Anführungszeichen mit ;") << "PASSWORD=\"geheim;\"\"x\";UID=x" << "PASSWORD=*****;UID=x";
+    QTest::newRow("in Apostrophen") << "Pwd='ge;heim''s';UID=x" << "Pwd=*****;UID=x";
+    QTest::newRow("in Klammern mit ; und }}") << "DSN=a;Pwd={x;}}y};UID=x" << "DSN=a;Pwd=*****;UID=x";
+    QTest::newRow("Rest nach dem Anführungszeichen") << "PWD=\"ge\"heim;UID=x" << "PWD=*****;UID=x";
+    QTest::newRow("Leerzeichen um =") << "pwd = geheim ;UID=x" << "pwd =*****;UID=x";
+    QTest::newRow("offenes Anführungszeichen") << "UID=x;PWD=\"geheim;UID=y" << "UID=x;PWD=*****";
+    QTest::newRow("in Extended Properties")
+        << "Provider=MSDASQL.1;Password=aussen;Extended Properties=\"Driver=Firebird;PWD=in\"\"nen;UID=x\""
+        << "Provider=MSDASQL.1;Password=*****;Extended Properties=\"Driver=Firebird;PWD=*****;UID=x\"";
+    QTest::newRow("ohne Passwort") << "DSN=a;UID=PWD" << "DSN=a;UID=PWD";
+    QTest::newRow("Passwort im Namen eines anderen") << "OldPWD=x;PWD=y" << "OldPWD=x;PWD=*****";
+}
+
+void TestTIRVOVerbindung::passwortVerdeckt()
+{
+    QFETCH(QString, connStr);
+    QTEST(PasswortVerdeckt(connStr), "verdeckt");
+}
+
+void TestTIRVOVerbindung::eigenerStringVersiegelt_data()
+{
+    QTest::addColumn<QString>("connStr");
+    QTest::addColumn<QStringList>("geheim");
+    QTest::newRow("schlicht") << "DSN=TIRVO;UID=SYSDBA;PWD=geheim" << QStringList{"geheim"};
+    QTest::newRow("Anführungszeichen") << "DSN=a;PWD=Geh\"eim5;UID=x" << QStringList{"Geh", "eim5"};
+    QTest::newRow("Klammern") << "DSN=a;Pwd={x;}}yz};UID=x" << QStringList{"x;}}yz"};
+    QTest::newRow("zwei Passwörter innen und außen")
+        << "Provider=MSDASQL.1;Password=aussen1;Extended Properties=\"Driver=Firebird;PWD=in\"\"nen2;UID=x\""
+        << QStringList{"aussen1", "nen2"};
+    QTest::newRow("leeres Passwort") << "DSN=a;PWD=;UID=x" << QStringList{};
+    QTest::newRow("ohne Passwort") << "DSN=a;UID=x" << QStringList{};
+}
+
+void TestTIRVOVerbindung::eigenerStringVersiegelt()
+{
+    QFETCH(QString, connStr);
+    QFETCH(QStringList, geheim);
+    QTemporaryDir ordner;
+    geheimnisse::Siegel siegel(ordner.filePath("schluessel"));
+    QString fehler;
+    const std::optional<QString> versiegelt = PasswortVersiegeln(connStr, siegel, &fehler);
+    QVERIFY2(versiegelt, qPrintable(fehler));
+    for (const QString& g : geheim)
+        QVERIFY2(!versiegelt->contains(g), qPrintable(*versiegelt));
+    QCOMPARE(versiegelt->contains(geheimnisse::Siegel::Praefix), !geheim.isEmpty());
+    // the rest stays readable, and sealing twice changes nothing more
+    QCOMPARE(ConnStrTeile(*versiegelt).size(), ConnStrTeile(connStr).size());
+    QCOMPARE(PasswortVersiegeln(*versiegelt, siegel, &fehler), versiegelt);
+    QCOMPARE(PasswortOeffnen(*versiegelt, siegel, &fehler).value_or("-"), connStr);
+    // an older string in clear is used as it stands
+    QCOMPARE(PasswortOeffnen(connStr, siegel, &fehler).value_or("-"), connStr);
+    if (!geheim.isEmpty()) {
+        geheimnisse::Siegel fremd(ordner.filePath("anderer"));
+        QVERIFY(!PasswortOeffnen(*versiegelt, fremd, &fehler));
+        QVERIFY2(fehler.contains("Die Schlüsseldatei") && fehler.contains("fehlt"), qPrintable(fehler));
+    }
 }
 
 // ---- finding the running TIRVO program ------------------------------------------------------------------------
@@ -321,7 +391,7 @@ void TestTIRVOVerbindung::geheimnis()
 void TestTIRVOVerbindung::init()
 {
     const QString fall = QTest::currentTestFunction();
-    static const QStringList mitDatenbank{"spaltenUndFrage",  "verbindenUndKennwortSchuetzen", "fehlschlaege",
+    static const QStringList mitDatenbank{"spaltenUndFrage",  "verbindenUndKennwortVersiegeln", "fehlschlaege",
                                           "unerreichbarerServerHaengtNicht", "eigenerString", "tirvoSuchen",
                                           "abbrechenLaesstVerbindung", "zugriffTesten", "eingebetteteDatenbank",
                                           "speichernInLeereTabelle"};
@@ -334,7 +404,6 @@ void TestTIRVOVerbindung::init()
     QString fehler;
     QVERIFY2(m_dm->Erzeugen({}, &fehler), qPrintable(fehler));
     DM = m_dm.get();
-    geheimnisse::Loeschen(Schluessel);
     TIRVOConnTrennen();
 }
 
@@ -393,11 +462,12 @@ void TestTIRVOVerbindung::spaltenUndFrage()
     QVERIFY(!TIRVOConnVerbunden());
 }
 
-void TestTIRVOVerbindung::verbindenUndKennwortSchuetzen()
+void TestTIRVOVerbindung::verbindenUndKennwortVersiegeln()
 {
     const QString pw = firebirdtest::Kennwort();
     zeileSetzen("127.0.0.1", firebirdtest::TirvoTestDatenbank(), QString::number(firebirdtest::Port()), pw);
     registry::SchreibeString("TIRVOExpPfad", "/srv/tirvo/eingang");
+    const QString schluessel = m_umgebung->Datei(TDM::SchluesselDatei);
     {
         TIRVOVerbindung v;
         v.procOrdner = m_leererProc.path();
@@ -410,24 +480,100 @@ void TestTIRVOVerbindung::verbindenUndKennwortSchuetzen()
         QVERIFY(v.status.contains("Ping erfolgreich."));
         keinPasswortIn(v.status, pw);
         QVERIFY(m_umgebung->Meldungen().Gezeigt().isEmpty());
-        // the older row held the password in clear; the next save moves it into the keyring
+        // the older row held the password in clear; the next save seals it, and creates the installation key
         QCOMPARE(spalte("dbpw"), pw);
-        v.EinstellungenSpeichern();
-        QCOMPARE(spalte("dbpw"), QString());
-        QCOMPARE(geheimnisse::Lesen(Schluessel).value_or("-"), pw);
+        QVERIFY(!QFileInfo::exists(schluessel));
+        QVERIFY(v.EinstellungenSpeichern());
+        QVERIFY(QFileInfo::exists(schluessel));
+        QVERIFY(spalte("dbpw").startsWith(geheimnisse::Siegel::Praefix));
+        QVERIFY(!spalte("dbpw").contains(pw));
         QCOMPARE(spalte("tirvover"), QString("4"));
         QCOMPARE(spalte("connstreigen"), QString());
     }
+    // another user of the same program folder: nothing of his own is needed
     TIRVOConnTrennen();
     TIRVOVerbindung zweiter;
     zweiter.procOrdner = m_leererProc.path();
-    QVERIFY(zweiter.CheckTIRVOConn(false));
-    // another user on the same settings: nothing in his keyring, so the default password, and no connection
-    geheimnisse::Loeschen(Schluessel);
-    TIRVOVerbindung fremd;
-    fremd.procOrdner = m_leererProc.path();
-    QVERIFY(!fremd.CheckTIRVOConn(false));
-    QCOMPARE(fremd.felder.passwort, QString("masterkey"));
+    QVERIFY2(zweiter.CheckTIRVOConn(false), qPrintable(zweiter.status.join('\n')));
+    QCOMPARE(zweiter.felder.passwort, pw);
+    keinPasswortIn(zweiter.status, pw);
+    // without the key file the password cannot be opened: the user is told, and nothing is overwritten unasked
+    TIRVOConnTrennen();
+    QVERIFY(QFile::rename(schluessel, schluessel + ".weg"));
+    const QString versiegelt = spalte("dbpw");
+    TIRVOVerbindung ohneSchluessel;
+    ohneSchluessel.procOrdner = m_leererProc.path();
+    QVERIFY(!ohneSchluessel.CheckTIRVOConn(false));
+    QCOMPARE(ohneSchluessel.felder.passwort, QString("masterkey"));
+    QCOMPARE(m_umgebung->Meldungen().Gezeigt().size(), 1);
+    QVERIFY2(m_umgebung->Meldungen().Gezeigt().first().text.contains("Schlüsseldatei " + schluessel + " fehlt"),
+             qPrintable(m_umgebung->Meldungen().Gezeigt().first().text));
+    m_umgebung->Meldungen().Antworten(Knopf::Nein);
+    QVERIFY(!ohneSchluessel.EinstellungenSpeichern());
+    QCOMPARE(spalte("dbpw"), versiegelt);
+    QVERIFY(!QFileInfo::exists(schluessel));
+    // a key file that belongs to other settings is never used to overwrite
+    geheimnisse::Siegel(schluessel).Versiegeln("x");
+    QVERIFY(!ohneSchluessel.EinstellungenSpeichern());
+    QCOMPARE(spalte("dbpw"), versiegelt);
+    QVERIFY(m_umgebung->Meldungen().Gezeigt().last().text.contains("gehört nicht zu diesen Einstellungen"));
+}
+
+void TestTIRVOVerbindung::zweiterArbeitsplatz()
+{
+    // Two workstations, each with its own program folder, share one Firebird settings database; the key file is
+    // copied beside Einstellungsserver.ini.
+    FIREBIRD_ERFORDERLICH();
+    QString fehler;
+    const QString einstellungen = firebirdtest::LeereDatenbankAnlegen("einst_arbeitsplaetze.fdb", &fehler);
+    QVERIFY2(!einstellungen.isEmpty(), qPrintable(fehler));
+    qputenv("ABLAVO_EINSTELLUNGSSERVER_KENNWORT", firebirdtest::Kennwort().toUtf8());
+    const QString pw = firebirdtest::Kennwort();
+    auto arbeitsplatz = [&](Testumgebung& umgebung) {
+        QSettings ini(umgebung.Datei(TDM::ServerKonfiguration), QSettings::IniFormat);
+        ini.setValue("Firebird/Server", firebirdtest::Server());
+        ini.setValue("Firebird/Port", firebirdtest::Port());
+        ini.setValue("Firebird/Datenbank", einstellungen);
+        ini.setValue("Firebird/Benutzer", "SYSDBA");
+        ini.sync();
+        auto dm = std::make_unique<TDM>();
+        dm->ComputerdatenErmitteln();
+        QString f;
+        if (!dm->Erzeugen({}, &f))
+            qWarning("%s", qPrintable(f));
+        DM = dm.get();
+        return dm;
+    };
+    QString schluesselA;
+    {
+        Testumgebung a;
+        auto dm = arbeitsplatz(a);
+        TIRVOVerbindung v;
+        v.procOrdner = m_leererProc.path();
+        v.felder.ip = "127.0.0.1";
+        v.felder.port = QString::number(firebirdtest::Port());
+        v.felder.pfad = firebirdtest::TirvoTestDatenbank();
+        v.felder.passwort = pw;
+        QVERIFY(v.EinstellungenSpeichern());
+        QVERIFY(geheimnisse::Siegel::IstVersiegelt(spalte("dbpw")));
+        QFile f(a.Datei(TDM::SchluesselDatei));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        schluesselA = QString::fromLatin1(f.readAll());
+        DM = nullptr;
+    }
+    Testumgebung b;
+    {
+        QFile f(b.Datei(TDM::SchluesselDatei));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(schluesselA.toLatin1());
+    }
+    m_dm = arbeitsplatz(b);
+    TIRVOVerbindung v;
+    v.procOrdner = m_leererProc.path();
+    QVERIFY2(v.CheckTIRVOConn(false), qPrintable(v.status.join('\n')));
+    QCOMPARE(v.felder.passwort, pw);
+    QVERIFY(b.Meldungen().Gezeigt().isEmpty());
+    m_dm.reset();
 }
 
 void TestTIRVOVerbindung::fehlschlaege_data()
@@ -555,12 +701,12 @@ void TestTIRVOVerbindung::tirvoSuchen()
     QCOMPARE(v.felder.ip, QString("127.0.0.1"));
     QCOMPARE(v.felder.pfad, db);
     QCOMPARE(v.TIRVO5, tirvo5);
-    // a found connection is saved; the password only into the keyring
+    // a found connection is saved, its password sealed
     QCOMPARE(spalte("ServerDBPfad"), db);
     QCOMPARE(spalte("ServerIP"), QString("127.0.0.1"));
     QCOMPARE(spalte("tirvover"), tirvo5 ? QString("5") : QString("4"));
-    QCOMPARE(spalte("dbpw"), QString());
-    QCOMPARE(geheimnisse::Lesen(Schluessel).value_or("-"), firebirdtest::Kennwort());
+    QVERIFY(!spalte("dbpw").contains(firebirdtest::Kennwort()));
+    QCOMPARE(DM->Siegel().Oeffnen(spalte("dbpw")).value_or("-"), firebirdtest::Kennwort());
     keinPasswortIn(v.status, firebirdtest::Kennwort());
 }
 
@@ -647,22 +793,27 @@ void TestTIRVOVerbindung::speichernInLeereTabelle()
     v.felder.tirvo5 = true;
     v.felder.eigenerString = "DSN=alt";
     v.felder.expPfad = "/srv/eingang";
-    v.EinstellungenSpeichern();
+    QVERIFY(v.EinstellungenSpeichern());
     QCOMPARE(DM->Abfrage("select count(*) from tirvoconn").next(), true);
     QCOMPARE(spalte("ServerIP"), QString("10.1.2.3"));
     QCOMPARE(spalte("dbport"), QString("3052"));
     QCOMPARE(spalte("tirvover"), QString("5"));
-    QCOMPARE(spalte("dbpw"), QString());
+    QCOMPARE(DM->Siegel().Oeffnen(spalte("dbpw")).value_or("-"), QString("neu"));
     QCOMPARE(spalte("connstreigen"), QString());
     QCOMPARE(v.felder.eigenerString, QString());
     QCOMPARE(registry::LeseString("TIRVOExpPfad"), QString("/srv/eingang"));
-    QCOMPARE(geheimnisse::Lesen(Schluessel).value_or("-"), QString("neu"));
+    // the own string keeps its password sealed as well; the default password needs no entry
     v.felder.eigeneVerbindung = true;
-    v.felder.eigenerString = "DSN=TIRVO";
+    v.felder.eigenerString = "DSN=TIRVO;PWD={ge;heim}";
     v.felder.passwort = "masterkey";
-    v.EinstellungenSpeichern();
-    QCOMPARE(spalte("connstreigen"), QString("DSN=TIRVO"));
-    QVERIFY(!geheimnisse::Lesen(Schluessel)); // the default password needs no entry
+    QVERIFY(v.EinstellungenSpeichern());
+    QCOMPARE(spalte("dbpw"), QString());
+    QVERIFY(spalte("connstreigen").startsWith("DSN=TIRVO;PWD=" + QString(geheimnisse::Siegel::Praefix)));
+    TIRVOVerbindung geladen;
+    geladen.procOrdner = m_leererProc.path();
+    geladen.CheckTIRVOConn(false);
+    QCOMPARE(geladen.felder.eigenerString, QString("DSN=TIRVO;PWD={ge;heim}"));
+    keinPasswortIn(geladen.status, "ge;heim");
 }
 
 // Runs itself beside a private Secret Service, so that `ctest` alone works on any machine.

@@ -144,8 +144,9 @@ void TestDemoordner::ersterStartOhneSchluesselbund()
     verbindung.procOrdner = m_keineProzesse.path();
     QVERIFY2(verbindung.CheckTIRVOConn(false), qPrintable(verbindung.status.join('\n')));
     QCOMPARE(m_umgebung->Meldungen().GezeigteTexte(), QStringList());
-    QVERIFY(std::any_of(verbindung.status.cbegin(), verbindung.status.cend(),
-                        [](const QString& z) { return z.startsWith("Der Schlüsselbund des Benutzers"); }));
+    // the connection comes from the shared settings alone; no per-user store is asked
+    QVERIFY(std::none_of(verbindung.status.cbegin(), verbindung.status.cend(),
+                         [](const QString& z) { return z.contains("Schlüsselbund"); }));
     QSqlDatabase tirvo = tirvo::TIRVOConn();
     QCOMPARE(tirvo.hostName(), QString()); // opened embedded, no server involved
     QCOMPARE(tirvo.databaseName(), datenbank());

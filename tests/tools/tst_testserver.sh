@@ -10,19 +10,20 @@ pruefe() { if eval "$2"; then bestanden=$((bestanden + 1)); else echo "FEHLER: $
 aufraeumen() { ABLAVO_FB_STATE="$arbeit/andere" "$skript" stop; ABLAVO_FB_STATE="$arbeit/privat" "$skript" stop; rm -rf "$arbeit"; }
 trap aufraeumen EXIT
 
-fingerabdruck() {
+dateien() {
   for f in /var/lib/firebird/3.0/system/security3.fdb /etc/firebird/3.0/firebird.conf /etc/firebird/3.0/databases.conf; do
     [ -r "$f" ] && sha256sum "$f"
   done
-  pgrep -x firebird | sort
-  pgrep -x fbguard | sort
 }
+# Servers of this machine; other tests may start their own meanwhile, so only those present before are compared.
+server() { { pgrep -x firebird; pgrep -x fbguard; } | sort; }
 port_von() { (source "$1/env"; echo "$ABLAVO_FB_PORT"); }
 
 # Stands in for a server someone else runs on this machine: its own password, its own port.
 ABLAVO_FB_STATE="$arbeit/andere" ABLAVO_FB_PASSWORD="fremd-$$" "$skript" start
 andere_pid=$(cat "$arbeit/andere/firebird.pid")
-vorher="$(fingerabdruck)"
+dateien_vorher="$(dateien)"
+server_vorher="$(server)"
 
 ABLAVO_FB_STATE="$arbeit/privat" ABLAVO_FB_PASSWORD="test-$$" "$skript" start
 privat_port=$(port_von "$arbeit/privat")
@@ -35,7 +36,8 @@ pruefe "Testserver ist beendet" '! (exec 3<>"/dev/tcp/127.0.0.1/$privat_port") 2
 pruefe "der andere Server läuft weiter" 'kill -0 "$andere_pid" 2>/dev/null'
 pruefe "der andere Server behält sein Kennwort" \
   'echo "create database '"'"'localhost/$(port_von "$arbeit/andere"):$arbeit/andere/daten/t.fdb'"'"'; quit;" | isql-fb -q -user SYSDBA -password "fremd-$$" >/dev/null 2>&1'
-pruefe "Dateien und Prozesse der Maschine unverändert" '[ "$vorher" = "$(fingerabdruck)" ]'
+pruefe "Dateien der Maschine unverändert" '[ "$dateien_vorher" = "$(dateien)" ]'
+pruefe "alle Server von vorher laufen noch" '[ -z "$(comm -23 <(echo "$server_vorher") <(server))" ]'
 
 echo "$bestanden passed, $fehler failed"
 [ "$fehler" -eq 0 ]

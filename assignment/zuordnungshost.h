@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class Anmeldestand;
+
+// What a window that hosts an assignment form answers: the PDF import tab, the scan window, the mail import tab
+// and the search tab of the main window. The form calls it; it never reaches into the host otherwise.
+class Zuordnungshost
+{
+public:
+    virtual ~Zuordnungshost() = default;
+
+    // A file list entry was selected and `fileName` is now the form's FileName: the host shows the file.
+    virtual void DateiZeigen(const QString& fileName) = 0;
+    // No entry is selected any more, or the selected file is about to be deleted: the host releases it.
+    virtual void DateiVerbergen() = 0;
+    // The hand-over is about to copy `fileName`. The host may replace it (the file really handed over) and
+    // returns false to cancel before anything is written.
+    virtual bool VorBelegzuordnung(QString& fileName) = 0;
+    // "Kfz-Kennzeichen suchen": the host searches the document's text for a plate.
+    virtual void KfzKzSuchen() = 0;
+    // A hand-over has completed (document and side file or envelope are in the inbox).
+    virtual void NachBelegzuordnung() = 0;
+    // The TIRVO inbox of the logged-in user.
+    virtual QString TirvoExpPfad() = 0;
+};
+
+// The inbox the saved target directory settings give for a user (`anmeldung` may be null: nobody logged in).
+QString TirvoExpPfadFuer(const Anmeldestand* anmeldung);
+
+// A host with nothing to show: the intake tabs whose windows are not built yet, and tests.
+class OhneZuordnungshost : public Zuordnungshost
+{
+public:
+    void DateiZeigen(const QString&) override {}
+    void DateiVerbergen() override {}
+    bool VorBelegzuordnung(QString&) override { return true; }
+    void KfzKzSuchen() override {}
+    void NachBelegzuordnung() override {}
+    QString TirvoExpPfad() override { return TirvoExpPfadFuer(nullptr); }
+};
