@@ -1,5 +1,7 @@
 #include "app/anwendung.h"
 
+#include "app/sprache.h"
+
 #include "platform/meldungen.h"
 #include "settings/dm.h"
 
@@ -8,6 +10,7 @@ Anwendung::Anwendung(int& argc, char** argv) : QApplication(argc, argv)
     setOrganizationName(QStringLiteral("Kestrova GmbH"));
     setApplicationName(QStringLiteral("AblavoTIRVO"));
     setApplicationVersion(QString::fromLatin1(TDM::sVersion));
+    sprache::DeutschEinrichten(*this);
 }
 
 bool Anwendung::notify(QObject* empfaenger, QEvent* ereignis)

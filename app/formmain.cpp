@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/formdbconninfo.h"
+#include "app/fensterplatz.h"
 #include "app/hilfe.h"
 #include "app/programmfenster.h"
 #include "app/spaeterefenster.h"
@@ -9,6 +10,8 @@
 #include "app/standardproceduren.h"
 #include "app/startablauf.h"
 #include "app/warten.h"
+#include "maintenance/formupdateinfo.h"
+#include "maintenance/onlineupdate.h"
 #include "maintenance/sicherungsablauf.h"
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
@@ -206,6 +209,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     // Every key passes the window before its controls (the service menu's key sequence); every mouse wheel step
     // becomes an arrow key for the control with the focus.
     qApp->installEventFilter(this);
+    hilfe::ZeigenUeber([this](const QString& adresse) { hilfeZeigen(adresse); });
     // Without a stored placement the window takes most of the screen: the document and the form sit side by side.
     const QRect frei = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(qMin(1680, frei.width() - 40), qMin(1050, frei.height() - 40));
@@ -216,6 +220,7 @@ TformMain::~TformMain()
     // The search tab's form goes first: its panel sits among this window's widgets.
     delete ZuOrd;
     qApp->removeEventFilter(this);
+    hilfe::ZeigenUeber({});
     if (formMain == this)
         formMain = nullptr;
 }
@@ -374,7 +379,8 @@ void TformMain::menueAufbauen()
 
     // "Hilfe" and "Beenden" form the second group: a merged menu goes before them.
     m_mnuHilfe = leiste->addMenu(QStringLiteral("Hilfe"));
-    m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"))->setEnabled(false);
+    m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"), this,
+                          [this] { onlineUpdate().Pruefen(true); });
     m_mnuHilfe->addAction(QStringLiteral("Inhaltsverzeichnis der Ablavo Hilfe"), this, &TformMain::HilfeInhalt);
     m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] { m_fenster->AboutBox->exec(); });
     leiste->addAction(QStringLiteral("Beenden"), this, &QWidget::close);
@@ -401,12 +407,7 @@ void TformMain::FormShow()
     QDir().mkpath(DM->ProgDatenPfad);
     DM->SetPC();
     m_mnuMaster->menuAction()->setVisible(hauptfenster::IstServiceRechner(DM->PCName));
-    if (const auto platz = hauptfenster::FensterplatzLesen()) {
-        if (platz->maximieren)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else
-            setGeometry(hauptfenster::Anwenden(*platz, frameGeometry()).adjusted(0, 0, 0, 0));
-    }
+    fensterplatz::Herstellen(*this);
     DM->iAutoUpdate = 1;
     AutomatischeUpdatepruefung();
     m_pdfStartordner = formVerzeichnisseEinstellen->PDFImportPfad();
@@ -679,7 +680,7 @@ void TformMain::EinstellungsbuttonsClick()
 
 void TformMain::FenstergroesseSpeichern()
 {
-    hauptfenster::FensterplatzSpeichern({isMaximized(), frameGeometry()});
+    fensterplatz::Speichern(*this);
 }
 
 void TformMain::VerknuepfungErstellen()
@@ -865,7 +866,18 @@ void TformMain::TestzustandSchreiben()
 
 void TformMain::AutomatischeUpdatepruefung()
 {
-    // OnlineUpdate of the update check runs here once it is part of the program.
+    if (DM->iAutoUpdate)
+        onlineUpdate().Pruefen(false);
+}
+
+OnlineUpdate& TformMain::onlineUpdate()
+{
+    if (!m_onlineUpdate) {
+        m_onlineUpdate = new OnlineUpdate(*m_fenster->formUpdateInfo, this);
+        // The updater can swap the files only once this program has ended.
+        connect(m_fenster->formUpdateInfo.get(), &TformUpdateInfo::UpdaterGestartet, this, &QWidget::close);
+    }
+    return *m_onlineUpdate;
 }
 
 void TformMain::MailtabellenSicherstellen()

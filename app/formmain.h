@@ -44,6 +44,8 @@ private:
 
 // The frame of the program: the intake tool bar, the four tabs with the hosted panels, the main menu and the
 // start-up sequence. It hosts the search tab's assignment form, which shows no documents.
+class OnlineUpdate;
+
 class TformMain final : public QMainWindow, public Zuordnungshost
 {
     Q_OBJECT
@@ -135,6 +137,7 @@ private:
     int m_kommandozeilen = 0;
 #endif
     void AutomatischeUpdatepruefung();
+    OnlineUpdate& onlineUpdate();
     void MailtabellenSicherstellen();
 
     QTabWidget* m_pageControl = nullptr;
@@ -161,6 +164,7 @@ private:
     hauptfenster::Tastenfolge m_tasten;
     bool m_gezeigt = false;
     bool m_pdfMenueEingefuegt = false;
+    OnlineUpdate* m_onlineUpdate = nullptr;
 };
 
 extern TformMain* formMain;

@@ -18,6 +18,7 @@ struct Eintrag
 constexpr Eintrag Seiten[] = {
     {"Hauptfenster", 0, "hauptfenster.html"},
     {"", 1000, "verbindung.html"},
+    {"", 1001, "odbcverbindung.html"},
     {"", 1002, "verbindung.html"},
     {"", 1003, "dateiname.html"},
     {"", 1004, "verzeichnisse.html"},
@@ -36,12 +37,19 @@ QString adresse(const char* seite)
     return QStringLiteral("qrc:/hilfe/") + QString::fromLatin1(seite);
 }
 
+std::function<void(const QString&)>& anzeigeRoutine()
+{
+    static std::function<void(const QString&)> routine;
+    return routine;
+}
+
 } // namespace
 
 QString SeiteZuSchluesselwort(const QString& schluesselwort)
 {
     for (const Eintrag& e : Seiten) {
-        if (*e.schluessel && schluesselwort.compare(QString::fromUtf8(e.schluessel), Qt::CaseInsensitive) == 0)
+        if (*e.schluessel &&
+            schluesselwort.compare(QString::fromUtf8(e.schluessel), Qt::CaseInsensitive) == 0)
             return adresse(e.seite);
     }
     return QString::fromLatin1(Inhalt);
@@ -54,6 +62,23 @@ QString SeiteZuKontext(int kontext)
             return adresse(e.seite);
     }
     return QString::fromLatin1(Inhalt);
+}
+
+void KontextZeigen(int kontext)
+{
+    if (anzeigeRoutine())
+        anzeigeRoutine()(SeiteZuKontext(kontext));
+}
+
+void SchluesselwortZeigen(const QString& schluesselwort)
+{
+    if (anzeigeRoutine())
+        anzeigeRoutine()(SeiteZuSchluesselwort(schluesselwort));
+}
+
+void ZeigenUeber(std::function<void(const QString& adresse)> anzeige)
+{
+    anzeigeRoutine() = std::move(anzeige);
 }
 
 QString AppHelp(const QString& programmordner)

@@ -71,7 +71,6 @@ int main(int argc, char** argv)
     }
 
     Anwendung anwendung(argc, argv);
-    Anwendung::setApplicationDisplayName(QStringLiteral("Dateien an TIRVO senden"));
     MeldungenEinsetzen(std::make_unique<MeldungenDialoge>([](int kontext) {
         if (formMain)
             formMain->HilfeKontext(kontext);

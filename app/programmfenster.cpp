@@ -8,6 +8,7 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "calendar/formkalender2015.h"
+#include "maintenance/formupdateinfo.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formkfzkennzeichen.h"
 #include "pdf/formpdfimport.h"

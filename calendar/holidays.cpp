@@ -1,5 +1,8 @@
 #include "calendar/holidays.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 const QChar Festtagszeichen(0x00A0);
@@ -30,7 +33,10 @@ std::array<QString, THolidays::AnzahlFeiertage + 1> standardFeiertage()
             QString::fromUtf8("St. Florian, Kärnten"),
             QString::fromUtf8("Nationalfeiertag Österreich"),
             QStringLiteral("Nationalfeiertag Schweiz"),
-            QString::fromUtf8("Mariä Empfängnis")};
+            QString::fromUtf8("Mariä Empfängnis"),
+            QStringLiteral("Internationaler Frauentag (BE, MV)"),
+            QStringLiteral("Weltkindertag (TH)"),
+            QStringLiteral("Tag der Befreiung (BE)")};
 }
 
 std::array<QString, THolidays::AnzahlFeiertage + 1>& feiertage()
@@ -84,14 +90,18 @@ THolidays::THolidays(QObject* parent) : QObject(parent)
 
 QDate THolidays::Ostersonntag(int jahr)
 {
-    // Gauss's rule with the constants of 1900 to 2099.
-    const int a = (19 * (jahr % 19) + 24) % 30;
-    const int b = (2 * (jahr % 4) + 4 * (jahr % 7) + 6 * a + 5) % 7;
+    // Gauss's rule with the Gregorian century terms; for 1900 to 2099 they are the constants 24 and 5.
+    const int jahrhundert = jahr / 100;
+    const int mondkorrektur = (13 + 8 * jahrhundert) / 25;
+    const int m = (15 - mondkorrektur + jahrhundert - jahrhundert / 4) % 30;
+    const int n = (4 + jahrhundert - jahrhundert / 4) % 7;
+    const int a = (19 * (jahr % 19) + m) % 30;
+    const int b = (2 * (jahr % 4) + 4 * (jahr % 7) + 6 * a + n) % 7;
     const int d = 22 + a + b;
     QDate ostern = d > 31 ? QDate(jahr, 4, d - 31) : QDate(jahr, 3, d);
     if (ostern.month() == 4 && ostern.day() == 26)
         ostern = QDate(jahr, 4, 19);
-    else if (ostern.month() == 4 && ostern.day() == 25 && a == 28 && b == 6 && jahr % 19 > 10)
+    else if (ostern.month() == 4 && ostern.day() == 25 && a == 28 && b == 6 && (11 * m + 11) % 30 < 19)
         ostern = QDate(jahr, 4, 18);
     return ostern;
 }
@@ -167,6 +177,12 @@ QDate THolidays::Feiertagsdatum(int nummer, int jahr)
         return QDate(jahr, 8, 1);
     case 23:
         return QDate(jahr, 12, 8);
+    case 24:
+        return jahr >= 2019 ? QDate(jahr, 3, 8) : QDate();
+    case 25:
+        return jahr >= 2019 ? QDate(jahr, 9, 20) : QDate();
+    case 26:
+        return jahr == 2020 || jahr == 2025 ? QDate(jahr, 5, 8) : QDate();
     default:
         return {};
     }
@@ -293,6 +309,28 @@ QString THolidays::GetRegionaleFeiertage(TLand land, TRegion region)
     return {};
 }
 
+QString THolidays::GetRegionaleFeiertage(TLand land, TRegion region, int jahr)
+{
+    QString maske = GetRegionaleFeiertage(land, region);
+    if (land != rDeutschland || region == rNone)
+        return maske;
+    maske = maske.leftJustified(AnzahlFeiertage, QLatin1Char(' '));
+    const auto markieren = [&maske](int nummer) { maske[nummer - 1] = QLatin1Char('X'); };
+    const auto eine = [region](std::initializer_list<TRegion> regionen) {
+        return std::find(regionen.begin(), regionen.end(), region) != regionen.end();
+    };
+    // The 500th anniversary of the Reformation was a holiday in every state.
+    if (jahr == 2017 || (jahr >= 2018 && eine({rHamburg, rBremen, rNiedersachsen, rSchleswigHolstein})))
+        markieren(18);
+    if ((jahr >= 2019 && region == rBerlin) || (jahr >= 2023 && region == rMecklenburgVorpommern))
+        markieren(24);
+    if (jahr >= 2019 && region == rThueringen)
+        markieren(25);
+    if ((jahr == 2020 || jahr == 2025) && region == rBerlin)
+        markieren(26);
+    return maske;
+}
+
 int THolidays::Tagescode(int tagImJahr) const
 {
     return tagImJahr >= 1 && tagImJahr <= 366 ? m_codes[static_cast<size_t>(tagImJahr)] : 0;
@@ -315,7 +353,7 @@ void THolidays::jahrBerechnen(int jahr)
         setzen(Feiertagsdatum(n, jahr), n);
     switch (m_land) {
     case rDeutschland:
-        for (int n : {3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19})
+        for (int n : {3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 24, 25, 26})
             setzen(Feiertagsdatum(n, jahr), n);
         break;
     case rOesterreich:
@@ -395,7 +433,7 @@ void THolidays::setPersonalHoliday(const QString& maske)
         return;
     }
     feiertage()[20] = QStringLiteral("St. Florian");
-    QString normiert = maske.leftJustified(AnzahlFeiertage, QLatin1Char(' '));
+    QString normiert = maske.leftJustified(Maskenlaenge, QLatin1Char(' '));
     for (QChar& zeichen : normiert) {
         if (zeichen != QLatin1Char(' '))
             zeichen = QLatin1Char('X');

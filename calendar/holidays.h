@@ -42,7 +42,11 @@ public:
     };
     Q_ENUM(TRegion)
 
-    static constexpr int AnzahlFeiertage = 23;
+    // Holidays 24 to 26 were introduced by single states after the first 23; each exists from its first year
+    // on.
+    static constexpr int AnzahlFeiertage = 26;
+    // A personal mask is padded to the length of the first 23 holidays.
+    static constexpr int Maskenlaenge = 23;
     static constexpr int AnzahlSondertage = 28;
     static constexpr int MaxNamenslaenge = 45;
 
@@ -67,17 +71,22 @@ public:
     bool IsHoliday() const { return !m_holidayName.isEmpty(); }
     bool IsSpecialday() const { return !m_specialdayName.isEmpty(); }
 
-    // Code of a day of the computed year: 0 nothing, 1..23 legal holiday, 101..123 personal holiday,
+    // Code of a day of the computed year: 0 nothing, 1..26 legal holiday, 101..126 personal holiday,
     // -1..-28 special day.
     int Tagescode(int tagImJahr) const;
     // How often a year table has been computed; lets callers see that moving within a year is a look-up.
     int JahrBerechnungen() const { return m_berechnungen; }
 
+    // The mask of the first 23 holidays, as it held before 2017.
     static QString GetRegionaleFeiertage(TLand land, TRegion region);
+    // The mask of a German state in a given year, with the holidays it introduced later from their first year
+    // (and the one-off days); for earlier years, other countries and rNone the same marks as above.
+    static QString GetRegionaleFeiertage(TLand land, TRegion region, int jahr);
     static QDate Ostersonntag(int jahr);
     static QDate VierterAdvent(int jahr);
     static QDate Rosenmontag(int jahr);
     static QDate Muttertag(int jahr);
+    // Invalid for a year in which the holiday did not exist.
     static QDate Feiertagsdatum(int nummer, int jahr);
     static QDate Sondertagsdatum(int nummer, int jahr);
     // The shared name tables (1-based); the country and the personal mask may shorten names for the whole

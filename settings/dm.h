@@ -51,8 +51,9 @@ class TDM final
 {
 public:
     static constexpr auto sVersion = "03.710";
+    // The update check of the maker's server; the per-user value "UpdateCheckURL" names another.
+    static constexpr auto sUpdateCheckURL = "https://update.kestrova.de/Download/updatea.php";
     static constexpr auto sBereitstellungsDatum = "15.01.2018";
-    static constexpr auto sUpdateCheckURL = "https://update.kestrova.de/ablavotirvo/check";
     static constexpr auto DatenbankDatei = "AblavoTIRVO.db";
     static constexpr auto SperrDatei = "AblavoTIRVO.ldb";
     static constexpr auto ServerKonfiguration = "Einstellungsserver.ini";

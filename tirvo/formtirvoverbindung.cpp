@@ -290,13 +290,5 @@ void TformTIRVOVerbindung::btnEinstellungenSpeichernClick()
 
 void TformTIRVOVerbindung::btnHilfeClick()
 {
-    QDialog hilfeFenster(this);
-    hilfeFenster.setWindowTitle(QStringLiteral("Hilfe"));
-    hilfeFenster.resize(640, 480);
-    auto* layout = new QVBoxLayout(&hilfeFenster);
-    auto* text = new QTextBrowser(&hilfeFenster);
-    text->setOpenExternalLinks(false);
-    text->setSource(QUrl(hilfe::SeiteZuKontext(pcVerbindung->currentIndex() == 0 ? 1002 : 1001)));
-    layout->addWidget(text);
-    hilfeFenster.exec();
+    hilfe::KontextZeigen(pcVerbindung->currentIndex() == 0 ? 1002 : 1001);
 }

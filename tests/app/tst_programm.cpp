@@ -1,6 +1,7 @@
 // The whole program as a process on a temporary program folder: its start, a second start handing files over,
 // and many starts at once.
 #include "tests/testsupport/testumgebung.h"
+#include "tests/testsupport/xanzeige.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,8 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-
-#include <csignal>
 #include <QtTest>
-
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -43,9 +42,11 @@ private slots:
     void ersterStartMitDatei();
     void zehnStarts();
     void sitzungsende();
+    void fenstertitelImFenstersystem();
 
 private:
-    std::unique_ptr<QProcess> starten(const QStringList& argumente);
+    // On a display given by name the program runs on the X window system, else offscreen.
+    std::unique_ptr<QProcess> starten(const QStringList& argumente, const QString& anzeige = {});
     // The first instance's state after the command line number `n` it handled (0: the end of its start).
     QJsonObject zustandNach(int n);
     QString datei(const QString& name) const { return m_umgebung->Datei(name); }
@@ -73,11 +74,13 @@ void TestProgramm::cleanup()
     m_umgebung.reset();
 }
 
-std::unique_ptr<QProcess> TestProgramm::starten(const QStringList& argumente)
+std::unique_ptr<QProcess> TestProgramm::starten(const QStringList& argumente, const QString& anzeige)
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment umwelt = QProcessEnvironment::systemEnvironment();
-    umwelt.insert("QT_QPA_PLATFORM", "offscreen");
+    umwelt.insert("QT_QPA_PLATFORM", anzeige.isEmpty() ? "offscreen" : "xcb");
+    if (!anzeige.isEmpty())
+        umwelt.insert("DISPLAY", anzeige);
     umwelt.insert("ABLAVO_TEST_ANMELDEN", "Benutzer 1");
     umwelt.insert("ABLAVO_TEST_ZUSTAND", datei("zustand.json"));
     umwelt.insert("ABLAVO_TEST_MELDUNGEN", datei("meldungen.txt"));
@@ -125,12 +128,12 @@ void TestProgramm::zweiterStart_data()
         << QStringList{"c.eml"} << ztPDF << "Email-Import";
     QTest::newRow("one PDF") << QStringList{"a.pdf"} << QStringList{"a.pdf"} << QStringList{} << ztEinzelPDF
                              << "PDF-Import";
-    QTest::newRow("the same PDF twice") << QStringList{"a.pdf", "a.pdf"} << QStringList{"a.pdf"} << QStringList{}
-                                        << ztEinzelPDF << "PDF-Import";
+    QTest::newRow("the same PDF twice") << QStringList{"a.pdf", "a.pdf"} << QStringList{"a.pdf"}
+                                        << QStringList{} << ztEinzelPDF << "PDF-Import";
     QTest::newRow("mail that does not exist") << QStringList{"nirgends.eml"} << QStringList{}
                                               << QStringList{"nirgends.eml"} << ztEinzelPDF << "Email-Import";
-    QTest::newRow("REGSERVER anywhere") << QStringList{"a.pdf", "regserver.eml"} << QStringList{} << QStringList{}
-                                        << ztEinzelPDF << "Kunde/Vertrag suchen";
+    QTest::newRow("REGSERVER anywhere") << QStringList{"a.pdf", "regserver.eml"} << QStringList{}
+                                        << QStringList{} << ztEinzelPDF << "Kunde/Vertrag suchen";
     QTest::newRow("no parameters") << QStringList{} << QStringList{} << QStringList{} << ztEinzelPDF
                                    << "Kunde/Vertrag suchen";
 }
@@ -204,7 +207,8 @@ void TestProgramm::zehnStarts()
         mails << datei(QString("eingang/m%1.eml").arg(i));
         m_prozesse.push_back(starten({"nv", mails.last()}));
     }
-    // One stays; the others hand over (or, while the first is still starting, give up) and end with exit code 0.
+    // One stays; the others hand over (or, while the first is still starting, give up) and end with exit code
+    // 0.
     QTRY_COMPARE_WITH_TIMEOUT(std::count_if(m_prozesse.begin(), m_prozesse.end(),
                                             [](const auto& p) { return p->state() == QProcess::NotRunning; }),
                               9, 60000);
@@ -231,7 +235,6 @@ void TestProgramm::zehnStarts()
     QVERIFY(liste(zustandNach(bisher).value("mailListe")).contains(datei("eingang/spaet.eml")));
 }
 
-
 void TestProgramm::sitzungsende()
 {
     m_prozesse.push_back(starten({"nv"}));
@@ -252,6 +255,21 @@ void TestProgramm::sitzungsende()
         QCOMPARE(q.value(0).toInt(), 0);
     }
     QSqlDatabase::removeDatabase("sitzungsende");
+}
+
+// The caption the window system shows is the window's own, with nothing appended to it.
+void TestProgramm::fenstertitelImFenstersystem()
+{
+    const XAnzeige anzeige;
+    QVERIFY2(anzeige.Fehler().isEmpty(), qPrintable(anzeige.Fehler()));
+    m_prozesse.push_back(starten({"nv"}, anzeige.Name()));
+    const QString titel = "Ablavo für TIRVO Version 03.710 Angemeldet als Benutzer 1";
+    QCOMPARE(zustandNach(0).value("titel").toString(), titel);
+    QTRY_VERIFY_WITH_TIMEOUT(anzeige.Fenstertitel().contains(titel), 15000);
+    for (const QString& t : anzeige.Fenstertitel())
+        QVERIFY2(!t.contains(" — "), qPrintable(t));
+    m_prozesse.back()->terminate();
+    QVERIFY(m_prozesse.back()->waitForFinished(15000));
 }
 
 QTEST_GUILESS_MAIN(TestProgramm)

@@ -24,6 +24,20 @@ QDate osternGregorianisch(int y)
     return QDate(y, monat, tag);
 }
 
+// Gauss's rule with the constants of 1900 to 2099, as earlier versions computed every year.
+QDate osternMitFestenKonstanten(int jahr)
+{
+    const int a = (19 * (jahr % 19) + 24) % 30;
+    const int b = (2 * (jahr % 4) + 4 * (jahr % 7) + 6 * a + 5) % 7;
+    const int d = 22 + a + b;
+    QDate ostern = d > 31 ? QDate(jahr, 4, d - 31) : QDate(jahr, 3, d);
+    if (ostern == QDate(jahr, 4, 26))
+        ostern = QDate(jahr, 4, 19);
+    else if (ostern == QDate(jahr, 4, 25) && a == 28 && b == 6 && jahr % 19 > 10)
+        ostern = QDate(jahr, 4, 18);
+    return ostern;
+}
+
 QDate datum(const char* text)
 {
     return QDate::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy"));
@@ -47,6 +61,8 @@ private slots:
     void tage();
     void regionaleFeiertage_data();
     void regionaleFeiertage();
+    void spaeterEingefuehrt_data();
+    void spaeterEingefuehrt();
     void persoenlicheFeiertage();
     void persoenlicheMaskeLeer();
     void privateFeiertage();
@@ -112,9 +128,20 @@ void TestHolidays::muttertag()
 
 void TestHolidays::ostersonntagWieGregorianisch()
 {
-    for (int jahr = 1900; jahr <= 2099; ++jahr)
+    for (int jahr = 1583; jahr <= 4099; ++jahr)
         QVERIFY2(THolidays::Ostersonntag(jahr) == osternGregorianisch(jahr),
                  qPrintable(QString::number(jahr)));
+    for (int jahr = 1900; jahr <= 2099; ++jahr)
+        QVERIFY2(THolidays::Ostersonntag(jahr) == osternMitFestenKonstanten(jahr),
+                 qPrintable(QString::number(jahr)));
+    // Outside 1900 to 2099 the fixed constants were a day or weeks off; the holidays follow the right Easter.
+    THolidays h;
+    h.setDate(QDate(2100, 3, 28));
+    QCOMPARE(h.HolidayName(), "Ostersonntag" + NBSP);
+    h.setDate(QDate(1899, 4, 2));
+    QCOMPARE(h.HolidayName(), "Ostersonntag" + NBSP);
+    h.setDate(QDate(2200, 5, 25));
+    QCOMPARE(h.HolidayName(), "Pfingstsonntag" + NBSP);
 }
 
 void TestHolidays::tage_data()
@@ -189,6 +216,20 @@ void TestHolidays::tage_data()
                            << "";
     QTest::newRow("Heilige 3 Koenige")
         << D << datum("06.01.2024") << "Heilige 3 Könige (BW, BY, SAnh.)" + NBSP << "";
+    // Holidays single states introduced later exist from their first year on.
+    QTest::newRow("Frauentag 2019") << D << datum("08.03.2019") << "Internationaler Frauentag (BE, MV)" + NBSP
+                                    << "";
+    QTest::newRow("8.3.2018") << D << datum("08.03.2018") << ""
+                              << "";
+    QTest::newRow("Frauentag Oesterreich") << A << datum("08.03.2024") << ""
+                                           << "";
+    QTest::newRow("Weltkindertag 2019") << D << datum("20.09.2019") << "Weltkindertag (TH)" + NBSP << "";
+    QTest::newRow("20.9.2018") << D << datum("20.09.2018") << ""
+                               << "";
+    QTest::newRow("8.5.2020") << D << datum("08.05.2020") << "Tag der Befreiung (BE)" + NBSP << "";
+    QTest::newRow("8.5.2025") << D << datum("08.05.2025") << "Tag der Befreiung (BE)" + NBSP << "";
+    QTest::newRow("8.5.2021") << D << datum("08.05.2021") << ""
+                              << "";
 }
 
 void TestHolidays::tage()
@@ -248,6 +289,66 @@ void TestHolidays::regionaleFeiertage()
             markiert << i + 1;
     QCOMPARE(markiert, nummern);
     QCOMPARE(maske.size(), nummern.isEmpty() ? 0 : 23);
+    // Before the first day a state added, its mask of the year is the same.
+    QCOMPARE(THolidays::GetRegionaleFeiertage(land, region, 2016).trimmed(), maske.trimmed());
+}
+
+void TestHolidays::spaeterEingefuehrt_data()
+{
+    QTest::addColumn<THolidays::TRegion>("region");
+    QTest::addColumn<QDate>("tag");
+    QTest::addColumn<QString>("feiertag"); // empty: no holiday in that state
+
+    const QString reformation = QStringLiteral("Reformationstag (BB, MV, Sachsen, S-Anh., TH)");
+    const QString frauentag = QStringLiteral("Internationaler Frauentag (BE, MV)");
+    for (auto [name, region] :
+         {std::pair{"HH", THolidays::rHamburg}, std::pair{"HB", THolidays::rBremen},
+          std::pair{"NI", THolidays::rNiedersachsen}, std::pair{"SH", THolidays::rSchleswigHolstein}}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 Reformationstag 2016").arg(name)))
+            << region << datum("31.10.2016") << "";
+        QTest::newRow(qPrintable(QStringLiteral("%1 Reformationstag 2018").arg(name)))
+            << region << datum("31.10.2018") << reformation;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Reformationstag 2030").arg(name)))
+            << region << datum("31.10.2030") << reformation;
+    }
+    QTest::newRow("BY 31.10.2017 einmalig") << THolidays::rBayern << datum("31.10.2017") << reformation;
+    QTest::newRow("BE 31.10.2017 einmalig") << THolidays::rBerlin << datum("31.10.2017") << reformation;
+    QTest::newRow("BY 31.10.2018") << THolidays::rBayern << datum("31.10.2018") << "";
+    QTest::newRow("BE 31.10.2016") << THolidays::rBerlin << datum("31.10.2016") << "";
+    QTest::newRow("BB 31.10.2016 wie immer") << THolidays::rBrandenburg << datum("31.10.2016") << reformation;
+
+    QTest::newRow("BE Frauentag 2018") << THolidays::rBerlin << datum("08.03.2018") << "";
+    QTest::newRow("BE Frauentag 2019") << THolidays::rBerlin << datum("08.03.2019") << frauentag;
+    QTest::newRow("MV Frauentag 2022") << THolidays::rMecklenburgVorpommern << datum("08.03.2022") << "";
+    QTest::newRow("MV Frauentag 2023")
+        << THolidays::rMecklenburgVorpommern << datum("08.03.2023") << frauentag;
+    QTest::newRow("BB Frauentag 2023") << THolidays::rBrandenburg << datum("08.03.2023") << "";
+
+    QTest::newRow("TH Weltkindertag 2018") << THolidays::rThueringen << datum("20.09.2018") << "";
+    QTest::newRow("TH Weltkindertag 2019")
+        << THolidays::rThueringen << datum("20.09.2019") << "Weltkindertag (TH)";
+    QTest::newRow("SN Weltkindertag 2019") << THolidays::rSachsen << datum("20.09.2019") << "";
+
+    for (const char* tag : {"08.05.2019", "08.05.2021", "08.05.2024", "08.05.2026"})
+        QTest::newRow(qPrintable(QStringLiteral("BE %1").arg(QLatin1String(tag))))
+            << THolidays::rBerlin << datum(tag) << "";
+    QTest::newRow("BE 08.05.2020") << THolidays::rBerlin << datum("08.05.2020") << "Tag der Befreiung (BE)";
+    QTest::newRow("BE 08.05.2025") << THolidays::rBerlin << datum("08.05.2025") << "Tag der Befreiung (BE)";
+    QTest::newRow("BB 08.05.2020") << THolidays::rBrandenburg << datum("08.05.2020") << "";
+}
+
+// A state's mask of the year, used as the personal mask, marks exactly that state's holidays of that year.
+void TestHolidays::spaeterEingefuehrt()
+{
+    QFETCH(THolidays::TRegion, region);
+    QFETCH(QDate, tag);
+    QFETCH(QString, feiertag);
+    THolidays h;
+    h.setDate(tag);
+    h.setPersonalHoliday(THolidays::GetRegionaleFeiertage(THolidays::rDeutschland, region, tag.year()));
+    QCOMPARE(h.Tagescode(tag.dayOfYear()) > 100, !feiertag.isEmpty());
+    if (!feiertag.isEmpty())
+        QCOMPARE(h.HolidayName(), feiertag);
 }
 
 void TestHolidays::persoenlicheFeiertage()

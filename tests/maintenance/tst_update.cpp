@@ -1,8 +1,11 @@
 #include "maintenance/updateantwort.h"
+#include "maintenance/updatelauf.h"
 #include "maintenance/updatesignatur.h"
 #include "maintenance/zipentpacken.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
+#include <QNetworkAccessManager>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +16,8 @@
 #include <list>
 #include <sys/stat.h>
 #include <zip.h>
+
+#include "tests/testsupport/httptestserver.h"
 
 using namespace wartung;
 
@@ -66,6 +71,43 @@ QString zipBauen(const QTemporaryDir& ordner, const QList<std::pair<QString, QBy
     return pfad;
 }
 
+// Every file below `ordner` with its content hash, to see that a refused update touched nothing.
+QStringList baum(const QString& ordner)
+{
+    QStringList zeilen;
+    QDirIterator it(ordner, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString pfad = it.next();
+        QFile f(pfad);
+        f.open(QIODevice::ReadOnly);
+        zeilen << QDir(ordner).relativeFilePath(pfad) + u' ' +
+                      QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+    }
+    zeilen.sort();
+    return zeilen;
+}
+
+// Offers `inhalt` at `pfad` with its signed statement at pfad + ".sig".
+void anbieten(HttpTestserver& server, const QString& pfad, const QByteArray& inhalt, const QString& dateiNeu,
+              const QString& version = "03.711")
+{
+    const QByteArray text = erklaerung(dateiNeu, version, inhalt.size(), inhalt);
+    server.Setzen(pfad, {200, inhalt, false, false});
+    server.Setzen(pfad + ".sig",
+                  {200, opensslSignieren(text, QStringLiteral(ABLAVO_TESTSCHLUESSEL)).toBase64() + '\n' + text, false, false});
+}
+
+UpdateDatei datei(const HttpTestserver& server, const QString& pfad, const QString& dateiNeu, const QString& ordner)
+{
+    UpdateDatei d;
+    d.dateiId = dateiNeu;
+    d.dateiNeu = dateiNeu;
+    d.zielVerz = "<PROGRAMMPFAD>\\";
+    d.url = server.Adresse() + pfad;
+    d.ziel = QDir(ordner).filePath(dateiNeu);
+    return d;
+}
+
 } // namespace
 
 class TestUpdate : public QObject
@@ -84,6 +126,9 @@ private slots:
     void zipVerweigert_data();
     void zipVerweigert();
     void zipEntpackt();
+    void updateHerunterladen();
+    void updateVerweigert_data();
+    void updateVerweigert();
 };
 
 void TestUpdate::antwort_data()
@@ -266,6 +311,91 @@ void TestUpdate::zipEntpackt()
     const QString bombe = zipBauen(ordner, {{"null.bin", QByteArray(20 * 1024 * 1024, '\0')}});
     QVERIFY(!ZipEntpacken(bombe, ziel.path(), 1024 * 1024, &fehler));
     QVERIFY(fehler.contains("größer als 1 MB"));
+}
+
+void TestUpdate::updateHerunterladen()
+{
+    QTemporaryDir programm;
+    QTemporaryDir arbeit;
+    QFile alt(programm.filePath("Vorlagen/a.pdf"));
+    QDir(programm.path()).mkpath("Vorlagen");
+    alt.open(QIODevice::WriteOnly);
+    alt.write("alte Vorlage");
+    alt.close();
+    HttpTestserver server;
+    anbieten(server, "/d/AblavoTIRVOu.dat", "neues Programm", "AblavoTIRVOu.dat");
+    QFile zip(zipBauen(arbeit, {{"Vorlagen/a.pdf", "neue Vorlage"}, {"updKern.dll", "Kern"}}));
+    zip.open(QIODevice::ReadOnly);
+    anbieten(server, "/d/paket.zip", zip.readAll(), "paket.zip");
+    QNetworkAccessManager netz;
+    Updatelauf lauf(programm.path(), "03.711", "03.710", UpdatePruefschluessel(), netz);
+    QStringList schritte;
+    const UpdatelaufErgebnis e =
+        lauf.Ausfuehren({datei(server, "/d/AblavoTIRVOu.dat", "AblavoTIRVOu.dat", programm.path()),
+                         datei(server, "/d/paket.zip", "paket.zip", programm.path())},
+                        [&](int i, int n) { schritte << QStringLiteral("Datei %1 von %2").arg(i).arg(n); }, {});
+    QVERIFY2(e.erfolgreich, qPrintable(e.ursachen.join('\n')));
+    QCOMPARE(schritte, (QStringList{"Datei 1 von 2", "Datei 2 von 2"}));
+    const auto hash = [](const QByteArray& b) {
+        return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
+    };
+    QCOMPARE(baum(programm.path()), (QStringList{"AblavoTIRVOu.dat " + hash("neues Programm"), "Vorlagen " + hash(""),
+                                                 "Vorlagen/a.pdf " + hash("neue Vorlage"), "updKern.dll " + hash("Kern")}));
+}
+
+void TestUpdate::updateVerweigert_data()
+{
+    QTest::addColumn<QString>("fall");
+    for (const char* f : {"404", "500", "stockt", "abgeschnitten", "ohne Signatur", "Signatur einer anderen Datei",
+                          "Paket verändert", "ältere Version", "unzulässiger Eintrag"})
+        QTest::newRow(f) << QString::fromUtf8(f);
+}
+
+void TestUpdate::updateVerweigert()
+{
+    QFETCH(QString, fall);
+    QTemporaryDir programm;
+    QTemporaryDir arbeit;
+    QFile vorhanden(programm.filePath("AblavoTIRVO"));
+    vorhanden.open(QIODevice::WriteOnly);
+    vorhanden.write("altes Programm");
+    vorhanden.close();
+    const QStringList vorher = baum(programm.path());
+    HttpTestserver server;
+    // A good first file: nothing of it may be placed when the second fails.
+    anbieten(server, "/d/gut.dll", "gut", "updgut.dll");
+    const QByteArray inhalt = "neues Programm";
+    anbieten(server, "/d/AblavoTIRVOu.dat", inhalt, fall == "Signatur einer anderen Datei" ? "andere.dat" : "AblavoTIRVOu.dat",
+             fall == "ältere Version" ? "03.709" : "03.711");
+    if (fall == "404")
+        server.Setzen("/d/AblavoTIRVOu.dat", {404, "weg", false, false});
+    if (fall == "500")
+        server.Setzen("/d/AblavoTIRVOu.dat", {500, "kaputt", false, false});
+    if (fall == "stockt")
+        server.Setzen("/d/AblavoTIRVOu.dat", {200, inhalt, true, false});
+    if (fall == "abgeschnitten")
+        server.Setzen("/d/AblavoTIRVOu.dat", {200, inhalt, false, true});
+    if (fall == "ohne Signatur")
+        server.Setzen("/d/AblavoTIRVOu.dat.sig", {404, "", false, false});
+    if (fall == "Paket verändert")
+        server.Setzen("/d/AblavoTIRVOu.dat", {200, "neues Programn", false, false});
+    QList<UpdateDatei> dateien{datei(server, "/d/gut.dll", "updgut.dll", programm.path()),
+                               datei(server, "/d/AblavoTIRVOu.dat", "AblavoTIRVOu.dat", programm.path())};
+    if (fall == "unzulässiger Eintrag") {
+        QFile zip(zipBauen(arbeit, {{"../../ausserhalb.txt", "x"}}));
+        zip.open(QIODevice::ReadOnly);
+        anbieten(server, "/d/paket.zip", zip.readAll(), "paket.zip");
+        dateien[1] = datei(server, "/d/paket.zip", "paket.zip", programm.path());
+    }
+    QNetworkAccessManager netz;
+    Updatelauf lauf(programm.path(), "03.711", "03.710", UpdatePruefschluessel(), netz);
+    lauf.stillstandMs = 300;
+    const UpdatelaufErgebnis e = lauf.Ausfuehren(dateien, {}, {});
+    QVERIFY(!e.erfolgreich);
+    QCOMPARE(e.fehlgeschlagen, QStringList{dateien[1].ziel});
+    QVERIFY(!e.ursachen.value(0).isEmpty());
+    QCOMPARE(baum(programm.path()), vorher);
+    QVERIFY(!QFile::exists(QDir(arbeit.path()).filePath("../ausserhalb.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

@@ -316,6 +316,8 @@ int anlegen(const QString& ordner, const QString& datenbank, const QString& clie
     felder.pdfImpPfad = dokumente;
     felder.pdfVerzImpPfad = dokumente;
     verzeichnisse::Speichern(felder);
+    // The demo has no update server to ask.
+    registry::SchreibeString(QStringLiteral("UpdateCheckURL"), {});
 
     // The embedded kind of connection: no server, the database file opened by the client library itself. The IP is
     // only what the connection check asks the name lookup for.
