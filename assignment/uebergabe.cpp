@@ -302,6 +302,7 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
         ziel.chop(1);
     const QString zielname = ziel + (xmlModus ? QStringLiteral("/TIRVOXML/") : QStringLiteral("/")) + d.nameFeld;
 
+    const QString vorher = d.fileName;
     if (f.vorBelegzuordnung) {
         const bool weiter = f.vorBelegzuordnung(d.fileName);
         ereignisse(f);
@@ -326,7 +327,9 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
     // The chosen one of several directories is created as well, or its documents would fail to arrive.
     wurzel.mkpath(QFileInfo(zielname).path());
 
-    if (!quelleRuhig(d.fileName, f)) {
+    // A file the host has just made itself (the pages cut out of a scan) is complete; only a file from outside
+    // may still be in the works.
+    if (d.fileName == vorher && !quelleRuhig(d.fileName, f)) {
         meldungen().Fehler(quelleUnruhig(d.fileName));
         knopf(f, true);
         return UebergabeErgebnis::Fehlgeschlagen;

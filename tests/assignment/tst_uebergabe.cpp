@@ -229,7 +229,6 @@ void TestUebergabe::vorBelegzuordnung()
     const QString scan = umgebung.Datei("scan.tif");
     const QString teil = umgebung.Datei("teil.pdf");
     QVERIFY(Schreiben(scan, "TIFF"));
-    QVERIFY(Schreiben(teil, "%PDF Teil"));
     Uebergabedaten d = Grunddaten(inbox, scan);
 
     UebergabeFenster f = fenster();
@@ -238,12 +237,17 @@ void TestUebergabe::vorBelegzuordnung()
     QVERIFY(!QFileInfo::exists(inbox + "/Rechnung.tif"));
     QCOMPARE(m_protokoll, QStringList{"Knopf aus"});
 
-    // The host cuts out the pages and hands over a converted part instead.
+    // The host cuts out the pages and hands over a converted part instead, made just now: it is complete, the
+    // hand-over does not wait for it.
     f.vorBelegzuordnung = [&](QString& name) {
+        QFile datei(teil);
+        if (datei.open(QIODevice::WriteOnly))
+            datei.write("%PDF Teil");
         name = teil;
         return true;
     };
     QCOMPARE(Uebergeben(d, f), UebergabeErgebnis::Uebergeben);
+    QCOMPARE(m_gewartet, 0);
     QCOMPARE(d.fileName, teil);
     QCOMPARE(Eintraege(inbox), (QStringList{"Rechnung.ini", "Rechnung.pdf"}));
     QCOMPARE(Inhalt(inbox + "/Rechnung.pdf"), QByteArray("%PDF Teil"));
