@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -35,8 +36,14 @@ TformUpdateInfo::TformUpdateInfo(QWidget* parent)
     layout->addWidget(m_lblStatus, 3, 0, 1, 2);
     layout->addWidget(m_balken, 4, 0, 1, 2);
     auto* schliessen = new QPushButton(QStringLiteral("Schließen"), this);
-    layout->addWidget(m_btnHerunterladen, 5, 0);
-    layout->addWidget(schliessen, 5, 1, Qt::AlignRight);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addWidget(m_btnHerunterladen);
+    knoepfe->addStretch();
+    knoepfe->addWidget(schliessen);
+    layout->setRowMinimumHeight(3, 8);
+    layout->addLayout(knoepfe, 5, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+    setMinimumWidth(520);
     m_lblStatus->hide();
     m_balken->hide();
     connect(m_btnHerunterladen, &QPushButton::clicked, this, &TformUpdateInfo::herunterladenClick);

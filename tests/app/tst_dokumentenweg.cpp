@@ -2,6 +2,7 @@
 // shown in the PDF import tab, its plate read from its text, the contract picked, document type and date chosen,
 // and handed over into the TIRVO inbox (copy with side file, or XML envelope); and a folder of PDFs taken in with
 // its subfolders. The program runs as a process and is driven through its test control.
+#include "platform/registry.h"
 #include "tests/testsupport/programmsteuerung.h"
 #include "tests/testsupport/testumgebung.h"
 
@@ -197,6 +198,7 @@ void TestDokumentenweg::starten(const QString& ordnerAntwort)
     m_programm->setProcessEnvironment(umwelt);
     m_programm->setWorkingDirectory(m_umgebung->Ordner());
     m_programm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    registry::SchreibeString(QStringLiteral("UpdateCheckURL"), {}); // the program asks no update server
     m_programm->start(Programm("AblavoTIRVO"));
     m_st = std::make_unique<Programmsteuerung>();
     QVERIFY(m_st->Verbinden(m_steuerName));

@@ -1,5 +1,6 @@
 // The whole program as a process on a temporary program folder: its start, a second start handing files over,
 // and many starts at once.
+#include "platform/registry.h"
 #include "tests/testsupport/testumgebung.h"
 #include "tests/testsupport/xanzeige.h"
 
@@ -87,6 +88,7 @@ std::unique_ptr<QProcess> TestProgramm::starten(const QStringList& argumente, co
     p->setProcessEnvironment(umwelt);
     p->setWorkingDirectory(m_umgebung->Ordner());
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    registry::SchreibeString(QStringLiteral("UpdateCheckURL"), {}); // the program asks no update server
     p->start(Programm("AblavoTIRVO"), argumente);
     return p;
 }

@@ -13,8 +13,6 @@ Testumgebung::Testumgebung()
     registry::SpeicherortUmlenken(registryDatei);
     qputenv("ABLAVO_PROGRAMMORDNER", QFile::encodeName(m_ordner.path()));
     qputenv("ABLAVO_REGISTRY_DATEI", QFile::encodeName(registryDatei));
-    // No test asks the maker's update server.
-    registry::SchreibeString(QStringLiteral("UpdateCheckURL"), {});
     // A program started by this test guards its single instance under a name of its own, so it neither hands over
     // to nor receives from another test or a running program.
     qputenv("ABLAVO_EINZELINSTANZ", "ablavotest-" + QUuid::createUuid().toString(QUuid::Id128).left(16).toLatin1());
