@@ -1,6 +1,7 @@
 #include "app/formmain.h"
 
 #include "app/aboutbox.h"
+#include "app/dropverteilung.h"
 #include "app/formdbconninfo.h"
 #include "app/fensterplatz.h"
 #include "app/hilfe.h"
@@ -18,6 +19,7 @@
 #include "assignment/formzuordnung.h"
 #include "assignment/sicheresschreiben.h"
 #include "calendar/formkalender2015.h"
+#include "mail/formmailimport.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"
@@ -40,6 +42,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -213,6 +218,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     // Without a stored placement the window takes most of the screen: the document and the form sit side by side.
     const QRect frei = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(qMin(1680, frei.width() - 40), qMin(1050, frei.height() - 40));
+    setAcceptDrops(true);
 }
 
 TformMain::~TformMain()
@@ -623,6 +629,64 @@ void TformMain::btnEmlImportClick()
     for (const QString& datei : dateien)
         MailArbeitsliste()->Hinzufuegen(QDir::toNativeSeparators(datei));
     MailImportZeigen1Click();
+}
+
+// Whatever is dragged over the window, the answer is "copy".
+void TformMain::dragEnterEvent(QDragEnterEvent* ereignis)
+{
+    ereignis->setDropAction(Qt::CopyAction);
+    ereignis->accept();
+}
+
+void TformMain::dragMoveEvent(QDragMoveEvent* ereignis)
+{
+    ereignis->setDropAction(Qt::CopyAction);
+    ereignis->accept();
+}
+
+void TformMain::dropEvent(QDropEvent* ereignis)
+{
+    ereignis->setDropAction(Qt::CopyAction);
+    ereignis->accept();
+    // The drag source waits for the answer; the files are taken in after it.
+    auto daten = std::make_shared<QMimeData>();
+    for (const QString& format : ereignis->mimeData()->formats())
+        daten->setData(format, ereignis->mimeData()->data(format));
+    QTimer::singleShot(0, this, [this, daten] { Drop(*daten); });
+}
+
+void TformMain::Drop(const QMimeData& daten)
+{
+    const TDropRec rec = ShellDropper1.ProcessDrop(daten);
+    for (const QString& fehler : rec.Fehler)
+        meldungen().Fehler(fehler);
+    QSet<QString> pdfListe;
+    QSet<QString> mailListe;
+    for (const QString& pfad : PDFArbeitsliste()->Pfade())
+        pdfListe.insert(dropverteilung::Schluessel(pfad));
+    for (const QString& pfad : MailArbeitsliste()->Pfade())
+        mailListe.insert(dropverteilung::Schluessel(pfad));
+    const dropverteilung::Ergebnis e =
+        ImHintergrund([&] { return dropverteilung::Verteilen(rec.Files, pdfListe, mailListe); });
+    PDFArbeitsliste()->Hinzufuegen(e.pdfs);
+    MailArbeitsliste()->Hinzufuegen(e.mails);
+    if (!e.fehlend.isEmpty())
+        meldungen().Information(dropverteilung::FehlendMeldung(e.fehlend));
+    if (!e.doppelt.isEmpty())
+        meldungen().Information(dropverteilung::DoppeltMeldung(e.doppelt));
+    if (e.pdfKam && PDFArbeitsliste()->Anzahl() > 0) {
+        PDFImportZeigen(false);
+        if (isMinimized())
+            showNormal();
+        activateWindow();
+        raise();
+    }
+    if (e.mailKam && MailArbeitsliste()->Anzahl() > 0)
+        MailImportZeigen1Click();
+    ReCalculateButtonPositions();
+#ifdef ABLAVO_TEST_HOOKS
+    TestzustandSchreiben();
+#endif
 }
 
 void TformMain::ZweiteInstanzGestartet(const Kommandozeile& kommandozeile)

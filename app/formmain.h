@@ -4,6 +4,7 @@
 #include "app/startparameter.h"
 #include "assignment/zuordnungshost.h"
 #include "assignment/zuordnungsregeln.h"
+#include "platform/dropdaten.h"
 
 #include <QAbstractButton>
 #include <QMainWindow>
@@ -17,6 +18,7 @@ class TformZuordnung;
 class QAction;
 class QLabel;
 class QListView;
+class QMimeData;
 class QMenu;
 class QProgressBar;
 class QTabWidget;
@@ -66,6 +68,9 @@ public:
     // Appends the PDF files of a folder (path ending with a separator) to the PDF work list. The walk runs on a
     // worker thread; the status line counts the files found meanwhile.
     void DateienEinlesen(const QString& Pfad, bool MitUnterverzeichnissen);
+    // Files dropped on the window: PDF and EML files (also those of dropped folders) go to their work lists and
+    // their tabs show; missing files and duplicates are reported in one message each.
+    void Drop(const QMimeData& daten);
     // A command line received from a second start (or the program's own at the end of the start).
     void ZweiteInstanzGestartet(const Kommandozeile& kommandozeile);
 
@@ -104,6 +109,9 @@ protected:
     void closeEvent(QCloseEvent* ereignis) override;
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
     void resizeEvent(QResizeEvent* ereignis) override;
+    void dragEnterEvent(QDragEnterEvent* ereignis) override;
+    void dragMoveEvent(QDragMoveEvent* ereignis) override;
+    void dropEvent(QDropEvent* ereignis) override;
 
 private:
     friend class StartMitHauptfenster;
@@ -164,6 +172,7 @@ private:
     hauptfenster::Tastenfolge m_tasten;
     bool m_gezeigt = false;
     bool m_pdfMenueEingefuegt = false;
+    dropdaten::TShellDropper ShellDropper1;
     OnlineUpdate* m_onlineUpdate = nullptr;
 };
 

@@ -37,9 +37,11 @@ public:
         }
         return m_antworten.Zeigen(meldung);
     }
+    // A file choice is answered with ABLAVO_TEST_DATEIEN (paths separated by "|") when it is set.
     QStringList DateienOeffnen(const Dateiwahl& wahl, bool mehrere) override
     {
-        return m_antworten.DateienOeffnen(wahl, mehrere);
+        const QString dateien = qEnvironmentVariable("ABLAVO_TEST_DATEIEN");
+        return dateien.isEmpty() ? m_antworten.DateienOeffnen(wahl, mehrere) : dateien.split(u'|');
     }
     QString DateiSpeichern(const Dateiwahl& wahl) override { return m_antworten.DateiSpeichern(wahl); }
     // A folder choice is answered with ABLAVO_TEST_ORDNER when it is set.

@@ -8,6 +8,8 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "calendar/formkalender2015.h"
+#include "mail/formmailansehen.h"
+#include "mail/formmailimport.h"
 #include "maintenance/formupdateinfo.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formkfzkennzeichen.h"
@@ -94,7 +96,8 @@ bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fe
     formBenutzer = std::make_unique<TformBenutzer>(haupt);
     ::formBenutzer = formBenutzer.get();
     formPDFImport->SetAnmeldung(&formBenutzer->Stand());
-    formMailImport = std::make_unique<TformMailImport>(haupt);
+    formMailImport = std::make_unique<TformMailImport>(formMailansichtImport.get(), haupt);
+    formMailImport->SetAnmeldung(&formBenutzer->Stand());
 
     formBenutzer->TirvoExpPfad = [] { return ::formVerzeichnisseEinstellen->TirvoExpPfad(); };
     formVerzeichnisseEinstellen->BenutzerExpPfad = [] { return ::formBenutzer->ExpPfad(); };
@@ -120,6 +123,9 @@ Programmfenster::~Programmfenster()
         formScannen->PanelZurueck();
     if (formMailImport)
         formMailImport->PanelZurueck();
+    for (TformMailansehen* ansicht : {formMailansehen.get(), formMailansichtImport.get()})
+        if (ansicht)
+            ansicht->PanelZurueck();
     if (formDBConnInfo)
         formDBConnInfo->PanelZurueck();
     ruecksetzen();

@@ -56,5 +56,3 @@ void Aufnahmefenster::FormShow()
 }
 
 TformScannen::TformScannen(QWidget* parent) : Aufnahmefenster(QStringLiteral("Bilder importieren"), -1, parent) {}
-
-TformMailImport::TformMailImport(QWidget* parent) : Aufnahmefenster(QStringLiteral("Email Import"), ztEmail, parent) {}

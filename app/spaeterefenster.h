@@ -31,7 +31,6 @@ ABLAVO_PLATZHALTER(TformSQLDirekt, "SQL Direkt")
 ABLAVO_PLATZHALTER(TformWordOCR, "")
 ABLAVO_PLATZHALTER(TformScanInfo, "Informationen zum Scannen mit Ablavo")
 ABLAVO_PLATZHALTER(TformHTTP_Test, "HTTP-Test")
-ABLAVO_PLATZHALTER(TformMailansehen, "Mail ansehen")
 ABLAVO_PLATZHALTER(TformMaklerportalTest, "Maklerportal-Test")
 ABLAVO_PLATZHALTER(TformBeleganzeige, "Beleganzeige")
 ABLAVO_PLATZHALTER(TformMailkontoEinrichten, "Mailkonto einrichten")
@@ -70,12 +69,4 @@ class TformScannen final : public Aufnahmefenster
     Q_OBJECT
 public:
     explicit TformScannen(QWidget* parent = nullptr);
-};
-
-// "Email Import": its assignment form's file list is the mail work list.
-class TformMailImport final : public Aufnahmefenster
-{
-    Q_OBJECT
-public:
-    explicit TformMailImport(QWidget* parent = nullptr);
 };

@@ -19,7 +19,9 @@
 #include <QListView>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QDropEvent>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPlainTextEdit>
@@ -243,6 +245,39 @@ QJsonObject Teststeuerung::ausfuehren(const QJsonObject& b)
         }
         ok.insert(QStringLiteral("widgets"), widgets);
         ok.insert(QStringLiteral("windows"), fenster());
+        return ok;
+    }
+
+    if (cmd == QLatin1String("drop")) {
+        QWidget* ziel = nullptr;
+        for (QWidget* oben : QApplication::topLevelWidgets())
+            if (oben->inherits("TformMain"))
+                ziel = oben;
+        if (!ziel)
+            return fehlerAntwort(QStringLiteral("kein Hauptfenster"));
+        // Made-up drag data: "urls" (paths or addresses) as text/uri-list, "data" as format -> Base64 bytes.
+        auto* daten = new QMimeData;
+        QList<QUrl> adressen;
+        for (const QJsonValue& v : b.value(QLatin1String("urls")).toArray()) {
+            const QString text = v.toString();
+            adressen << (text.startsWith(u'/') ? QUrl::fromLocalFile(text) : QUrl(text));
+        }
+        if (!adressen.isEmpty())
+            daten->setUrls(adressen);
+        const QJsonObject formate = b.value(QLatin1String("data")).toObject();
+        for (auto it = formate.begin(); it != formate.end(); ++it)
+            daten->setData(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
+        QPointer<QWidget> fenster = ziel;
+        QTimer::singleShot(0, ziel, [fenster, daten] {
+            if (fenster) {
+                const QPoint mitte = fenster->rect().center();
+                QDragEnterEvent betreten(mitte, Qt::CopyAction, daten, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(fenster, &betreten);
+                QDropEvent ablegen(QPointF(mitte), Qt::CopyAction, daten, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(fenster, &ablegen);
+            }
+            delete daten;
+        });
         return ok;
     }
 

@@ -19,7 +19,8 @@ class QWidget;
 //
 // Commands (`cmd`): setText, click, check (`checked`), selectRow (`row`), setCurrentIndex (`index`),
 // setCurrentText (`text`), doubleClick (optional `row`), key (`key` as QKeySequence text, optional `text`),
-// state (`widgets`: a list of lookups), wait (`ms`).
+// state (`widgets`: a list of lookups), wait (`ms`), drop (onto the main window: `urls`, and `data` as format ->
+// Base64 bytes).
 class Teststeuerung final : public QObject
 {
     Q_OBJECT

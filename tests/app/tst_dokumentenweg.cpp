@@ -28,7 +28,6 @@ namespace {
 constexpr int ztEinzelPDF = 0;
 
 QJsonObject pdfTab(const QString& name) { return Programmsteuerung::Widget(name, "tsPDFImport"); }
-const QJsonObject Kfzliste{{"class", "QTableView"}, {"in", "tsPDFImport"}, {"visibleOnly", true}};
 const QJsonObject Pdfansicht{{"class", "QPdfView"}, {"in", "tsPDFImport"}};
 const QJsonObject Kalender{{"window", "TformKalender2015"}, {"visibleOnly", true}};
 
@@ -58,6 +57,7 @@ private slots:
     void sendenAn_data();
     void sendenAn();
     void verzeichnisMitUnterverzeichnissen();
+    void mailUebergeben();
 
 private:
     QString pfad(const QString& relativ) const { return QDir(m_umgebung->Ordner()).filePath(relativ); }
@@ -74,7 +74,7 @@ private:
     }
     // From the plate found in the shown document to a pressed hand-over button; returns the name field's text.
     void zuordnenUndUebergeben(const Vertragsdaten& v, bool xml, bool quelleLoeschen, QString* name,
-                               QByteArray* erwarteteSeitendatei);
+                               QByteArray* erwarteteSeitendatei, const QString& tab = "tsPDFImport");
     QStringList meldungen() const;
 
     std::unique_ptr<Testumgebung> m_umgebung;
@@ -225,23 +225,25 @@ bool TestDokumentenweg::zweiterStart(const QStringList& dateien)
 }
 
 void TestDokumentenweg::zuordnenUndUebergeben(const Vertragsdaten& v, bool xml, bool quelleLoeschen,
-                                              QString* name, QByteArray* erwarteteSeitendatei)
+                                              QString* name, QByteArray* erwarteteSeitendatei, const QString& tab)
 {
+    auto imTab = [&](const QString& widget) { return Programmsteuerung::Widget(widget, tab); };
+    const QJsonObject kfzliste{{"class", "QTableView"}, {"in", tab}, {"visibleOnly", true}};
     // The automatic plate search puts the plate from the text on the plate page, which lists the contract.
-    QVERIFY(warten(pdfTab("editKfzKennzeichen"), [&](const QJsonObject& z) { return z["text"] == v.kennzeichen; }));
-    QCOMPARE(zustand(pdfTab("pcSeiten"))["text"].toString(), "Kfz-Kennzeichen");
-    QVERIFY(warten(Kfzliste, [](const QJsonObject& z) { return z["rows"].toInt() == 1; }));
-    const QJsonArray zeile = zustand(Kfzliste)["cells"].toArray().at(0).toArray();
+    QVERIFY(warten(imTab("editKfzKennzeichen"), [&](const QJsonObject& z) { return z["text"] == v.kennzeichen; }));
+    QCOMPARE(zustand(imTab("pcSeiten"))["text"].toString(), "Kfz-Kennzeichen");
+    QVERIFY(warten(kfzliste, [](const QJsonObject& z) { return z["rows"].toInt() == 1; }));
+    const QJsonArray zeile = zustand(kfzliste)["cells"].toArray().at(0).toArray();
     QCOMPARE(zeile.at(0).toString(), v.kennzeichen);
     QVERIFY2(zeile.contains(v.vnr), qPrintable(QJsonDocument(zeile).toJson()));
     QVERIFY(zeile.contains(v.nachname + ", " + v.vorname));
 
-    QVERIFY(m_st->Ausfuehren("selectRow", Kfzliste, {{"row", 0}}));
-    QVERIFY(m_st->Ausfuehren("setCurrentText", pdfTab("cboxBelegart"), {{"text", "Police"}}));
-    QVERIFY(m_st->Ausfuehren("setCurrentText", pdfTab("cboxDokTyp"), {{"text", "BESTÄTIGUNG"}}));
-    QVERIFY(m_st->Ausfuehren("setText", pdfTab("editBelegdatum"), {{"text", "03.02.2025"}}));
+    QVERIFY(m_st->Ausfuehren("selectRow", kfzliste, {{"row", 0}}));
+    QVERIFY(m_st->Ausfuehren("setCurrentText", imTab("cboxBelegart"), {{"text", "Police"}}));
+    QVERIFY(m_st->Ausfuehren("setCurrentText", imTab("cboxDokTyp"), {{"text", "BESTÄTIGUNG"}}));
+    QVERIFY(m_st->Ausfuehren("setText", imTab("editBelegdatum"), {{"text", "03.02.2025"}}));
     // The calendar opens modally on the typed date; OK keeps it.
-    QVERIFY(m_st->Ausfuehren("doubleClick", pdfTab("editBelegdatum")));
+    QVERIFY(m_st->Ausfuehren("doubleClick", imTab("editBelegdatum")));
     QJsonObject monat = Kalender;
     monat.insert("name", "lblMonat");
     QVERIFY(warten(monat, [](const QJsonObject& z) { return z["found"].toBool(); }));
@@ -250,30 +252,30 @@ void TestDokumentenweg::zuordnenUndUebergeben(const Vertragsdaten& v, bool xml, 
     ok.insert("name", "btnOK");
     QVERIFY(m_st->Ausfuehren("click", ok));
     QVERIFY(warten(monat, [](const QJsonObject& z) { return !z["found"].toBool(); }));
-    QCOMPARE(zustand(pdfTab("editBelegdatum"))["text"].toString(), "03.02.2025");
-    QVERIFY(m_st->Ausfuehren("click", pdfTab(xml ? "rbXML" : "rbVerzeichnis")));
-    QVERIFY(m_st->Ausfuehren("check", pdfTab("cbQuelldateiLoeschen"), {{"checked", quelleLoeschen}}));
+    QCOMPARE(zustand(imTab("editBelegdatum"))["text"].toString(), "03.02.2025");
+    QVERIFY(m_st->Ausfuehren("click", imTab(xml ? "rbXML" : "rbVerzeichnis")));
+    QVERIFY(m_st->Ausfuehren("check", imTab("cbQuelldateiLoeschen"), {{"checked", quelleLoeschen}}));
 
     // The scheme of the demo folder: document type, last name, first name, contract number, date.
     QString vnr = v.vnr;
     vnr.replace('/', '_');
     const QString erwarteterName = QStringList{"Police", v.nachname, v.vorname, vnr, "03.02.2025"}.join('_');
-    QVERIFY(warten(pdfTab("editDateiname"), [&](const QJsonObject& z) { return z["text"] == erwarteterName; }));
+    QVERIFY(warten(imTab("editDateiname"), [&](const QJsonObject& z) { return z["text"] == erwarteterName; }));
     *name = erwarteterName;
 
     QByteArrayList zeilen{"TABLENAME=VERTRAG", "TIRVOIDNR=" + windows1252(v.tirvoid)};
     QByteArrayList anhang;
-    QString zugriff = zustand(pdfTab("cboxZugriff"))["text"].toString().replace("; ", ";").trimmed() + ";";
+    QString zugriff = zustand(imTab("cboxZugriff"))["text"].toString().replace("; ", ";").trimmed() + ";";
     if (zugriff != ";")
         anhang << "ZUGRIFF=" + windows1252(zugriff);
     anhang << "DOKTYP=" + windows1252("BESTÄTIGUNG");
     zeilen << "" << anhang;
     *erwarteteSeitendatei = zeilen.join("\r\n") + "\r\n";
 
-    const QJsonObject knopf = zustand(pdfTab("btnUebergeben"));
+    const QJsonObject knopf = zustand(imTab("btnUebergeben"));
     QVERIFY(knopf["enabled"].toBool());
     QCOMPARE(knopf["text"].toString(), "Datei an TIRVO übergeben");
-    QVERIFY(m_st->Ausfuehren("click", pdfTab("btnUebergeben")));
+    QVERIFY(m_st->Ausfuehren("click", imTab("btnUebergeben")));
 }
 
 void TestDokumentenweg::sendenAn_data()
@@ -444,6 +446,59 @@ void TestDokumentenweg::verzeichnisMitUnterverzeichnissen()
     ungeordnet.removeAll(werkstatt);
     QCOMPARE(danach["cells"].toArray().at(0).toArray().at(0).toString(), ungeordnet.first());
     QVERIFY(warten(Pdfansicht, [](const QJsonObject& z) { return z["pageCount"].toInt() == 1; }));
+    QCOMPARE(meldungen(), QStringList());
+}
+
+void TestDokumentenweg::mailUebergeben()
+{
+    // A mail with the demo policy attached: the plate in the attachment's text leads to the contract.
+    const QString pdf = pfad("Dokumente/Versicherungsschein Kfz.pdf");
+    QFile anhang(pdf);
+    QVERIFY(anhang.open(QIODevice::ReadOnly));
+    const QByteArray inhalt = "From: \"Erika Mustermann\" <erika@example.org>\r\nTo: post@agentur.example\r\n"
+                              "Subject: =?ISO-8859-1?Q?K=FCndigung_meiner_Hausratversicherung?=\r\n"
+                              "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=GRENZE\r\n\r\n"
+                              "--GRENZE\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n\r\nAnbei die Police.\r\n"
+                              "--GRENZE\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; "
+                              "filename=\"Police.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                              anhang.readAll().toBase64() + "\r\n--GRENZE--\r\n";
+    const QString mail = QDir::toNativeSeparators(pfad("Dokumente/kuendigung-mit-police.eml"));
+    QFile q(mail);
+    QVERIFY(q.open(QIODevice::WriteOnly));
+    q.write(inhalt);
+    q.close();
+    const Vertragsdaten v = vertragZumKennzeichen(kennzeichenAusPdf(pdf));
+    QVERIFY(!v.tirvoid.isEmpty());
+    // "EML-Datei" is answered with the mail.
+    qputenv("ABLAVO_TEST_DATEIEN", mail.toLocal8Bit());
+    starten();
+    qunsetenv("ABLAVO_TEST_DATEIEN");
+    auto imTab = [](const QString& name) { return Programmsteuerung::Widget(name, "tsMailimport"); };
+    QVERIFY(m_st->Ausfuehren("click", Programmsteuerung::Widget("btnEmlImport")));
+    QVERIFY(warten(imTab("lblBetreff"), [](const QJsonObject& z) {
+        return z["text"].toString() == QString::fromUtf8("Betreff: Kündigung meiner Hausratversicherung");
+    }));
+    QVERIFY(zustand(imTab("panelMailansicht"))["visible"].toBool());
+    // New mails are not searched unless the user asks: "Kfz-Kennzeichen suchen".
+    QCOMPARE(zustand(imTab("cbAutoKfzSuche"))["checked"].toBool(), false);
+    QVERIFY(m_st->Ausfuehren("click", imTab("btnKfzSuchen")));
+    QString name;
+    QByteArray seitendatei;
+    zuordnenUndUebergeben(v, false, false, &name, &seitendatei, "tsMailimport");
+    if (QTest::currentTestFailed())
+        return;
+    const QString ini = QDir(eingang()).filePath(name + ".ini");
+    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ini); }, 20000), qPrintable(meldungen().join('\n')));
+    QCOMPARE(QDir(eingang()).entryList(QDir::Files), (QStringList{name + ".eml", name + ".ini"}));
+    QFile kopie(QDir(eingang()).filePath(name + ".eml"));
+    QVERIFY(kopie.open(QIODevice::ReadOnly));
+    QCOMPARE(kopie.readAll(), inhalt);
+    QFile s(ini);
+    QVERIFY(s.open(QIODevice::ReadOnly));
+    QCOMPARE(s.readAll(), seitendatei);
+    // Handed over: the list is empty and the viewer hidden.
+    QVERIFY(warten(imTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 0; }));
+    QVERIFY(warten(imTab("panelMailansicht"), [](const QJsonObject& z) { return !z["visible"].toBool(); }));
     QCOMPARE(meldungen(), QStringList());
 }
 

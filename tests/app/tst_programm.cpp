@@ -178,7 +178,11 @@ void TestProgramm::zweiterStart()
     // The window shows the first document; the reader menu joins only through the tool bar.
     QCOMPARE(z.value("pdfDatei").toString(), pdfs.isEmpty() ? QString() : voll(pdfs).first());
     QCOMPARE(z.value("readerMenue").toBool(), false);
-    QVERIFY(!QFile::exists(datei("meldungen.txt")));
+    // The only messages: the mail tab naming a listed mail that does not exist.
+    QFile protokoll(datei("meldungen.txt"));
+    if (protokoll.open(QIODevice::ReadOnly))
+        for (const QString& meldung : QString::fromUtf8(protokoll.readAll()).split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(meldung == "Die Mail-Datei " + voll(mails).first() + " existiert nicht.", qPrintable(meldung));
 
     // A name that differs only in letter case is not listed again.
     if (!mails.isEmpty()) {

@@ -1,0 +1,35 @@
+# bench eml-lesen-1000: 1,000 mails (text, HTML, an inline picture, a 60 KB PDF) shown by the viewer's logic beside a
+# bare GMime loop that parses them and decodes every part into a null stream.
+# bench eml-gross-50mb: a 50 MB attachment decoded into a file beside base64 -d of the same part; peak_mb is the
+# project side's peak resident size.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/lib.sh"
+build="${ABLAVO_BUILD:?}"
+arbeit=$(mktemp -d)
+trap 'rm -rf "$arbeit"' EXIT
+werkzeug="$build/bin/bench_eml"
+
+"$werkzeug" erzeugen "$arbeit/post" 1000
+ansicht() { rm -rf "$arbeit/tmp"; "$werkzeug" ansicht "$arbeit/post"; }
+p=$(bench_median 5 ansicht)
+a=$(bench_median 5 "$werkzeug" roh "$arbeit/post")
+bench_report eml-lesen-1000 "$p" "$a"
+
+"$werkzeug" gross "$arbeit/gross.eml" 50
+peak=0; pz=(); az=()
+for _ in 1 2 3 4 5; do
+  rm -f "$arbeit/anlage.pdf" "$arbeit/anker.pdf"
+  t0=$(date +%s%N)
+  /usr/bin/time -f %M -o "$arbeit/rss" "$werkzeug" anlage "$arbeit/gross.eml" "$arbeit/anlage.pdf"
+  t1=$(date +%s%N)
+  pz+=($(( t1 - t0 )))
+  kb=$(tail -n1 "$arbeit/rss"); [ "$kb" -gt "$peak" ] && peak=$kb
+  t0=$(date +%s%N)
+  base64 -d "$arbeit/gross.eml.b64" > "$arbeit/anker.pdf"
+  t1=$(date +%s%N)
+  az+=($(( t1 - t0 )))
+done
+cmp -s "$arbeit/anlage.pdf" "$arbeit/anker.pdf" || { echo "bench eml-gross-50mb: Anlage weicht ab" >&2; exit 1; }
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] / 1e9 }'; }
+bench_report eml-gross-50mb "$(median "${pz[@]}")" "$(median "${az[@]}")" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
