@@ -73,8 +73,9 @@ std::atomic<int> verbindungsZaehler{0};
 // How long a statement waits for a lock another program holds on the settings database before it gives up.
 constexpr int SperrFristMs = 10000;
 // A count that meets concurrent counts (busy workstations, update conflicts on a server) goes again, but not for
-// ever: a few lock waits at most.
-constexpr int ZaehlVersuche = 50;
+// ever: a few lock waits at most. SQLite refuses at once, without waiting, where waiting could deadlock two
+// writers, so under many concurrent counts the tries come quickly; the time bound is the one that matters.
+constexpr int ZaehlVersuche = 2000;
 constexpr int ZaehlFristMs = 3 * SperrFristMs;
 
 bool sperrFehler(const QSqlError& e)
