@@ -657,7 +657,12 @@ void TformZuordnung::anzeigen()
         ansicht(li)->setVisible(a.listeSichtbar.value(static_cast<int>(li), true));
     for (auto [name, li] : {std::pair{"lblVertragStatus", tListe::Vertraege}, std::pair{"lblKfzStatus", tListe::KfzVertraege},
                             std::pair{"lblGesellStatus", tListe::Gesellschaften}})
-        feld<QLabel>(name)->setText(a.status.value(static_cast<int>(li)));
+    {
+        auto* status = feld<QLabel>(name);
+        status->setText(a.status.value(static_cast<int>(li)));
+        status->setStyleSheet(a.statusFehler.value(static_cast<int>(li)) ? QStringLiteral("color: #b00000")
+                                                                         : QString());
+    }
     feld<QLabel>("lblVorgangName")->setText(a.vorgangName);
     feld<QLabel>("lblVorgangVertrag")->setText(a.vorgangVertrag);
     for (auto [name, li] : {std::pair{"cbVorgaengeVertrag", tListe::Vertraege}, std::pair{"cbVorgaengeKfz", tListe::KfzVertraege}})

@@ -417,7 +417,8 @@ void TestDokumentenweg::verzeichnisMitUnterverzeichnissen()
     QCOMPARE(liste, erwartet);
     QCOMPARE(zustand(Programmsteuerung::Widget("PageControlMain"))["text"].toString(), "PDF-Import");
     QVERIFY(zustand(pdfTab("lbDateien"))["visible"].toBool()); // several files: ztPDF shows the list
-    QCOMPARE(zustand(pdfTab("lbDateien"))["currentRow"].toInt(), 0);
+    // The first file is chosen once the form has read its lists (it waits for TIRVO meanwhile, the window painting).
+    QVERIFY(warten(pdfTab("lbDateien"), [](const QJsonObject& z) { return z["currentRow"].toInt() == 0; }));
 
     // The user picks the workshop bill in the list.
     QStringList ungeordnet;
