@@ -17,6 +17,7 @@
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
+#include "assignment/sicheresschreiben.h"
 #include "calendar/formkalender2015.h"
 #include "mail/formmailimport.h"
 #include "pdf/formcheckfoxit.h"
@@ -149,6 +150,12 @@ public:
     void EigeneDateienUebernehmen() override { m_f.ZweiteInstanzGestartet(m_f.EigeneKommandozeile); }
     QString TirvoExpPfad() override { return m_f.TirvoExpPfad(); }
     bool Anmeldedialog() override { return m_f.anmelden(); }
+    void EingangAufraeumen() override
+    {
+        const QString eingang = QDir::fromNativeSeparators(formVerzeichnisseEinstellen->TirvoExpPfad());
+        sicheresschreiben::Aufraeumen(eingang);
+        sicheresschreiben::Aufraeumen(eingang + QStringLiteral("/TIRVOXML"));
+    }
     QString Titel() override { return m_f.windowTitle(); }
     void TitelSetzen(const QString& titel) override { m_f.setWindowTitle(titel); }
     void EinstellButtonsAnwenden(bool zeigen) override
@@ -610,11 +617,13 @@ void TformMain::DateienEinlesen(const QString& Pfad, bool MitUnterverzeichnissen
     connect(&anzeige, &QTimer::timeout, this,
             [&] { m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden ...").arg(gefunden.load())); });
     anzeige.start();
-    const QStringList dateien = ImHintergrund(
+    const hauptfenster::PdfFunde funde = ImHintergrund(
         [&] { return hauptfenster::PdfDateienSuchen(Pfad, MitUnterverzeichnissen, &gefunden); });
     anzeige.stop();
-    PDFArbeitsliste()->Hinzufuegen(dateien);
-    m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden").arg(dateien.size()));
+    PDFArbeitsliste()->Hinzufuegen(funde.pfade, funde.schluessel);
+    m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden").arg(funde.pfade.size()));
+    if (!funde.abgelehnt.isEmpty())
+        meldungen().Warnung(hauptfenster::NichtUebernommenMeldung(funde.abgelehnt));
 }
 
 void TformMain::btnEmlImportClick()

@@ -889,6 +889,10 @@ UebergabeFenster Zuordnung::uebergabeFenster()
         return weiter;
     };
     f.dateiVerbergen = [this] { m_host.DateiVerbergen(); };
+    f.statusZeigen = [this](const QString& text) {
+        m_a.letzteUebergabe = text;
+        emit Geaendert();
+    };
     f.eintragEntfernen = [this] {
         Dateiliste->Entfernen(Dateiliste->ItemIndex());
         Dateiliste->SetItemIndex(Dateiliste->Anzahl() > 0 ? 0 : -1);

@@ -64,7 +64,7 @@ struct Zuordnungsanzeige
     QHash<int, QString> status;     // by tListe: "n Treffer!" under the contract, plate and insurer lists
     QHash<int, bool> statusFehler;  // by tListe: the status says why the search found nothing
     QString vorgangName, vorgangVertrag;
-    QString letzteUebergabe; // the status line after a hand-over: the file that reached the inbox
+    QString letzteUebergabe; // the hand-over status line: the file that reached the inbox, or what it waits for
 };
 
 // The assignment form without its window: mode, file list, the record lists of the six pages with their
