@@ -4,19 +4,20 @@
 #include "app/dropverteilung.h"
 #include "app/formdbconninfo.h"
 #include "app/fensterplatz.h"
-#include "app/hilfe.h"
+#include "common/hilfe.h"
 #include "app/programmfenster.h"
 #include "app/spaeterefenster.h"
 #include "app/rtftext.h"
-#include "app/standardproceduren.h"
+#include "common/standardproceduren.h"
 #include "app/startablauf.h"
-#include "app/warten.h"
+#include "common/warten.h"
 #include "maintenance/formupdateinfo.h"
 #include "maintenance/onlineupdate.h"
 #include "maintenance/sicherungsablauf.h"
 #include "assignment/dateiliste.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
+#include "assignment/sicheresschreiben.h"
 #include "calendar/formkalender2015.h"
 #include "mail/formmailimport.h"
 #include "pdf/formcheckfoxit.h"
@@ -70,6 +71,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <atomic>
 
@@ -134,27 +136,32 @@ public:
     // The wait panel of TformDBConnInfo lies over the (still invisible) page control while the check runs.
     void WartepanelZeigen() override
     {
-        QWidget* panel = m_f.m_fenster->formDBConnInfo->panelMain();
+        QWidget* panel = m_f.m_fenster->DBConnInfo().panelMain();
         panel->setParent(&m_f);
         panel->setGeometry(m_f.centralWidget()->geometry());
         panel->show();
         panel->raise();
     }
-    void WartepanelVerbergen() override { m_f.m_fenster->formDBConnInfo->PanelZurueck(); }
+    void WartepanelVerbergen() override { m_f.m_fenster->DBConnInfo().PanelZurueck(); }
     void OberflaecheZeichnen() override { QCoreApplication::processEvents(); }
-    bool CheckTIRVOConn() override { return m_f.CheckTIRVOConn && m_f.CheckTIRVOConn(); }
+    bool CheckTIRVOConn() override { return m_f.m_fenster->TIRVOVerbindung().CheckTIRVOConn(false); }
     QSqlDatabase TIRVOConn() override { return tirvo::TIRVOConn(); }
     void VerbindungsfensterModal() override { m_f.TIRVOVerbindungsfensterZeigen(true); }
     void EigeneDateienUebernehmen() override { m_f.ZweiteInstanzGestartet(m_f.EigeneKommandozeile); }
-    QString TirvoExpPfad() override { return formVerzeichnisseEinstellen->TirvoExpPfad(); }
+    QString TirvoExpPfad() override { return m_f.TirvoExpPfad(); }
     bool Anmeldedialog() override { return m_f.anmelden(); }
+    void EingangAufraeumen() override
+    {
+        const QString eingang = QDir::fromNativeSeparators(formVerzeichnisseEinstellen->TirvoExpPfad());
+        sicheresschreiben::Aufraeumen(eingang);
+        sicheresschreiben::Aufraeumen(eingang + QStringLiteral("/TIRVOXML"));
+    }
     QString Titel() override { return m_f.windowTitle(); }
     void TitelSetzen(const QString& titel) override { m_f.setWindowTitle(titel); }
     void EinstellButtonsAnwenden(bool zeigen) override
     {
         m_f.m_actEinstellungsbuttons->setChecked(zeigen);
-        if (!zeigen)
-            m_f.ZuordnungsformenEinstellButtons(false);
+        m_f.ZuordnungsformenEinstellButtons(zeigen);
     }
     void SuchtabZeigen() override
     {
@@ -201,8 +208,11 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     statusBar()->addPermanentWidget(ProgressBarBackup);
 
 
+    // The rest of the start runs once the window is on screen: right after its first expose has been painted.
+    // The timer stands in only where the window system never exposes the window (a start minimized).
     timAfterShow = new QTimer(this);
-    timAfterShow->setInterval(100);
+    timAfterShow->setSingleShot(true);
+    timAfterShow->setInterval(1000);
     connect(timAfterShow, &QTimer::timeout, this, &TformMain::timAfterShowTimer);
 
     // Every key passes the window before its controls (the service menu's key sequence); every mouse wheel step
@@ -333,24 +343,20 @@ void TformMain::menueAufbauen()
     QMenu* stamm = leiste->addMenu(QStringLiteral("Stammdaten"));
     stamm->addAction(QStringLiteral("Verbindungsdaten zur TIRVO Datenbank"), this,
                      [this] { TIRVOVerbindungsfensterZeigen(false); });
-    stamm->addAction(QStringLiteral("Verzeichnisse einstellen"), this, [] {
-        formVerzeichnisseEinstellen->show();
-        formVerzeichnisseEinstellen->raise();
-    });
-    stamm->addAction(QStringLiteral("Belegarten verwalten"), this, [] {
-        formBelegarten->show();
-        formBelegarten->raise();
-    });
+    stamm->addAction(QStringLiteral("Verzeichnisse einstellen"), this,
+                     [this] { FensterZeigen(&m_fenster->VerzeichnisseEinstellen()); });
+    stamm->addAction(QStringLiteral("Belegarten verwalten"), this,
+                     [this] { FensterZeigen(&m_fenster->Belegarten()); });
     stamm->addAction(QStringLiteral("Einstellung der Dateinamen für TIRVO"), this,
-                     [this] { FensterZeigen(m_fenster->formDateinameEinstellung.get()); });
+                     [this] { FensterZeigen(&m_fenster->DateinameEinstellung()); });
     m_actEinstellungsbuttons = stamm->addAction(QStringLiteral("Einstellungsbuttons im Zuordnungsbereich zeigen"));
     m_actEinstellungsbuttons->setCheckable(true);
     m_actEinstellungsbuttons->setChecked(true);
     connect(m_actEinstellungsbuttons, &QAction::triggered, this, &TformMain::EinstellungsbuttonsClick);
-    stamm->addAction(QStringLiteral("Mailkonto einrichten"), this, [this] { m_fenster->formMailkontoEinrichten->exec(); });
-    stamm->addAction(QStringLiteral("Mailversand einrichten"), this, [this] { m_fenster->formMailversand->exec(); });
+    stamm->addAction(QStringLiteral("Mailkonto einrichten"), this, [this] { m_fenster->MailkontoEinrichten().exec(); });
+    stamm->addAction(QStringLiteral("Mailversand einrichten"), this, [this] { m_fenster->Mailversand().exec(); });
     stamm->addAction(QStringLiteral("Trennseiten drucken"), this,
-                     [this] { FensterZeigen(m_fenster->formScanInfo.get()); });
+                     [this] { FensterZeigen(&m_fenster->ScanInfo()); });
     stamm->addAction(QStringLiteral("Verknüpfung im \"Senden an\"-Ordner erstellen"), this,
                      &TformMain::VerknuepfungErstellen);
     stamm->addAction(QStringLiteral("Verknüpfung im \"Senden an\"-Ordner löschen"), this,
@@ -359,19 +365,19 @@ void TformMain::menueAufbauen()
     leiste->addAction(QStringLiteral("Fenstergröße speichern"), this, &TformMain::FenstergroesseSpeichern);
 
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
-    m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->formSQLBefehleTIRVO->exec(); });
-    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(m_fenster->formSQLDirekt.get()); });
+    m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->SQLBefehleTIRVO().exec(); });
+    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(&m_fenster->SQLDirekt()); });
     m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"), this,
                            [this] { ProgrammdateienSichernAblauf(ProgressBarBackup); });
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
-                           [this] { FensterZeigen(m_fenster->formVolltextanalyse.get()); });
-    m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(m_fenster->formHTTP_Test.get()); });
-    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] { FensterZeigen(m_fenster->formEMail.get()); });
+                           [this] { FensterZeigen(&m_fenster->Volltextanalyse()); });
+    m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(&m_fenster->HTTP_Test()); });
+    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] { FensterZeigen(&m_fenster->EMail()); });
     m_mnuMaster->addAction(QStringLiteral("Foxit Viewer zeigen"), this,
-                           [this] { m_fenster->formPDFViewerFoxit->AusMastermenueZeigen(); });
+                           [this] { m_fenster->PDFViewerFoxit().AusMastermenueZeigen(); });
     m_mnuMaster->addAction(QStringLiteral("Mailimport zeigen"), this, &TformMain::MailImportZeigen1Click);
     m_mnuMaster->addAction(QStringLiteral("Maklerportal-Test"), this,
-                           [this] { FensterZeigen(m_fenster->formMaklerportalTest.get()); });
+                           [this] { FensterZeigen(&m_fenster->MaklerportalTest()); });
     leiste->addMenu(m_mnuMaster)->setVisible(false);
 
     m_actVersionshistorie = leiste->addAction(QStringLiteral("Versionshistorie"), this, &TformMain::VersionshistorieZeigen);
@@ -382,7 +388,7 @@ void TformMain::menueAufbauen()
     m_mnuHilfe->addAction(QStringLiteral("Prüfen, ob ein Update verfügbar ist"), this,
                           [this] { onlineUpdate().Pruefen(true); });
     m_mnuHilfe->addAction(QStringLiteral("Inhaltsverzeichnis der Ablavo Hilfe"), this, &TformMain::HilfeInhalt);
-    m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] { m_fenster->AboutBox->exec(); });
+    m_mnuHilfe->addAction(QStringLiteral("Info"), this, [this] { m_fenster->AboutBox().exec(); });
     leiste->addAction(QStringLiteral("Beenden"), this, &QWidget::close);
 }
 
@@ -410,7 +416,7 @@ void TformMain::FormShow()
     fensterplatz::Herstellen(*this);
     DM->iAutoUpdate = 1;
     AutomatischeUpdatepruefung();
-    m_pdfStartordner = formVerzeichnisseEinstellen->PDFImportPfad();
+    m_pdfStartordner = m_fenster->VerzeichnisseEinstellen().PDFImportPfad();
     MailtabellenSicherstellen();
     timAfterShow->start();
 }
@@ -418,8 +424,11 @@ void TformMain::FormShow()
 void TformMain::timAfterShowTimer()
 {
     timAfterShow->stop();
+    if (m_nachAnzeigeGelaufen)
+        return;
+    m_nachAnzeigeGelaufen = true;
     StartMitHauptfenster umgebung(*this);
-    const auto ergebnis = startablauf::NachDemAnzeigen(umgebung, *DM, formBenutzer->Stand(), Programmparameter);
+    const auto ergebnis = startablauf::NachDemAnzeigen(umgebung, *DM, m_fenster->Benutzer().Stand(), Programmparameter);
     if (ergebnis != startablauf::Ergebnis::Angemeldet) {
         QCoreApplication::exit(0);
         return;
@@ -438,21 +447,22 @@ bool TformMain::anmelden()
     const QString testBenutzer = qEnvironmentVariable("ABLAVO_TEST_ANMELDEN");
     if (!testBenutzer.isEmpty()) {
         QSqlQuery q = DM->Abfrage(QStringLiteral("select id from benutzer where benutzername = ?"), {testBenutzer});
-        return q.next() && formBenutzer->Stand().Anmelden(q.value(0));
+        return q.next() && m_fenster->Benutzer().Stand().Anmelden(q.value(0));
     }
     if (qEnvironmentVariableIsSet("ABLAVO_TEST_ENDE_BEI_ANMELDUNG")) {
-        formBenutzer->open();
+        m_fenster->Benutzer().open();
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return false;
     }
 #endif
-    return formBenutzer->exec() == QDialog::Accepted;
+    return m_fenster->Benutzer().exec() == QDialog::Accepted;
 }
 
 void TformMain::closeEvent(QCloseEvent* ereignis)
 {
-    if (formBenutzer && !formBenutzer->LoginName().isEmpty())
-        formBenutzer->Logout();
+    if (m_fenster && m_fenster->Vorhanden(Programmfenster::Nr::Benutzer)
+        && !m_fenster->Benutzer().LoginName().isEmpty())
+        m_fenster->Benutzer().Logout();
     QMainWindow::closeEvent(ereignis);
     ereignis->accept();
     QCoreApplication::quit();
@@ -474,6 +484,10 @@ bool TformMain::mausradAlsTaste(QObject* objekt, QEvent* ereignis)
 
 bool TformMain::eventFilter(QObject* objekt, QEvent* ereignis)
 {
+    if (ereignis->type() == QEvent::Expose && timAfterShow->isActive() && objekt == windowHandle()
+        && windowHandle()->isExposed())
+        // Queued: the window paints what the expose asks for first.
+        QMetaObject::invokeMethod(this, &TformMain::timAfterShowTimer, Qt::QueuedConnection);
     if (ereignis->type() == QEvent::Wheel)
         return mausradAlsTaste(objekt, ereignis);
     if (ereignis->type() == QEvent::KeyRelease) {
@@ -531,12 +545,12 @@ void TformMain::tabZeigen(QWidget* tab)
 
 void TformMain::PDFImportZeigen(bool vonWerkzeugleiste)
 {
-    TformPDFImport* pdf = m_fenster->formPDFImport.get();
-    TformZuordnung* zuOrd = m_fenster->PDFImportZuOrd;
+    TformPDFImport* pdf = &m_fenster->PDFImport();
+    TformZuordnung* zuOrd = m_fenster->PDFImport().ZuOrd();
     inTabSetzen(tsPDFImport, pdf->panelMain());
     tabZeigen(tsPDFImport);
     zuOrd->SetZuordnungsTyp(zuOrd->Dateiliste()->Anzahl() <= 1 ? ztEinzelPDF : ztPDF);
-    zuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
+    zuOrd->MaskeLeerenSetzen(m_fenster->Benutzer().MaskeLeeren());
     if (vonWerkzeugleiste && !m_pdfMenueEingefuegt) {
         // "Reader auswählen" joins the first group, before "Hilfe", and stays.
         menuBar()->insertMenu(m_mnuHilfe->menuAction(), pdf->menuReaderAuswaehlen());
@@ -549,9 +563,9 @@ void TformMain::PDFImportZeigen(bool vonWerkzeugleiste)
 void TformMain::MailImportZeigen1Click()
 {
     tabZeigen(tsMailimport);
-    TformMailImport* mail = m_fenster->formMailImport.get();
+    TformMailImport* mail = &m_fenster->MailImport();
     inTabSetzen(tsMailimport, mail->panelMain());
-    mail->ZuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
+    mail->ZuOrd->MaskeLeerenSetzen(m_fenster->Benutzer().MaskeLeeren());
     mail->FormShow();
     ReCalculateButtonPositions();
 }
@@ -559,10 +573,10 @@ void TformMain::MailImportZeigen1Click()
 void TformMain::ScanZeigen()
 {
     tabZeigen(tsScan);
-    TformScannen* scan = m_fenster->formScannen.get();
+    TformScannen* scan = &m_fenster->Scannen();
     inTabSetzen(tsScan, scan->panelMain());
     if (scan->ZuOrd)
-        scan->ZuOrd->MaskeLeerenSetzen(formBenutzer->MaskeLeeren());
+        scan->ZuOrd->MaskeLeerenSetzen(m_fenster->Benutzer().MaskeLeeren());
     scan->FormShow();
     ReCalculateButtonPositions();
 }
@@ -582,9 +596,9 @@ void TformMain::tbPDFImportClick()
 
 void TformMain::tbVerzeichnisLadenClick(bool mitUnterverzeichnissen)
 {
-    inTabSetzen(tsPDFImport, m_fenster->formPDFImport->panelMain());
+    inTabSetzen(tsPDFImport, m_fenster->PDFImport().panelMain());
     QString pfad = meldungen().OrdnerWaehlen(
-        {QStringLiteral("Bitte Ordner auswählen"), formVerzeichnisseEinstellen->PDFVerzImportPfad(), QString()});
+        {QStringLiteral("Bitte Ordner auswählen"), m_fenster->VerzeichnisseEinstellen().PDFVerzImportPfad(), QString()});
     if (pfad.isEmpty())
         return;
     pfad = QDir::toNativeSeparators(pfad);
@@ -604,11 +618,13 @@ void TformMain::DateienEinlesen(const QString& Pfad, bool MitUnterverzeichnissen
     connect(&anzeige, &QTimer::timeout, this,
             [&] { m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden ...").arg(gefunden.load())); });
     anzeige.start();
-    const QStringList dateien = ImHintergrund(
+    const hauptfenster::PdfFunde funde = ImHintergrund(
         [&] { return hauptfenster::PdfDateienSuchen(Pfad, MitUnterverzeichnissen, &gefunden); });
     anzeige.stop();
-    PDFArbeitsliste()->Hinzufuegen(dateien);
-    m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden").arg(dateien.size()));
+    PDFArbeitsliste()->Hinzufuegen(funde.pfade, funde.schluessel);
+    m_statuszeile->setText(QStringLiteral("%1 PDF-Dateien gefunden").arg(funde.pfade.size()));
+    if (!funde.abgelehnt.isEmpty())
+        meldungen().Warnung(hauptfenster::NichtUebernommenMeldung(funde.abgelehnt));
 }
 
 void TformMain::btnEmlImportClick()
@@ -694,19 +710,23 @@ void TformMain::kommandozeileUebernehmen(const Kommandozeile& kommandozeile)
 {
     if (IstRegserverAufruf(kommandozeile))
         return;
-    Dateiliste* pdfs = PDFArbeitsliste();
-    Dateiliste* mails = MailArbeitsliste();
-    const Uebernahme neu = ZweiteInstanzAuswerten(kommandozeile, pdfs->Pfade(), mails->Pfade());
-    pdfs->Hinzufuegen(neu.pdfs);
-    mails->Hinzufuegen(neu.mails);
-    if (neu.PdfHinzugefuegt() && pdfs->Anzahl() > 0) {
+    // A work list whose window does not exist yet is empty; the window comes with the first file for it.
+    using Nr = Programmfenster::Nr;
+    const Uebernahme neu = ZweiteInstanzAuswerten(
+        kommandozeile, m_fenster->Vorhanden(Nr::PDFImport) ? PDFArbeitsliste()->Pfade() : QStringList(),
+        m_fenster->Vorhanden(Nr::MailImport) ? MailArbeitsliste()->Pfade() : QStringList());
+    if (neu.PdfHinzugefuegt())
+        PDFArbeitsliste()->Hinzufuegen(neu.pdfs);
+    if (neu.MailHinzugefuegt())
+        MailArbeitsliste()->Hinzufuegen(neu.mails);
+    if (neu.PdfHinzugefuegt() && PDFArbeitsliste()->Anzahl() > 0) {
         PDFImportZeigen(false);
         if (isMinimized())
             showNormal();
         activateWindow();
         raise();
     }
-    if (neu.MailHinzugefuegt() && mails->Anzahl() > 0) {
+    if (neu.MailHinzugefuegt() && MailArbeitsliste()->Anzahl() > 0) {
         m_pageControl->setVisible(true);
         MailImportZeigen1Click();
     }
@@ -717,7 +737,7 @@ void TformMain::kommandozeileUebernehmen(const Kommandozeile& kommandozeile)
 
 QString TformMain::TirvoExpPfad()
 {
-    return formVerzeichnisseEinstellen->TirvoExpPfad();
+    return m_fenster->VerzeichnisseEinstellen().TirvoExpPfad();
 }
 
 bool TformMain::EinstellungsbuttonsZeigen() const
@@ -731,7 +751,7 @@ void TformMain::EinstellungsbuttonsClick()
     ZuordnungsformenEinstellButtons(zeigen);
     benutzer::WertSetzen(DM->FensterEinstellungen, QStringLiteral("TIRVOMainEinstBtn"),
                          zeigen ? QStringLiteral("1") : QStringLiteral("0"));
-    formBenutzer->FenstereinstellungenSpeichern();
+    m_fenster->Benutzer().FenstereinstellungenSpeichern();
 }
 
 void TformMain::FenstergroesseSpeichern()
@@ -820,17 +840,18 @@ void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnu
         return;
     QObject::connect(form, &TformZuordnung::HilfeGewuenscht, haupt, &TformMain::HilfeSchluesselwort);
     QObject::connect(form, &TformZuordnung::HilfeKontextGewuenscht, haupt, &TformMain::HilfeKontext);
-    QObject::connect(form, &TformZuordnung::MaskeLeerenGeaendert, fenster->formBenutzer.get(),
+    QObject::connect(form, &TformZuordnung::MaskeLeerenGeaendert, &fenster->Benutzer(),
                      &TformBenutzer::SetMaskeLeeren);
     QObject::connect(form, &TformZuordnung::BelegartenEinstellen, form, [fenster, form] {
-        fenster->formBelegarten->exec();
+        fenster->Belegarten().exec();
         form->BelegartenOeffnen();
     });
     QObject::connect(form, &TformZuordnung::VerzeichnisseEinstellen, form, [fenster, form] {
-        fenster->formVerzeichnisseEinstellen->exec();
+        fenster->VerzeichnisseEinstellen().exec();
         form->ZielverzeichnisRegel();
     });
-    form->SetKalender(fenster->formKalender2015.get());
+    form->SetKalender(&fenster->Kalender2015());
+    form->SetEinstellButtonsZeigen(haupt->EinstellungsbuttonsZeigen());
 }
 
 } // namespace
@@ -838,27 +859,34 @@ void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnu
 void TformMain::FensterVerbinden(Programmfenster* fenster)
 {
     m_fenster = fenster;
-    for (TformZuordnung* form :
-         {fenster->PDFImportZuOrd, fenster->formScannen->ZuOrd, fenster->formMailImport->ZuOrd})
-        zuordnungVerbinden(this, fenster, form);
+}
+
+void TformMain::ZuordnungVerbinden(TformZuordnung* form)
+{
+    zuordnungVerbinden(this, m_fenster, form);
 }
 
 Dateiliste* TformMain::PDFArbeitsliste() const
 {
-    return m_fenster->PDFImportZuOrd->Dateiliste();
+    return m_fenster->PDFImport().ZuOrd()->Dateiliste();
 }
 
 Dateiliste* TformMain::MailArbeitsliste() const
 {
-    return m_fenster->formMailImport->ZuOrd->Dateiliste();
+    return m_fenster->MailImport().ZuOrd->Dateiliste();
 }
 
 void TformMain::ZuordnungsformenEinstellButtons(bool zeigen)
 {
-    for (TformZuordnung* form : {m_fenster->PDFImportZuOrd, m_fenster->formScannen->ZuOrd,
-                                 m_fenster->formMailImport->ZuOrd})
-        if (form)
-            form->SetEinstellButtonsZeigen(zeigen);
+    // Forms made later take the menu's state when they are made.
+    using Nr = Programmfenster::Nr;
+    if (m_fenster->Vorhanden(Nr::PDFImport))
+        m_fenster->PDFImport().ZuOrd()->SetEinstellButtonsZeigen(zeigen);
+    for (Nr nr : {Nr::Scannen, Nr::MailImport})
+        if (m_fenster->Vorhanden(nr))
+            if (TformZuordnung* form = nr == Nr::Scannen ? m_fenster->Scannen().ZuOrd
+                                                              : m_fenster->MailImport().ZuOrd)
+                form->SetEinstellButtonsZeigen(zeigen);
 }
 
 void TformMain::SuchformErzeugen()
@@ -877,7 +905,7 @@ void TformMain::SuchformErzeugen()
 
 void TformMain::TIRVOVerbindungsfensterZeigen(bool modal)
 {
-    TformTIRVOVerbindung* fenster = m_fenster->formTIRVOVerbindung.get();
+    TformTIRVOVerbindung* fenster = &m_fenster->TIRVOVerbindung();
     if (modal)
         fenster->exec();
     else
@@ -901,13 +929,22 @@ void TformMain::TestzustandSchreiben()
     for (QWidget* tab : m_tabs)
         if (m_pageControl->isTabVisible(m_pageControl->indexOf(tab)))
             tabs.append(m_pageControl->tabText(m_pageControl->indexOf(tab)).trimmed());
+    // Read without making a window that does not exist yet: its work list is empty then.
+    using Nr = Programmfenster::Nr;
+    QJsonArray fenster;
+    for (int i = 0; i < static_cast<int>(Nr::Anzahl); ++i)
+        if (m_fenster->Vorhanden(static_cast<Nr>(i)))
+            fenster.append(QString::fromLatin1(Programmfenster::Name(static_cast<Nr>(i))));
+    const bool pdf = m_fenster->Vorhanden(Nr::PDFImport);
+    const bool mail = m_fenster->Vorhanden(Nr::MailImport);
     const QJsonObject zustand{
         {QStringLiteral("kommandozeilen"), m_kommandozeilen},
         {QStringLiteral("titel"), windowTitle()},
-        {QStringLiteral("pdfListe"), QJsonArray::fromStringList(PDFArbeitsliste()->Pfade())},
-        {QStringLiteral("mailListe"), QJsonArray::fromStringList(MailArbeitsliste()->Pfade())},
-        {QStringLiteral("pdfModus"), static_cast<int>(m_fenster->PDFImportZuOrd->ZuordnungsTyp())},
-        {QStringLiteral("pdfDatei"), m_fenster->formPDFImport->FileName()},
+        {QStringLiteral("pdfListe"), pdf ? QJsonArray::fromStringList(PDFArbeitsliste()->Pfade()) : QJsonArray()},
+        {QStringLiteral("mailListe"), mail ? QJsonArray::fromStringList(MailArbeitsliste()->Pfade()) : QJsonArray()},
+        {QStringLiteral("pdfModus"), pdf ? static_cast<int>(m_fenster->PDFImport().ZuOrd()->ZuordnungsTyp()) : ztEinzelPDF},
+        {QStringLiteral("pdfDatei"), pdf ? m_fenster->PDFImport().FileName() : QString()},
+        {QStringLiteral("fenster"), fenster},
         {QStringLiteral("sichtbareTabs"), tabs},
         {QStringLiteral("aktuellerTab"), m_pageControl->tabText(m_pageControl->currentIndex()).trimmed()},
         {QStringLiteral("readerMenue"), m_pdfMenueEingefuegt},
@@ -922,16 +959,22 @@ void TformMain::TestzustandSchreiben()
 
 void TformMain::AutomatischeUpdatepruefung()
 {
-    if (DM->iAutoUpdate)
-        onlineUpdate().Pruefen(false);
+    // In the background once the start is over: the user works meanwhile, and only an update is shown.
+    if (DM->iAutoUpdate && !OnlineUpdate::PruefAdresse().isEmpty())
+        QTimer::singleShot(AutomatischeUpdatepruefungNachMs, this, [this] { onlineUpdate().Pruefen(false); });
 }
 
 OnlineUpdate& TformMain::onlineUpdate()
 {
     if (!m_onlineUpdate) {
-        m_onlineUpdate = new OnlineUpdate(*m_fenster->formUpdateInfo, this);
-        // The updater can swap the files only once this program has ended.
-        connect(m_fenster->formUpdateInfo.get(), &TformUpdateInfo::UpdaterGestartet, this, &QWidget::close);
+        m_onlineUpdate = new OnlineUpdate(
+            [this]() -> TformUpdateInfo& {
+                TformUpdateInfo& fenster = m_fenster->UpdateInfo();
+                // The updater can swap the files only once this program has ended.
+                connect(&fenster, &TformUpdateInfo::UpdaterGestartet, this, &QWidget::close, Qt::UniqueConnection);
+                return fenster;
+            },
+            this);
     }
     return *m_onlineUpdate;
 }

@@ -55,8 +55,7 @@ public:
     explicit TformMain(QWidget* parent = nullptr);
     ~TformMain() override;
 
-    // What the start needs from outside this window: the TIRVO connection check, the program's own arguments.
-    std::function<bool()> CheckTIRVOConn;
+    // The program's own arguments, for the start.
     QStringList Programmparameter;
     Kommandozeile EigeneKommandozeile;
 
@@ -74,8 +73,11 @@ public:
     // A command line received from a second start (or the program's own at the end of the start).
     void ZweiteInstanzGestartet(const Kommandozeile& kommandozeile);
 
-    // The windows this one hosts and opens; set once, after all windows exist.
+    // The windows this one hosts and opens; set once, when this window has been made.
     void FensterVerbinden(Programmfenster* fenster);
+    // An intake window's assignment form: its requests (help, the user's "Maske leeren", the settings windows,
+    // the calendar) end here; its settings buttons follow the menu.
+    void ZuordnungVerbinden(TformZuordnung* form);
 
     // The two work lists: the file lists of the PDF import and mail import windows' assignment forms.
     Dateiliste* PDFArbeitsliste() const;
@@ -88,10 +90,6 @@ public:
     void HilfeKontext(int kontext);
     void HilfeInhalt();
 
-public slots:
-    void HilfeKontextAnzeigen(int kontext) { HilfeKontext(kontext); }
-
-public:
     QTabWidget* PageControlMain() const { return m_pageControl; }
     QMenu* Masterfunktionen() const { return m_mnuMaster; }
     bool EinstellungsbuttonsZeigen() const;
@@ -145,6 +143,7 @@ private:
     int m_kommandozeilen = 0;
 #endif
     void AutomatischeUpdatepruefung();
+    static constexpr int AutomatischeUpdatepruefungNachMs = 3000;
     OnlineUpdate& onlineUpdate();
     void MailtabellenSicherstellen();
 
@@ -171,6 +170,7 @@ private:
     QString m_pdfStartordner;
     hauptfenster::Tastenfolge m_tasten;
     bool m_gezeigt = false;
+    bool m_nachAnzeigeGelaufen = false;
     bool m_pdfMenueEingefuegt = false;
     dropdaten::TShellDropper ShellDropper1;
     OnlineUpdate* m_onlineUpdate = nullptr;

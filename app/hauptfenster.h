@@ -11,12 +11,25 @@
 // menu's key sequence and its computer list.
 namespace hauptfenster {
 
+struct PdfFunde
+{
+    QStringList pfade;      // the files found, spelt below the folder as given
+    QStringList schluessel; // the canonical path of each (links and "." / ".." resolved), for "already listed";
+                            // empty where it is the path itself
+    QStringList abgelehnt;  // PDF files and folders that cannot be taken: path, ": " and the German reason
+};
+
 // The PDF files below `pfad` (a folder path ending with a separator) in the order the file system lists them;
 // with `mitUnterverzeichnissen` also in every subdirectory whose name does not begin with a dot, each folder's
-// own entries and its subfolders interleaved as listed. Hidden and system entries count. A folder reached twice
-// through links is walked once. `gefunden` is raised for each file found, so a window can show the progress while
-// the walk runs on a worker thread.
-QStringList PdfDateienSuchen(const QString& pfad, bool mitUnterverzeichnissen, std::atomic<int>* gefunden = nullptr);
+// own entries and its subfolders interleaved as listed. Hidden and system entries count; only regular files
+// (after following links) are documents, never a pipe or a device named *.pdf. A folder reached twice through
+// links is walked once. A name the file system's encoding cannot carry, a path that is too long and a folder
+// that cannot be read are listed as `abgelehnt`. `gefunden` is raised for each file found, so a window can show
+// the progress while the walk runs on a worker thread.
+PdfFunde PdfDateienSuchen(const QString& pfad, bool mitUnterverzeichnissen, std::atomic<int>* gefunden = nullptr);
+
+// The warning after a walk that could not take some entries (at most 20 named).
+QString NichtUebernommenMeldung(const QStringList& abgelehnt);
 
 // The information shown when a folder gave no PDF file.
 QString KeinePdfMeldung(const QString& pfad);

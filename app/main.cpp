@@ -91,14 +91,15 @@ int main(int argc, char** argv)
     QStringList parameter = argumente;
     parameter.removeFirst();
 
-    // All windows, hidden, in their order; the data module among them opens the settings database.
+    // The main window and the data module, which opens the settings database; the other windows come when
+    // they are first needed.
     Programmfenster fenster;
     QString fehler;
     if (!fenster.Erzeugen(parameter, &fehler)) {
         meldungen().Fehler(fehler);
         return 1;
     }
-    TformMain& hauptfenster = *fenster.formMain;
+    TformMain& hauptfenster = fenster.Hauptfenster();
     hauptfenster.Programmparameter = parameter;
     hauptfenster.EigeneKommandozeile = {KommandozeileAlsText(argumente), argumente, QDir::currentPath()};
     // Direct: the second start waits until the whole hand-over, tab included, is done.

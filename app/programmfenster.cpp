@@ -16,6 +16,7 @@
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"
 #include "pdf/formvolltextanalyse.h"
+#include "scan/formscannen.h"
 #include "settings/dm.h"
 #include "settings/formbelegarten.h"
 #include "settings/formbenutzer.h"
@@ -27,154 +28,391 @@
 #include "tirvo/formwerteingeben.h"
 
 #include <QLayout>
-#include <QLineEdit>
-#include <QCheckBox>
-#include <QGroupBox>
 
 Programmfenster* Fenster = nullptr;
 
-Programmfenster::Programmfenster() = default;
+namespace {
+
+using Nr = Programmfenster::Nr;
+
+// Most windows belong to the main window (centred on it, gone with it); some stand on their own.
+template <class T> QObject* unterHaupt(Programmfenster& p)
+{
+    return new T(&p.Hauptfenster());
+}
+
+template <class T> QObject* eigenesFenster(Programmfenster& p)
+{
+    auto* f = new T(&p.Hauptfenster());
+    f->setWindowFlag(Qt::Window);
+    return f;
+}
+
+template <class T> QObject* ohneEltern(Programmfenster&)
+{
+    return new T();
+}
+
+struct Eintrag
+{
+    Nr nr;
+    const char* name;
+    QObject* (*machen)(Programmfenster& p);
+    // Run before the window goes: a hosted panel goes back, a global name of the window is forgotten.
+    void (*vorDemEnde)(QObject* fenster) = nullptr;
+};
+
+// The windows in their order.
+const Eintrag Tabelle[] = {
+    {Nr::Hauptfenster, "formMain",
+     [](Programmfenster&) -> QObject* {
+         auto* f = new TformMain();
+         ::formMain = f;
+         return f;
+     },
+     [](QObject*) { ::formMain = nullptr; }},
+    {Nr::PDFViewerFoxit, "formPDFViewerFoxit", ohneEltern<TformPDFViewerFoxit>},
+    {Nr::PDFImport, "formPDFImport",
+     [](Programmfenster& p) -> QObject* {
+         // Its own assignment form: the form's file list is the PDF work list.
+         auto* f = new TformPDFImport();
+         auto* zuOrd = new TformZuordnung(*f, p.Datenmodul(), f);
+         f->ZuordnungEinbetten(zuOrd);
+         f->SetAnmeldung(&p.Benutzer().Stand());
+         p.Hauptfenster().ZuordnungVerbinden(zuOrd);
+         return f;
+     },
+     [](QObject* o) {
+         auto* f = static_cast<TformPDFImport*>(o);
+         if (f->panelMain()->parentWidget() != f) {
+             f->panelMain()->setParent(f);
+             f->layout()->addWidget(f->panelMain());
+         }
+     }},
+    {Nr::TIRVOInfo, "formTIRVOInfo", unterHaupt<TformTIRVOInfo>},
+    {Nr::AboutBox, "AboutBox", unterHaupt<TAboutBox>},
+    {Nr::TIRVOVerbindung, "formTIRVOVerbindung",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformTIRVOVerbindung(&p.Hauptfenster());
+         ::formTIRVOVerbindung = f;
+         return f;
+     },
+     [](QObject*) { ::formTIRVOVerbindung = nullptr; }},
+    {Nr::StandardRoutinen, "uStandardRoutinen", ohneEltern<TuStandardRoutinen>},
+    {Nr::ServerIPInfo, "formServerIPInfo", unterHaupt<TformServerIPInfo>},
+    {Nr::Belegarten, "formBelegarten",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = static_cast<TformBelegarten*>(eigenesFenster<TformBelegarten>(p));
+         ::formBelegarten = f;
+         QObject::connect(f, &TformBelegarten::HilfeAngefordert, &p.Hauptfenster(), &TformMain::HilfeKontext);
+         return f;
+     },
+     [](QObject*) { ::formBelegarten = nullptr; }},
+    {Nr::DateinameEinstellung, "formDateinameEinstellung",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformDateinameEinstellung(nullptr, &p.Hauptfenster());
+         f->setWindowFlag(Qt::Window);
+         QObject::connect(f, &TformDateinameEinstellung::HilfeKontext, &p.Hauptfenster(), &TformMain::HilfeKontext);
+         return f;
+     }},
+    {Nr::DBConnInfo, "formDBConnInfo", ohneEltern<TformDBConnInfo>,
+     [](QObject* o) { static_cast<TformDBConnInfo*>(o)->PanelZurueck(); }},
+    {Nr::SQLDirekt, "formSQLDirekt", unterHaupt<TformSQLDirekt>},
+    {Nr::SQLBefehleTIRVO, "formSQLBefehleTIRVO",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformSQLBefehleTIRVO(&p.Hauptfenster());
+         ::formSQLBefehleTIRVO = f;
+         f->WertFenster = &p.WertEingeben();
+         return f;
+     },
+     [](QObject*) { ::formSQLBefehleTIRVO = nullptr; }},
+    {Nr::WertEingeben, "formWertEingeben",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformWertEingeben(&p.Hauptfenster());
+         ::formWertEingeben = f;
+         return f;
+     },
+     [](QObject*) { ::formWertEingeben = nullptr; }},
+    {Nr::VerzeichnisseEinstellen, "formVerzeichnisseEinstellen",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = static_cast<TformVerzeichnisseEinstellen*>(eigenesFenster<TformVerzeichnisseEinstellen>(p));
+         ::formVerzeichnisseEinstellen = f;
+         f->BenutzerExpPfad = [&p] { return p.Benutzer().ExpPfad(); };
+         QObject::connect(f, &TformVerzeichnisseEinstellen::HilfeAngefordert, &p.Hauptfenster(),
+                          &TformMain::HilfeKontext);
+         return f;
+     },
+     [](QObject*) { ::formVerzeichnisseEinstellen = nullptr; }},
+    {Nr::UpdateInfo, "formUpdateInfo", unterHaupt<TformUpdateInfo>},
+    {Nr::Kalender2015, "formKalender2015", unterHaupt<TformKalender2015>},
+    {Nr::Scannen, "formScannen",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformScannen(&p.Hauptfenster());
+         p.Hauptfenster().ZuordnungVerbinden(f->ZuOrd);
+         return f;
+     },
+     [](QObject* o) { static_cast<TformScannen*>(o)->PanelZurueck(); }},
+    {Nr::WordOCR, "formWordOCR", unterHaupt<TformWordOCR>},
+    {Nr::ScanInfo, "formScanInfo", unterHaupt<TformScanInfo>},
+    {Nr::Volltextanalyse, "formVolltextanalyse",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformVolltextanalyse();
+         f->formKfzKennzeichen = &p.KfzKennzeichen();
+         return f;
+     }},
+    {Nr::KfzKennzeichen, "formKfzKennzeichen", ohneEltern<TformKfzKennzeichen>},
+    {Nr::HTTP_Test, "formHTTP_Test", unterHaupt<TformHTTP_Test>},
+    {Nr::Mailansehen, "formMailansehen", unterHaupt<TformMailansehen>,
+     [](QObject* o) { static_cast<TformMailansehen*>(o)->PanelZurueck(); }},
+    {Nr::MailansichtImport, "formMailansichtImport", unterHaupt<TformMailansehen>,
+     [](QObject* o) { static_cast<TformMailansehen*>(o)->PanelZurueck(); }},
+    {Nr::MaklerportalTest, "formMaklerportalTest", unterHaupt<TformMaklerportalTest>},
+    {Nr::TIRVODBWaehlen, "formTIRVODBWaehlen", unterHaupt<TformTIRVODBWaehlen>},
+    {Nr::Beleganzeige, "formBeleganzeige", unterHaupt<TformBeleganzeige>},
+    {Nr::MailkontoEinrichten, "formMailkontoEinrichten", unterHaupt<TformMailkontoEinrichten>},
+    {Nr::EMail, "formEMail", unterHaupt<TformEMail>},
+    {Nr::Mailversand, "formMailversand", unterHaupt<TformMailversand>},
+    {Nr::Benutzer, "formBenutzer",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformBenutzer(&p.Hauptfenster());
+         ::formBenutzer = f;
+         f->TirvoExpPfad = [&p] { return p.VerzeichnisseEinstellen().TirvoExpPfad(); };
+         QObject::connect(f, &TformBenutzer::HilfeAngefordert, &p.Hauptfenster(), &TformMain::HilfeKontext);
+         return f;
+     },
+     [](QObject*) { ::formBenutzer = nullptr; }},
+    {Nr::MailImport, "formMailImport",
+     [](Programmfenster& p) -> QObject* {
+         // Its own assignment form: the form's file list is the mail work list; its viewer is the second one.
+         auto* f = new TformMailImport(&p.MailansichtImport(), &p.Hauptfenster());
+         f->SetAnmeldung(&p.Benutzer().Stand());
+         p.Hauptfenster().ZuordnungVerbinden(f->ZuOrd);
+         return f;
+     },
+     [](QObject* o) { static_cast<TformMailImport*>(o)->PanelZurueck(); }},
+};
+static_assert(std::size(Tabelle) == static_cast<std::size_t>(Nr::Anzahl), "one entry per window");
+
+const Eintrag& eintrag(Nr nr)
+{
+    return Tabelle[static_cast<std::size_t>(nr)];
+}
+
+} // namespace
+
+Programmfenster::Programmfenster()
+{
+    for (std::size_t i = 0; i < std::size(Tabelle); ++i)
+        Q_ASSERT(Tabelle[i].nr == static_cast<Nr>(i));
+}
+
+const char* Programmfenster::Name(Nr nr)
+{
+    return eintrag(nr).name;
+}
+
+bool Programmfenster::Vorhanden(Nr nr) const
+{
+    return m_fenster[static_cast<std::size_t>(nr)] != nullptr;
+}
+
+QObject* Programmfenster::objekt(Nr nr)
+{
+    std::unique_ptr<QObject>& f = m_fenster[static_cast<std::size_t>(nr)];
+    if (!f)
+        f.reset(eintrag(nr).machen(*this));
+    return f.get();
+}
+
+TformMain& Programmfenster::Hauptfenster()
+{
+    return *static_cast<TformMain*>(objekt(Nr::Hauptfenster));
+}
+
+TformPDFViewerFoxit& Programmfenster::PDFViewerFoxit()
+{
+    return *static_cast<TformPDFViewerFoxit*>(objekt(Nr::PDFViewerFoxit));
+}
+
+TformPDFImport& Programmfenster::PDFImport()
+{
+    return *static_cast<TformPDFImport*>(objekt(Nr::PDFImport));
+}
+
+TformTIRVOInfo& Programmfenster::TIRVOInfo()
+{
+    return *static_cast<TformTIRVOInfo*>(objekt(Nr::TIRVOInfo));
+}
+
+TAboutBox& Programmfenster::AboutBox()
+{
+    return *static_cast<TAboutBox*>(objekt(Nr::AboutBox));
+}
+
+TformTIRVOVerbindung& Programmfenster::TIRVOVerbindung()
+{
+    return *static_cast<TformTIRVOVerbindung*>(objekt(Nr::TIRVOVerbindung));
+}
+
+TformServerIPInfo& Programmfenster::ServerIPInfo()
+{
+    return *static_cast<TformServerIPInfo*>(objekt(Nr::ServerIPInfo));
+}
+
+TformBelegarten& Programmfenster::Belegarten()
+{
+    return *static_cast<TformBelegarten*>(objekt(Nr::Belegarten));
+}
+
+TformDateinameEinstellung& Programmfenster::DateinameEinstellung()
+{
+    return *static_cast<TformDateinameEinstellung*>(objekt(Nr::DateinameEinstellung));
+}
+
+TformDBConnInfo& Programmfenster::DBConnInfo()
+{
+    return *static_cast<TformDBConnInfo*>(objekt(Nr::DBConnInfo));
+}
+
+TformSQLDirekt& Programmfenster::SQLDirekt()
+{
+    return *static_cast<TformSQLDirekt*>(objekt(Nr::SQLDirekt));
+}
+
+TformSQLBefehleTIRVO& Programmfenster::SQLBefehleTIRVO()
+{
+    return *static_cast<TformSQLBefehleTIRVO*>(objekt(Nr::SQLBefehleTIRVO));
+}
+
+TformWertEingeben& Programmfenster::WertEingeben()
+{
+    return *static_cast<TformWertEingeben*>(objekt(Nr::WertEingeben));
+}
+
+TformVerzeichnisseEinstellen& Programmfenster::VerzeichnisseEinstellen()
+{
+    return *static_cast<TformVerzeichnisseEinstellen*>(objekt(Nr::VerzeichnisseEinstellen));
+}
+
+TformUpdateInfo& Programmfenster::UpdateInfo()
+{
+    return *static_cast<TformUpdateInfo*>(objekt(Nr::UpdateInfo));
+}
+
+TformKalender2015& Programmfenster::Kalender2015()
+{
+    return *static_cast<TformKalender2015*>(objekt(Nr::Kalender2015));
+}
+
+TformScannen& Programmfenster::Scannen()
+{
+    return *static_cast<TformScannen*>(objekt(Nr::Scannen));
+}
+
+TformWordOCR& Programmfenster::WordOCR()
+{
+    return *static_cast<TformWordOCR*>(objekt(Nr::WordOCR));
+}
+
+TformScanInfo& Programmfenster::ScanInfo()
+{
+    return *static_cast<TformScanInfo*>(objekt(Nr::ScanInfo));
+}
+
+TformVolltextanalyse& Programmfenster::Volltextanalyse()
+{
+    return *static_cast<TformVolltextanalyse*>(objekt(Nr::Volltextanalyse));
+}
+
+TformKfzKennzeichen& Programmfenster::KfzKennzeichen()
+{
+    return *static_cast<TformKfzKennzeichen*>(objekt(Nr::KfzKennzeichen));
+}
+
+TformHTTP_Test& Programmfenster::HTTP_Test()
+{
+    return *static_cast<TformHTTP_Test*>(objekt(Nr::HTTP_Test));
+}
+
+TformMailansehen& Programmfenster::Mailansehen()
+{
+    return *static_cast<TformMailansehen*>(objekt(Nr::Mailansehen));
+}
+
+TformMailansehen& Programmfenster::MailansichtImport()
+{
+    return *static_cast<TformMailansehen*>(objekt(Nr::MailansichtImport));
+}
+
+TformMaklerportalTest& Programmfenster::MaklerportalTest()
+{
+    return *static_cast<TformMaklerportalTest*>(objekt(Nr::MaklerportalTest));
+}
+
+TformTIRVODBWaehlen& Programmfenster::TIRVODBWaehlen()
+{
+    return *static_cast<TformTIRVODBWaehlen*>(objekt(Nr::TIRVODBWaehlen));
+}
+
+TformBeleganzeige& Programmfenster::Beleganzeige()
+{
+    return *static_cast<TformBeleganzeige*>(objekt(Nr::Beleganzeige));
+}
+
+TformMailkontoEinrichten& Programmfenster::MailkontoEinrichten()
+{
+    return *static_cast<TformMailkontoEinrichten*>(objekt(Nr::MailkontoEinrichten));
+}
+
+TformEMail& Programmfenster::EMail()
+{
+    return *static_cast<TformEMail*>(objekt(Nr::EMail));
+}
+
+TformMailversand& Programmfenster::Mailversand()
+{
+    return *static_cast<TformMailversand*>(objekt(Nr::Mailversand));
+}
+
+TformBenutzer& Programmfenster::Benutzer()
+{
+    return *static_cast<TformBenutzer*>(objekt(Nr::Benutzer));
+}
+
+TformMailImport& Programmfenster::MailImport()
+{
+    return *static_cast<TformMailImport*>(objekt(Nr::MailImport));
+}
+
+TuStandardRoutinen& Programmfenster::StandardRoutinen()
+{
+    return *static_cast<TuStandardRoutinen*>(objekt(Nr::StandardRoutinen));
+}
 
 bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fehler)
 {
     Fenster = this;
-    // The data module object exists from the start (the hosted forms keep a reference to it); it opens the
-    // settings database only at its place in the order below.
-    DM = std::make_unique<TDM>();
-    ::DM = DM.get();
-    formMain = std::make_unique<TformMain>();
-    ::formMain = formMain.get();
-    QWidget* haupt = formMain.get();
+    // The data module object exists before any window (the forms keep a reference to it); it opens the
+    // settings database after the main window, which touches no database while it is made.
+    m_dm = std::make_unique<TDM>();
+    ::DM = m_dm.get();
+    Hauptfenster().FensterVerbinden(this);
     formCheckFoxit();
-    formPDFViewerFoxit = std::make_unique<TformPDFViewerFoxit>();
-    formPDFImport = std::make_unique<TformPDFImport>();
-    PDFImportZuOrd = new TformZuordnung(*formPDFImport, *DM, formPDFImport.get());
-    formPDFImport->ZuordnungEinbetten(PDFImportZuOrd);
-    formTIRVOInfo = std::make_unique<TformTIRVOInfo>(haupt);
-    AboutBox = std::make_unique<TAboutBox>(haupt);
-    formTIRVOVerbindung = std::make_unique<TformTIRVOVerbindung>(haupt);
-    ::formTIRVOVerbindung = formTIRVOVerbindung.get();
-
-    DM->ComputerdatenErmitteln();
-    if (!DM->Erzeugen(programmParameter, fehler))
-        return false;
-
-    uStandardRoutinen = std::make_unique<TuStandardRoutinen>();
-    formServerIPInfo = std::make_unique<TformServerIPInfo>(haupt);
-    formBelegarten = std::make_unique<TformBelegarten>(haupt);
-    formBelegarten->setWindowFlag(Qt::Window);
-    ::formBelegarten = formBelegarten.get();
-    formDateinameEinstellung = std::make_unique<TformDateinameEinstellung>(nullptr, haupt);
-    formDateinameEinstellung->setWindowFlag(Qt::Window);
-    formDBConnInfo = std::make_unique<TformDBConnInfo>();
-    formSQLDirekt = std::make_unique<TformSQLDirekt>(haupt);
-    formSQLBefehleTIRVO = std::make_unique<TformSQLBefehleTIRVO>(haupt);
-    ::formSQLBefehleTIRVO = formSQLBefehleTIRVO.get();
-    formWertEingeben = std::make_unique<TformWertEingeben>(haupt);
-    ::formWertEingeben = formWertEingeben.get();
-    formSQLBefehleTIRVO->WertFenster = formWertEingeben.get();
-    formVerzeichnisseEinstellen = std::make_unique<TformVerzeichnisseEinstellen>(haupt);
-    formVerzeichnisseEinstellen->setWindowFlag(Qt::Window);
-    ::formVerzeichnisseEinstellen = formVerzeichnisseEinstellen.get();
-    formUpdateInfo = std::make_unique<TformUpdateInfo>(haupt);
-    formKalender2015 = std::make_unique<TformKalender2015>(haupt);
-    formScannen = std::make_unique<TformScannen>(haupt);
-    formWordOCR = std::make_unique<TformWordOCR>(haupt);
-    formScanInfo = std::make_unique<TformScanInfo>(haupt);
-    formVolltextanalyse = std::make_unique<TformVolltextanalyse>();
-    formKfzKennzeichen = std::make_unique<TformKfzKennzeichen>();
-    formVolltextanalyse->formKfzKennzeichen = formKfzKennzeichen.get();
-    formHTTP_Test = std::make_unique<TformHTTP_Test>(haupt);
-    formMailansehen = std::make_unique<TformMailansehen>(haupt);
-    formMailansichtImport = std::make_unique<TformMailansehen>(haupt);
-    formMaklerportalTest = std::make_unique<TformMaklerportalTest>(haupt);
-    formTIRVODBWaehlen = std::make_unique<TformTIRVODBWaehlen>(haupt);
-    formBeleganzeige = std::make_unique<TformBeleganzeige>(haupt);
-    formMailkontoEinrichten = std::make_unique<TformMailkontoEinrichten>(haupt);
-    formEMail = std::make_unique<TformEMail>(haupt);
-    formMailversand = std::make_unique<TformMailversand>(haupt);
-    formBenutzer = std::make_unique<TformBenutzer>(haupt);
-    ::formBenutzer = formBenutzer.get();
-    formPDFImport->SetAnmeldung(&formBenutzer->Stand());
-    formMailImport = std::make_unique<TformMailImport>(formMailansichtImport.get(), haupt);
-    formMailImport->SetAnmeldung(&formBenutzer->Stand());
-
-    formBenutzer->TirvoExpPfad = [] { return ::formVerzeichnisseEinstellen->TirvoExpPfad(); };
-    formVerzeichnisseEinstellen->BenutzerExpPfad = [] { return ::formBenutzer->ExpPfad(); };
-    for (QObject* fenster : {static_cast<QObject*>(formBelegarten.get()),
-                             static_cast<QObject*>(formVerzeichnisseEinstellen.get()),
-                             static_cast<QObject*>(formBenutzer.get())})
-        QObject::connect(fenster, SIGNAL(HilfeAngefordert(int)), formMain.get(), SLOT(HilfeKontextAnzeigen(int)));
-    QObject::connect(formDateinameEinstellung.get(), &TformDateinameEinstellung::HilfeKontext, formMain.get(),
-                     &TformMain::HilfeKontextAnzeigen);
-    formMain->CheckTIRVOConn = [] { return ::formTIRVOVerbindung->CheckTIRVOConn(false); };
-    formMain->FensterVerbinden(this);
-    return true;
+    m_dm->ComputerdatenErmitteln();
+    return m_dm->Erzeugen(programmParameter, fehler);
 }
 
 Programmfenster::~Programmfenster()
 {
-    // Every hosted panel goes back to its own window first, so each window takes its own controls with it.
-    if (formPDFImport && formPDFImport->panelMain()->parentWidget() != formPDFImport.get()) {
-        formPDFImport->panelMain()->setParent(formPDFImport.get());
-        formPDFImport->layout()->addWidget(formPDFImport->panelMain());
-    }
-    if (formScannen)
-        formScannen->PanelZurueck();
-    if (formMailImport)
-        formMailImport->PanelZurueck();
-    for (TformMailansehen* ansicht : {formMailansehen.get(), formMailansichtImport.get()})
-        if (ansicht)
-            ansicht->PanelZurueck();
-    if (formDBConnInfo)
-        formDBConnInfo->PanelZurueck();
-    ruecksetzen();
-    // The windows go in the reverse order of their creation, the data module after all that follow it.
-    formMailImport.reset();
-    formBenutzer.reset();
-    formMailversand.reset();
-    formEMail.reset();
-    formMailkontoEinrichten.reset();
-    formBeleganzeige.reset();
-    formTIRVODBWaehlen.reset();
-    formMaklerportalTest.reset();
-    formMailansichtImport.reset();
-    formMailansehen.reset();
-    formHTTP_Test.reset();
-    formVolltextanalyse.reset();
-    formKfzKennzeichen.reset();
-    formScanInfo.reset();
-    formWordOCR.reset();
-    formScannen.reset();
-    formKalender2015.reset();
-    formUpdateInfo.reset();
-    formVerzeichnisseEinstellen.reset();
-    formWertEingeben.reset();
-    formSQLBefehleTIRVO.reset();
-    formSQLDirekt.reset();
-    formDBConnInfo.reset();
-    formDateinameEinstellung.reset();
-    formBelegarten.reset();
-    formServerIPInfo.reset();
-    uStandardRoutinen.reset();
-    formTIRVOVerbindung.reset();
-    AboutBox.reset();
-    formTIRVOInfo.reset();
-    PDFImportZuOrd = nullptr;
-    formPDFImport.reset();
-    formPDFViewerFoxit.reset();
-    formMain.reset();
-    DM.reset();
+    // Every hosted panel goes back to its own window first, so each window takes its own controls with it;
+    // then the windows go in the reverse order of the table, the data module after them.
+    for (auto i = std::size(Tabelle); i-- > 0;)
+        if (m_fenster[i] && Tabelle[i].vorDemEnde)
+            Tabelle[i].vorDemEnde(m_fenster[i].get());
+    for (auto i = std::size(Tabelle); i-- > 0;)
+        m_fenster[i].reset();
+    m_dm.reset();
+    ::DM = nullptr;
     if (Fenster == this)
         Fenster = nullptr;
-}
-
-void Programmfenster::ruecksetzen()
-{
-    ::formBenutzer = nullptr;
-    ::formVerzeichnisseEinstellen = nullptr;
-    ::formWertEingeben = nullptr;
-    ::formSQLBefehleTIRVO = nullptr;
-    ::formBelegarten = nullptr;
-    ::formTIRVOVerbindung = nullptr;
 }

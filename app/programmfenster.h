@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
+class QObject;
 class TAboutBox;
 class TDM;
 class TformBeleganzeige;
@@ -37,62 +39,108 @@ class TformVerzeichnisseEinstellen;
 class TformVolltextanalyse;
 class TformWertEingeben;
 class TformWordOCR;
-class TformZuordnung;
 class TuStandardRoutinen;
 
-// Every window of the program, created once at start in the fixed order and living for the whole run. The data
-// module (8th) opens the settings database; the windows before it touch no database while they are created.
+// Every window of the program, in one table in the fixed order of the program's windows. A window is made the
+// first time it is asked for and then lives for the whole run; at the end the windows that exist go in the
+// reverse order of the table, the data module after them.
 class Programmfenster final
 {
 public:
+    // The windows in their order (formCheckFoxit is the process-wide component check, formCheckFoxit(); the
+    // data module has its place between formTIRVOVerbindung and uStandardRoutinen).
+    enum class Nr {
+        Hauptfenster,
+        PDFViewerFoxit,
+        PDFImport,
+        TIRVOInfo,
+        AboutBox,
+        TIRVOVerbindung,
+        StandardRoutinen,
+        ServerIPInfo,
+        Belegarten,
+        DateinameEinstellung,
+        DBConnInfo,
+        SQLDirekt,
+        SQLBefehleTIRVO,
+        WertEingeben,
+        VerzeichnisseEinstellen,
+        UpdateInfo,
+        Kalender2015,
+        Scannen,
+        WordOCR,
+        ScanInfo,
+        Volltextanalyse,
+        KfzKennzeichen,
+        HTTP_Test,
+        Mailansehen,
+        MailansichtImport,
+        MaklerportalTest,
+        TIRVODBWaehlen,
+        Beleganzeige,
+        MailkontoEinrichten,
+        EMail,
+        Mailversand,
+        Benutzer,
+        MailImport,
+        Anzahl
+    };
+
     Programmfenster();
     ~Programmfenster();
     Programmfenster(const Programmfenster&) = delete;
     Programmfenster& operator=(const Programmfenster&) = delete;
 
-    // Creates the windows in order. false with a German text when the settings database cannot be opened; the
-    // windows created so far stay until the object goes.
+    // Makes the main window and opens the settings database through the data module. false with a German text
+    // when the database cannot be opened.
     bool Erzeugen(const QStringList& programmParameter, QString* fehler);
 
-    std::unique_ptr<TformMain> formMain;
-    // formCheckFoxit (2) is the process-wide component check, formCheckFoxit().
-    std::unique_ptr<TformPDFViewerFoxit> formPDFViewerFoxit;
-    std::unique_ptr<TformPDFImport> formPDFImport;
-    TformZuordnung* PDFImportZuOrd = nullptr; // owned by formPDFImport
-    std::unique_ptr<TformTIRVOInfo> formTIRVOInfo;
-    std::unique_ptr<TAboutBox> AboutBox;
-    std::unique_ptr<TformTIRVOVerbindung> formTIRVOVerbindung;
-    std::unique_ptr<TDM> DM;
-    std::unique_ptr<TuStandardRoutinen> uStandardRoutinen;
-    std::unique_ptr<TformServerIPInfo> formServerIPInfo;
-    std::unique_ptr<TformBelegarten> formBelegarten;
-    std::unique_ptr<TformDateinameEinstellung> formDateinameEinstellung;
-    std::unique_ptr<TformDBConnInfo> formDBConnInfo;
-    std::unique_ptr<TformSQLDirekt> formSQLDirekt;
-    std::unique_ptr<TformSQLBefehleTIRVO> formSQLBefehleTIRVO;
-    std::unique_ptr<TformWertEingeben> formWertEingeben;
-    std::unique_ptr<TformVerzeichnisseEinstellen> formVerzeichnisseEinstellen;
-    std::unique_ptr<TformUpdateInfo> formUpdateInfo;
-    std::unique_ptr<TformKalender2015> formKalender2015;
-    std::unique_ptr<TformScannen> formScannen;
-    std::unique_ptr<TformWordOCR> formWordOCR;
-    std::unique_ptr<TformScanInfo> formScanInfo;
-    std::unique_ptr<TformVolltextanalyse> formVolltextanalyse;
-    std::unique_ptr<TformKfzKennzeichen> formKfzKennzeichen;
-    std::unique_ptr<TformHTTP_Test> formHTTP_Test;
-    std::unique_ptr<TformMailansehen> formMailansehen;
-    std::unique_ptr<TformMailansehen> formMailansichtImport;
-    std::unique_ptr<TformMaklerportalTest> formMaklerportalTest;
-    std::unique_ptr<TformTIRVODBWaehlen> formTIRVODBWaehlen;
-    std::unique_ptr<TformBeleganzeige> formBeleganzeige;
-    std::unique_ptr<TformMailkontoEinrichten> formMailkontoEinrichten;
-    std::unique_ptr<TformEMail> formEMail;
-    std::unique_ptr<TformMailversand> formMailversand;
-    std::unique_ptr<TformBenutzer> formBenutzer;
-    std::unique_ptr<TformMailImport> formMailImport;
+    // The name of a window and whether it has been made yet.
+    static const char* Name(Nr nr);
+    bool Vorhanden(Nr nr) const;
+
+    TDM& Datenmodul() const { return *m_dm; }
+    // Each window, made the first time it is asked for.
+    TformMain& Hauptfenster();
+    TformPDFViewerFoxit& PDFViewerFoxit();
+    TformPDFImport& PDFImport();
+    TformTIRVOInfo& TIRVOInfo();
+    TAboutBox& AboutBox();
+    TformTIRVOVerbindung& TIRVOVerbindung();
+    TuStandardRoutinen& StandardRoutinen();
+    TformServerIPInfo& ServerIPInfo();
+    TformBelegarten& Belegarten();
+    TformDateinameEinstellung& DateinameEinstellung();
+    TformDBConnInfo& DBConnInfo();
+    TformSQLDirekt& SQLDirekt();
+    TformSQLBefehleTIRVO& SQLBefehleTIRVO();
+    TformWertEingeben& WertEingeben();
+    TformVerzeichnisseEinstellen& VerzeichnisseEinstellen();
+    TformUpdateInfo& UpdateInfo();
+    TformKalender2015& Kalender2015();
+    TformScannen& Scannen();
+    TformWordOCR& WordOCR();
+    TformScanInfo& ScanInfo();
+    TformVolltextanalyse& Volltextanalyse();
+    TformKfzKennzeichen& KfzKennzeichen();
+    TformHTTP_Test& HTTP_Test();
+    TformMailansehen& Mailansehen();
+    TformMailansehen& MailansichtImport();
+    TformMaklerportalTest& MaklerportalTest();
+    TformTIRVODBWaehlen& TIRVODBWaehlen();
+    TformBeleganzeige& Beleganzeige();
+    TformMailkontoEinrichten& MailkontoEinrichten();
+    TformEMail& EMail();
+    TformMailversand& Mailversand();
+    TformBenutzer& Benutzer();
+    TformMailImport& MailImport();
 
 private:
-    void ruecksetzen();
+    // The window of `nr`, made now if it does not exist yet.
+    QObject* objekt(Nr nr);
+
+    std::unique_ptr<TDM> m_dm;
+    std::array<std::unique_ptr<QObject>, static_cast<std::size_t>(Nr::Anzahl)> m_fenster;
 };
 
 // The program's one set of windows (null outside the program).

@@ -57,4 +57,3 @@ void Aufnahmefenster::FormShow()
         ZuOrd->SetZuordnungsTyp(static_cast<tZuordnungsTyp>(m_modus));
 }
 
-TformScannen::TformScannen(QWidget* parent) : Aufnahmefenster(QStringLiteral("Bilder importieren"), -1, parent) {}

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QString>
 
+#include "scan/formbeleganzeige.h"
+#include "scan/formscannen.h"
+
 class QLabel;
 class TformZuordnung;
 
@@ -32,7 +35,6 @@ ABLAVO_PLATZHALTER(TformWordOCR, "")
 ABLAVO_PLATZHALTER(TformScanInfo, "Informationen zum Scannen mit Ablavo")
 ABLAVO_PLATZHALTER(TformHTTP_Test, "HTTP-Test")
 ABLAVO_PLATZHALTER(TformMaklerportalTest, "Maklerportal-Test")
-ABLAVO_PLATZHALTER(TformBeleganzeige, "Beleganzeige")
 ABLAVO_PLATZHALTER(TformMailkontoEinrichten, "Mailkonto einrichten")
 ABLAVO_PLATZHALTER(TformEMail, "Wenkar Serien-eMail")
 ABLAVO_PLATZHALTER(TformMailversand, "Einstellungen für Mailversand an Vertriebspartner")
@@ -61,12 +63,4 @@ public:
 private:
     QPointer<QWidget> m_panelMain;
     int m_modus;
-};
-
-// "Bilder importieren" (scan window); no assignment form yet.
-class TformScannen final : public Aufnahmefenster
-{
-    Q_OBJECT
-public:
-    explicit TformScannen(QWidget* parent = nullptr);
 };

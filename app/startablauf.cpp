@@ -124,6 +124,7 @@ Ergebnis NachDemAnzeigen(StartUmgebung& umgebung, TDM& dm, Anmeldestand& anmeldu
 
     if (!umgebung.Anmeldedialog())
         return Ergebnis::NichtAngemeldet;
+    umgebung.EingangAufraeumen();
     umgebung.TitelSetzen(AngemeldetTitel(umgebung.Titel(), anmeldung.LoginName()));
 
     const auto knoepfe = benutzer::Wert(dm.FensterEinstellungen, QStringLiteral("TIRVOMainEinstBtn"));

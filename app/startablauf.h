@@ -57,6 +57,9 @@ public:
     virtual QString TirvoExpPfad() = 0;
     // The login dialog, modal; true for OK.
     virtual bool Anmeldedialog() = 0;
+    // Clears the logged-in user's inbox of what hand-overs that were cut off (a kill, a crash, a power cut)
+    // left behind, and undoes a pair they left half renamed.
+    virtual void EingangAufraeumen() = 0;
     virtual QString Titel() = 0;
     virtual void TitelSetzen(const QString& titel) = 0;
     // The saved state of "Einstellungsbuttons im Zuordnungsbereich zeigen".

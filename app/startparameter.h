@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/parameter.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -7,12 +9,6 @@
 
 // Command lines of the program's own start and of a second start.
 
-// The next parameter of a command line, from position pos on; pos moves behind it. Blanks, control characters
-// and pairs of double quotes before it are skipped; double quotes open and close stretches in which blanks belong
-// to the parameter; the quotes themselves are dropped. At the end of the text (or at a NUL) the parameter is empty.
-QString SplitParamStr(QStringView zeile, qsizetype& pos);
-// All parameters of a command line, the program path first.
-QStringList ParameterListe(QStringView zeile);
 
 // A command line as it was received: the text, and the exact argument list where the sender could give it.
 // The text form cannot carry a double quote inside a parameter; the list carries every argument unchanged.

@@ -2,7 +2,7 @@
 
 #ifdef ABLAVO_TEST_HOOKS
 
-#include "app/warten.h"
+#include "common/warten.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 // The window that carries the common routines' version; the routines themselves are free functions
-// (app/standardproceduren.h). It is never shown.
+// (common/standardproceduren.h). It is never shown.
 class TuStandardRoutinen final : public QWidget
 {
     Q_OBJECT

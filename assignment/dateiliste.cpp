@@ -1,6 +1,7 @@
 #include "assignment/dateiliste.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QVarLengthArray>
 
 size_t qHash(const PfadOhneGrossKlein& schluessel, size_t seed)
@@ -39,17 +40,25 @@ QString Dateiliste::Pfad(int index) const
     return index >= 0 && index < Anzahl() ? m_pfade.at(index) : QString();
 }
 
+QString Dateiliste::Schluessel(const QString& pfad)
+{
+    const QFileInfo info(pfad);
+    const QString echt = info.canonicalFilePath();
+    return echt.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : echt;
+}
+
 bool Dateiliste::Enthaelt(const QString& pfad) const
 {
-    return m_index.contains({pfad});
+    return !pfad.isEmpty() && m_index.contains({Schluessel(pfad)});
 }
 
 int Dateiliste::IndexVon(const QString& pfad) const
 {
     if (!Enthaelt(pfad))
         return -1;
+    const QString schluessel = Schluessel(pfad);
     for (int i = 0; i < Anzahl(); ++i)
-        if (m_pfade.at(i).compare(pfad, Qt::CaseInsensitive) == 0)
+        if (m_schluessel.at(i).compare(schluessel, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -61,19 +70,40 @@ bool Dateiliste::Hinzufuegen(const QString& pfad)
 
 int Dateiliste::Hinzufuegen(const QStringList& pfade)
 {
+    QStringList dateien;
+    QStringList schluessel;
+    for (const QString& p : pfade) {
+        if (p.isEmpty())
+            continue;
+        const QFileInfo info(p);
+        if (info.exists() && !info.isFile())
+            continue;
+        dateien << p;
+        schluessel << Schluessel(p);
+    }
+    return Hinzufuegen(dateien, schluessel);
+}
+
+int Dateiliste::Hinzufuegen(const QStringList& pfade, const QStringList& schluessel)
+{
+    Q_ASSERT(pfade.size() == schluessel.size());
     QStringList neu;
+    QStringList neueSchluessel;
     neu.reserve(pfade.size());
     m_index.reserve(m_index.size() + pfade.size());
-    for (const QString& p : pfade) {
-        if (p.isEmpty() || m_index.contains({p}))
+    for (qsizetype i = 0; i < pfade.size(); ++i) {
+        const QString& schluesselVon = schluessel.at(i).isEmpty() ? pfade.at(i) : schluessel.at(i);
+        if (pfade.at(i).isEmpty() || m_index.contains({schluesselVon}))
             continue;
-        m_index.insert({p});
-        neu << p;
+        m_index.insert({schluesselVon});
+        neu << pfade.at(i);
+        neueSchluessel << schluesselVon;
     }
     if (neu.isEmpty())
         return 0;
     beginInsertRows({}, Anzahl(), Anzahl() + static_cast<int>(neu.size()) - 1);
     m_pfade += neu;
+    m_schluessel += neueSchluessel;
     endInsertRows();
     emit Geaendert();
     return static_cast<int>(neu.size());
@@ -83,9 +113,10 @@ void Dateiliste::Entfernen(int index)
 {
     if (index < 0 || index >= Anzahl())
         return;
-    m_index.remove({m_pfade.at(index)});
+    m_index.remove({m_schluessel.at(index)});
     beginRemoveRows({}, index, index);
     m_pfade.removeAt(index);
+    m_schluessel.removeAt(index);
     endRemoveRows();
     int neuerIndex = m_itemIndex;
     if (index == m_itemIndex)
@@ -102,6 +133,7 @@ void Dateiliste::Leeren()
         return;
     beginResetModel();
     m_pfade.clear();
+    m_schluessel.clear();
     m_index.clear();
     endResetModel();
     emit Geaendert();

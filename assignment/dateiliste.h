@@ -16,8 +16,10 @@ struct PfadOhneGrossKlein
 size_t qHash(const PfadOhneGrossKlein& schluessel, size_t seed = 0);
 
 // The file list of the assignment form: full paths in order, one per document, and the selected entry.
-// "Already listed" ignores letter case; a hash index keeps that test constant-time, so filling the list
-// with a directory of tens of thousands of files stays linear.
+// "Already listed" compares canonical paths (links, ".", ".." and doubled separators resolved), so one file
+// under several spellings is listed once, and ignores letter case; a hash index keeps that test constant-time,
+// so filling the list with a directory of tens of thousands of files stays linear. An existing entry that is
+// no regular file (a folder, a pipe, a device) is never listed: showing it would wait for ever.
 class Dateiliste final : public QAbstractListModel
 {
     Q_OBJECT
@@ -37,6 +39,12 @@ public:
     bool Hinzufuegen(const QString& pfad);
     // Appends the paths not yet listed (also skipping repeats within `pfade`); returns how many were added.
     int Hinzufuegen(const QStringList& pfade);
+    // The same for regular files whose canonical paths are known already (a directory walk knows them cheaply);
+    // an empty key stands for the path itself.
+    int Hinzufuegen(const QStringList& pfade, const QStringList& schluessel);
+
+    // The key of "already listed": the canonical path, or the cleaned absolute path of a file that is not there.
+    static QString Schluessel(const QString& pfad);
     // Removes one entry. Removing the selected entry leaves nothing selected; entries above it shift the
     // selection with them.
     void Entfernen(int index);
@@ -54,6 +62,7 @@ signals:
 
 private:
     QStringList m_pfade;
+    QStringList m_schluessel; // of each entry, as it was when the entry was added
     QSet<PfadOhneGrossKlein> m_index;
     int m_itemIndex = -1;
 };

@@ -68,17 +68,36 @@ QString GueltigerDateiname(const QString& text)
 {
     if (text.isEmpty())
         return text;
+    // The set of the scheme, and what else Windows cannot hold in a name: control characters, and a surrogate
+    // that is not part of a pair (no file system encoding can write it).
     static const QString verboten = QString::fromUtf8("<>?\":|\\/*#'°^[]{};,@$&!|%=+");
     QString s = text;
-    for (QChar& c : s)
-        if (verboten.contains(c))
-            c = QLatin1Char('_');
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.unicode() < 0x20 || c.isSurrogate() || verboten.contains(c))
+            s[i] = QLatin1Char('_');
+    }
     while (s.contains(QStringLiteral("__")))
         s.replace(QStringLiteral("__"), QStringLiteral("_"));
     static const QString erlaubt =
         QString::fromUtf8("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜäöü");
     if (!s.isEmpty() && !erlaubt.contains(s.at(0)))
-        s.remove(0, 1);
+        s.remove(0, s.at(0).isHighSurrogate() && s.size() > 1 && s.at(1).isLowSurrogate() ? 2 : 1);
+    // Windows reserves the device names, also before an extension ("CON.pdf", "nul.2024.pdf").
+    static const QStringList geraete = [] {
+        QStringList namen{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+        for (int n = 1; n <= 9; ++n)
+            namen << QStringLiteral("COM%1").arg(n) << QStringLiteral("LPT%1").arg(n);
+        return namen;
+    }();
+    const qsizetype punkt = s.indexOf(QLatin1Char('.'));
+    const qsizetype stammEnde = punkt < 0 ? s.size() : punkt;
+    if (geraete.contains(s.left(stammEnde).trimmed(), Qt::CaseInsensitive))
+        s.insert(stammEnde, QLatin1Char('_'));
     return s;
 }
 

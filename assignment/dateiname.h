@@ -12,8 +12,9 @@
 // The six record pages of the assignment form, in the order of its tabs.
 enum class tSeite { spKundeVertrag, spVertragsnummer, spKfzKennzeichen, spGesellschaft, spSchaden, spVorgang };
 
-// Turns any text into a valid file name: forbidden characters become "_", runs of "_" shrink to one, and a
-// leading character that is no letter or digit is dropped.
+// Turns any text into a file name that is valid on Windows and so everywhere: forbidden characters and control
+// characters become "_", runs of "_" shrink to one, a leading character that is no letter or digit is dropped
+// (a whole character, also one outside the basic plane), and a device name such as "CON" gets a "_".
 QString GueltigerDateiname(const QString& text);
 
 // The scheme split into its separator and its field placeholders (in order).

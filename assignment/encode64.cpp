@@ -1,5 +1,7 @@
 #include "assignment/encode64.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace encode64 {
@@ -9,19 +11,35 @@ constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxy
 }
 
 namespace {
-// Two characters for every 12 bits: two look-ups per 3 bytes.
+// The two characters for every 12 bits, as the 16 bits they take in memory (first character in the low byte,
+// which is where a little-endian store puts it).
 struct Paartabelle
 {
-    char paar[4096][2];
+    std::uint16_t paar[4096];
     constexpr Paartabelle() : paar()
     {
-        for (int i = 0; i < 4096; ++i) {
-            paar[i][0] = Alphabet[i >> 6];
-            paar[i][1] = Alphabet[i & 63];
-        }
+        for (int i = 0; i < 4096; ++i)
+            paar[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(Alphabet[i >> 6])
+                                                 | static_cast<unsigned char>(Alphabet[i & 63]) << 8);
     }
 };
 constexpr Paartabelle Paare;
+
+// Six bytes, read as the top 48 bits of a big-endian 64-bit word, give eight characters.
+inline std::uint64_t achtZeichen(const unsigned char* ein)
+{
+    std::uint64_t w;
+    std::memcpy(&w, ein, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        w = __builtin_bswap64(w);
+    const std::uint64_t z = std::uint64_t{Paare.paar[(w >> 52) & 4095]} | std::uint64_t{Paare.paar[(w >> 40) & 4095]} << 16
+                          | std::uint64_t{Paare.paar[(w >> 28) & 4095]} << 32
+                          | std::uint64_t{Paare.paar[(w >> 16) & 4095]} << 48;
+    if constexpr (std::endian::native == std::endian::little)
+        return z;
+    else
+        return __builtin_bswap64(z);
+}
 } // namespace
 
 qint64 Kodieren(const char* daten, qint64 laenge, char* ziel)
@@ -29,11 +47,21 @@ qint64 Kodieren(const char* daten, qint64 laenge, char* ziel)
     const auto* ein = reinterpret_cast<const unsigned char*>(daten);
     char* aus = ziel;
     qint64 i = 0;
+    // Twelve bytes per step in two 8-byte reads (each uses 6 of them; the second read ends 2 bytes past the
+    // step, hence the margin).
+    for (; i + 14 <= laenge; i += 12) {
+        const std::uint64_t a = achtZeichen(ein + i);
+        const std::uint64_t b = achtZeichen(ein + i + 6);
+        std::memcpy(aus, &a, 8);
+        std::memcpy(aus + 8, &b, 8);
+        aus += 16;
+    }
     for (; i + 3 <= laenge; i += 3) {
         const unsigned v = (unsigned{ein[i]} << 16) | (unsigned{ein[i + 1]} << 8) | ein[i + 2];
-        std::memcpy(aus, Paare.paar[v >> 12], 2);
-        std::memcpy(aus + 2, Paare.paar[v & 4095], 2);
-        aus += 4;
+        *aus++ = Alphabet[v >> 18];
+        *aus++ = Alphabet[(v >> 12) & 63];
+        *aus++ = Alphabet[(v >> 6) & 63];
+        *aus++ = Alphabet[v & 63];
     }
     const qint64 rest = laenge - i;
     if (rest == 1) {

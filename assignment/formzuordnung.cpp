@@ -28,6 +28,9 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -37,6 +40,18 @@
 namespace {
 
 using F = Feldangabe;
+
+// The platform's tabs with less room beside their titles.
+class EngeReiter final : public QProxyStyle
+{
+public:
+    EngeReiter() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int pixelMetric(PixelMetric metrik, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int wert = QProxyStyle::pixelMetric(metrik, option, widget);
+        return metrik == PM_TabBarTabHSpace ? qMin(wert, 8) : wert;
+    }
+};
 
 // The six record pages, in the order of their tabs.
 std::vector<Seitenangabe> seitenangaben()
@@ -274,6 +289,12 @@ void TformZuordnung::seitenAufbauen()
 {
     m_pcSeiten = new QTabWidget;
     m_pcSeiten->setObjectName(QStringLiteral("pcSeiten"));
+    // All six titles side by side in the search tab's 560 pixels, without scroll arrows.
+    auto* stil = new EngeReiter;
+    stil->setParent(m_pcSeiten);
+    m_pcSeiten->tabBar()->setStyle(stil);
+    m_pcSeiten->setUsesScrollButtons(false);
+    m_pcSeiten->tabBar()->setExpanding(false);
     for (const Seitenangabe& a : seitenangaben()) {
         auto* s = new Suchseite(a, *m_kern, m_felder);
         m_seiten << s;
@@ -657,7 +678,12 @@ void TformZuordnung::anzeigen()
         ansicht(li)->setVisible(a.listeSichtbar.value(static_cast<int>(li), true));
     for (auto [name, li] : {std::pair{"lblVertragStatus", tListe::Vertraege}, std::pair{"lblKfzStatus", tListe::KfzVertraege},
                             std::pair{"lblGesellStatus", tListe::Gesellschaften}})
-        feld<QLabel>(name)->setText(a.status.value(static_cast<int>(li)));
+    {
+        auto* status = feld<QLabel>(name);
+        status->setText(a.status.value(static_cast<int>(li)));
+        status->setStyleSheet(a.statusFehler.value(static_cast<int>(li)) ? QStringLiteral("color: #b00000")
+                                                                         : QString());
+    }
     feld<QLabel>("lblVorgangName")->setText(a.vorgangName);
     feld<QLabel>("lblVorgangVertrag")->setText(a.vorgangVertrag);
     for (auto [name, li] : {std::pair{"cbVorgaengeVertrag", tListe::Vertraege}, std::pair{"cbVorgaengeKfz", tListe::KfzVertraege}})

@@ -10,7 +10,19 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-QString feld(const QSqlRecord& r, const char* name) { return r.value(QLatin1String(name)).toString(); }
+// A value written into one line: line breaks and other control characters become blanks, so a value can never
+// start a line of its own (a folder name "Archiv" + LF + "TABLENAME=KUNDEN" would reassign the document).
+QString einzeilig(QString wert)
+{
+    for (QChar& c : wert) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = QLatin1Char(' ');
+    }
+    return wert;
+}
+
+QString feld(const QSqlRecord& r, const char* name) { return einzeilig(r.value(QLatin1String(name)).toString()); }
 
 // Lines at CR LF, CR or LF; a break at the very end opens no further line.
 QStringList zeilen(const QString& text)
@@ -84,14 +96,14 @@ QString Datensatzzeilen(const Uebergabedaten& daten)
 QString Text(const Uebergabedaten& daten)
 {
     QString text = Datensatzzeilen(daten);
-    QString zugriff = daten.zugriff;
+    QString zugriff = einzeilig(daten.zugriff);
     zugriff = zugriff.replace(QLatin1String("; "), QLatin1String(";")).trimmed() + QLatin1Char(';');
     if (zugriff != QLatin1String(";"))
         text += CRLF + QStringLiteral("ZUGRIFF=") + zugriff;
     if (!daten.dokTyp.trimmed().isEmpty())
-        text += CRLF + QStringLiteral("DOKTYP=") + daten.dokTyp;
+        text += CRLF + QStringLiteral("DOKTYP=") + einzeilig(daten.dokTyp);
     if (daten.ordner != QLatin1String("Standardordner"))
-        text += CRLF + QStringLiteral("ORDNER=") + daten.ordner;
+        text += CRLF + QStringLiteral("ORDNER=") + einzeilig(daten.ordner);
     return text;
 }
 

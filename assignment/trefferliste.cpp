@@ -123,15 +123,6 @@ QString GeldFormat(const QVariant& wert)
     return deutsch.toString(d, 'f', 2);
 }
 
-QString TrefferText(int anzahl)
-{
-    if (anzahl == 0)
-        return QStringLiteral("Keine Treffer!");
-    if (anzahl == 1)
-        return QStringLiteral("Ein Treffer!");
-    return QString::number(anzahl) + QStringLiteral(" Treffer!");
-}
-
 Trefferliste::Trefferliste(tListe liste, QObject* parent)
     : QAbstractTableModel(parent), m_liste(liste), m_spalten(ListenSpalten(liste))
 {
@@ -178,6 +169,15 @@ void Trefferliste::Oeffnen(const Treffer& treffer)
         m_spaltenIndex << static_cast<int>(m_treffer.felder.indexOf(sp.feld));
     m_offen = true;
     endResetModel();
+}
+
+void Trefferliste::Anhaengen(const QList<QVariantList>& zeilen)
+{
+    if (!m_offen || zeilen.isEmpty())
+        return;
+    beginInsertRows({}, Anzahl(), Anzahl() + static_cast<int>(zeilen.size()) - 1);
+    m_treffer.zeilen += zeilen;
+    endInsertRows();
 }
 
 void Trefferliste::Schliessen()

@@ -42,8 +42,6 @@ Treffer Abfragen(QSqlDatabase db, const QString& sql, const std::function<bool()
 
 // "###,##0.00" with German separators.
 QString GeldFormat(const QVariant& wert);
-// The status line under the contract, plate and insurer lists.
-QString TrefferText(int anzahl);
 
 Q_DECLARE_METATYPE(Treffer)
 
@@ -62,6 +60,8 @@ public:
     // Open: a statement's rows are shown (possibly none). Closed: the list shows nothing.
     bool Offen() const { return m_offen; }
     void Oeffnen(const Treffer& treffer);
+    // Further rows of the statement the list was opened with.
+    void Anhaengen(const QList<QVariantList>& zeilen);
     void Schliessen();
     int Anzahl() const { return static_cast<int>(m_treffer.zeilen.size()); }
     QVariant Wert(int zeile, const QString& feld) const;

@@ -1,6 +1,6 @@
 #include "assignment/uebergabe.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 #include "assignment/seitendatei.h"
 #include "assignment/sicheresschreiben.h"
 #include "assignment/xmlumschlag.h"
@@ -64,8 +64,74 @@ QString endung(const QString& datei)
     return punkt < 0 ? QString() : name.mid(punkt);
 }
 
-// Copy and side file: both written under temporary names, then renamed, document first.
-bool kopieMitSeitendatei(const Uebergabedaten& d, const QString& zielname, QString& neuerName)
+// Changes younger than this mean that the source is still being written.
+constexpr qint64 RuheMs = 2000;
+// How long a hand-over waits for a source that keeps changing.
+constexpr qint64 WartenHoechstensMs = 30000;
+constexpr int WarteschrittMs = 250;
+
+qint64 uhr(const UebergabeFenster& f)
+{
+    return f.uhr ? f.uhr() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void status(const UebergabeFenster& f, const QString& text)
+{
+    if (f.statusZeigen)
+        f.statusZeigen(text);
+}
+
+// Waits while the source is still being written: until its last change lies `RuheMs` back, or it has not
+// changed for that long while we watched (its clock may be ahead of ours). false when it kept changing.
+// A source that cannot be looked at is left to the copy, which reports why.
+bool quelleRuhig(const QString& quelle, const UebergabeFenster& f)
+{
+    sicheresschreiben::Dateistand stand;
+    if (!sicheresschreiben::StandLesen(quelle, stand) || !stand.regulaer)
+        return true;
+    const qint64 beginn = uhr(f);
+    qint64 ruhigSeit = beginn;
+    bool gewartet = false;
+    bool ruhig = true;
+    for (;;) {
+        const qint64 jetzt = uhr(f);
+        if (jetzt - stand.AenderungMs() >= RuheMs || jetzt - ruhigSeit >= RuheMs)
+            break;
+        if (jetzt - beginn >= WartenHoechstensMs) {
+            ruhig = false;
+            break;
+        }
+        if (!gewartet)
+            status(f, QStringLiteral("Warte, bis die Quelldatei fertig geschrieben ist ..."));
+        gewartet = true;
+        warten(f, WarteschrittMs);
+        sicheresschreiben::Dateistand neu;
+        if (!sicheresschreiben::StandLesen(quelle, neu))
+            break;
+        if (!(neu == stand)) {
+            stand = neu;
+            ruhigSeit = uhr(f);
+        }
+    }
+    if (gewartet)
+        status(f, QString());
+    return ruhig;
+}
+
+QString quelleUnruhig(const QString& quelle)
+{
+    return QStringLiteral("Die Quelldatei %1 wird noch geschrieben: sie hat sich in den letzten %2 Sekunden immer "
+                          "wieder verändert.\n\nEs wurde nichts übergeben, die Quelldatei bleibt erhalten. Bitte "
+                          "übergeben Sie sie noch einmal, wenn das schreibende Programm fertig ist.")
+        .arg(QDir::toNativeSeparators(quelle))
+        .arg(WartenHoechstensMs / 1000);
+}
+
+// Copy and side file: both written under temporary names and flushed, then renamed, the side file first. Until
+// the document has its name its claim stays locked, so a hand-over cut off in between is seen as such and undone
+// by the next one (`sicheresschreiben::Aufraeumen`); a side file alone is never taken by TIRVO.
+bool kopieMitSeitendatei(const Uebergabedaten& d, const QString& zielname, QString& neuerName,
+                         sicheresschreiben::Quelllesung& gelesen)
 {
     const QString ext = endung(d.fileName);
     const QString ordner = QFileInfo(zielname).path();
@@ -79,6 +145,7 @@ bool kopieMitSeitendatei(const Uebergabedaten& d, const QString& zielname, QStri
         meldungen().Fehler(kopierfehler(sicheresschreiben::Ursache(dokument.FehlerNr())));
         return false;
     }
+    sicheresschreiben::Haltepunkt("angelegt");
     const bool kopiert = dokument.Kopieren(d.fileName);
     if (kopiert && d.mitBelegdatum && d.belegdatum.isValid())
         dokument.LetzteAenderungSetzen(QDateTime(d.belegdatum, QTime(0, 0)).toMSecsSinceEpoch());
@@ -88,6 +155,7 @@ bool kopieMitSeitendatei(const Uebergabedaten& d, const QString& zielname, QStri
                                             : sicheresschreiben::Ursache(dokument.FehlerNr())));
         return false;
     }
+    sicheresschreiben::Haltepunkt("kopiert");
     // Both files go to disk together and are then flushed one after the other, which costs little more than
     // one flush.
     dokument.Anstossen();
@@ -104,24 +172,31 @@ bool kopieMitSeitendatei(const Uebergabedaten& d, const QString& zielname, QStri
         || !ini.Schreiben(seitendatei::Bytes(seitendatei::Text(d))))
         return iniFehler();
     ini.Anstossen();
+    sicheresschreiben::Haltepunkt("seitendatei");
     if (!dokument.Sichern()) {
         meldungen().Fehler(kopierfehler(sicheresschreiben::Ursache(dokument.FehlerNr())));
         return false;
     }
     if (!ini.Sichern())
         return iniFehler();
+    // The last moment to notice a source that was still being written: nothing has its final name yet.
+    if (!dokument.Quelle().Unveraendert(d.fileName)) {
+        meldungen().Fehler(sicheresschreiben::QuelleVeraendert(d.fileName));
+        return false;
+    }
 
+    if (!ini.Abschliessen(iniName))
+        return iniFehler();
+    sicheresschreiben::Haltepunkt("zwischen");
     const QString dokName = anspruch.basis + ext;
     if (!dokument.Abschliessen(dokName)) {
+        QFile::remove(iniName);
         meldungen().Fehler(kopierfehler(sicheresschreiben::Ursache(dokument.FehlerNr())));
         return false;
     }
-    if (!ini.Abschliessen(iniName)) {
-        // The document must not stay without its side file: TIRVO would take it unassigned.
-        QFile::remove(dokName);
-        return iniFehler();
-    }
+    sicheresschreiben::Haltepunkt("fertig");
     neuerName = dokName;
+    gelesen = dokument.Quelle();
     return true;
 }
 
@@ -130,15 +205,22 @@ QString freierName(const QString& zielname, const QString& ext)
 {
     for (int n = 0;; ++n) {
         const QString basis = sicheresschreiben::Kandidat(zielname, n);
-        if (!QFileInfo::exists(basis + ext) && !QFileInfo::exists(basis + QStringLiteral(".ini")))
+        if (!sicheresschreiben::Vorhanden(basis + ext) && !sicheresschreiben::Vorhanden(basis + QStringLiteral(".ini")))
             return basis + ext;
     }
 }
 
-void quelleLoeschen(const Uebergabedaten& d, const UebergabeFenster& f)
+// `gelesen`: what the hand-over copied; a source that has changed since is no longer what reached the inbox.
+void quelleLoeschen(const Uebergabedaten& d, const UebergabeFenster& f, const sicheresschreiben::Quelllesung* gelesen)
 {
     rufe(f.dateiVerbergen);
     warten(f, 500);
+    if (gelesen && !gelesen->Unveraendert(d.fileName)) {
+        meldungen().Fehler(QStringLiteral("Die Quelldatei %1 hat sich nach dem Kopieren verändert und wird deshalb "
+                                          "nicht gelöscht. Im TIRVO-Eingang liegt die Fassung von vorher.")
+                               .arg(QDir::toNativeSeparators(d.fileName)));
+        return;
+    }
     if (!d.scanModus || d.letzteSeiteTIF) {
         const QString datei = d.listenDatei.isEmpty() ? d.fileName : d.listenDatei;
         for (int runde = 0; runde < 10 && QFileInfo::exists(datei); ++runde) {
@@ -167,7 +249,10 @@ void quelleLoeschen(const Uebergabedaten& d, const UebergabeFenster& f)
 
 void DateiAuslassen(const UebergabeFenster& fenster) { rufe(fenster.eintragEntfernen); }
 
-void DateiLoeschen(const Uebergabedaten& daten, const UebergabeFenster& fenster) { quelleLoeschen(daten, fenster); }
+void DateiLoeschen(const Uebergabedaten& daten, const UebergabeFenster& fenster)
+{
+    quelleLoeschen(daten, fenster, nullptr);
+}
 
 UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
 {
@@ -217,6 +302,7 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
         ziel.chop(1);
     const QString zielname = ziel + (xmlModus ? QStringLiteral("/TIRVOXML/") : QStringLiteral("/")) + d.nameFeld;
 
+    const QString vorher = d.fileName;
     if (f.vorBelegzuordnung) {
         const bool weiter = f.vorBelegzuordnung(d.fileName);
         ereignisse(f);
@@ -241,8 +327,17 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
     // The chosen one of several directories is created as well, or its documents would fail to arrive.
     wurzel.mkpath(QFileInfo(zielname).path());
 
+    // A file the host has just made itself (the pages cut out of a scan) is complete; only a file from outside
+    // may still be in the works.
+    if (d.fileName == vorher && !quelleRuhig(d.fileName, f)) {
+        meldungen().Fehler(quelleUnruhig(d.fileName));
+        knopf(f, true);
+        return UebergabeErgebnis::Fehlgeschlagen;
+    }
+
     QString neuerName;
     QString geschrieben; // the folder of the new files
+    sicheresschreiben::Quelllesung gelesen;
     if (xmlModus) {
         neuerName = freierName(zielname, endung(d.fileName));
         Umschlagdaten u;
@@ -251,16 +346,18 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
         u.belegdatum = d.belegdatum;
         u.termin = mitTermin ? &d.termin : nullptr;
         QString fehler;
-        const QString umschlag = AlsXMLSpeichern(u, zielname, &fehler);
+        const QString umschlag = AlsXMLSpeichern(u, zielname, &fehler, &gelesen);
         if (umschlag.isEmpty()) {
             meldungen().Fehler(fehler);
             return UebergabeErgebnis::Fehlgeschlagen;
         }
         geschrieben = QFileInfo(umschlag).path();
-    } else if (!kopieMitSeitendatei(d, zielname, neuerName)) {
+        d.uebergebeneDatei = umschlag;
+    } else if (!kopieMitSeitendatei(d, zielname, neuerName, gelesen)) {
         return UebergabeErgebnis::Fehlgeschlagen;
     } else {
         geschrieben = QFileInfo(neuerName).path();
+        d.uebergebeneDatei = neuerName;
     }
 
     // The document is complete in the inbox; a failing mail no longer touches it.
@@ -281,7 +378,7 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
         // The new names must survive a power cut before the only other copy goes. Files are always flushed
         // before they get their names; the folder entries only here, where the source is at stake.
         sicheresschreiben::OrdnerSichern(geschrieben);
-        quelleLoeschen(d, f);
+        quelleLoeschen(d, f, &gelesen);
     } else
         rufe(f.eintragEntfernen);
 

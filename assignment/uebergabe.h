@@ -95,6 +95,9 @@ struct Uebergabedaten
     bool speichernAlsPDF = false;    // "Speichern als" is "PDF" (scan window)
 
     Terminangaben termin;
+
+    // Set by a completed hand-over: the file that reached the inbox (the copy, or the envelope).
+    QString uebergebeneDatei;
 };
 
 // What only the window can do. Every member may stay empty; an empty one does nothing (or, for
@@ -117,6 +120,8 @@ struct UebergabeFenster
     std::function<void()> dateiZaehlen;                  // the hand-over counter; default DM->DateiZaehlen()
     std::function<void(int ms)> warten;                  // waits with the window responsive; default Wait(ms)
     std::function<void()> ereignisseVerarbeiten;         // pending events; default processEvents
+    std::function<qint64()> uhr;                         // milliseconds since 1970; default the system clock
+    std::function<void(const QString&)> statusZeigen;    // the form's status line; an empty text hides it
 };
 
 enum class UebergabeErgebnis {
@@ -131,8 +136,9 @@ inline constexpr bool MailsVersenden = false;
 // The hand-over of "Datei an TIRVO übergeben". Messages go through meldungen(). A chosen "XML" target becomes
 // an envelope only for the assignment "Vertrag" on the three contract pages; otherwise a copy with side file.
 // The chosen one of several target directories (and its TIRVOXML) is created when missing; an empty name field
-// is refused. Document and side file (or envelope) appear under their final names only when complete, and the
-// source is deleted only after that.
+// is refused. A source changed within the last seconds is waited for until it is quiet (a scanner program may
+// still be writing it); a source that changes while it is copied is not handed over. Document and side file (or
+// envelope) appear under their final names only when complete, and the source is deleted only after that.
 UebergabeErgebnis Uebergeben(Uebergabedaten& daten, const UebergabeFenster& fenster);
 
 // "Datei auslassen": takes the entry off the list. "Datei löschen": deletes the source (rounds, message).

@@ -88,12 +88,14 @@ bool MitTermin(const Uebergabedaten& daten)
     return daten.ziel == UebergabeZiel::XMLTermin && daten.termin.panelOffen && daten.termin.xmlTerminAktiv;
 }
 
-bool UmschlagSchreiben(const Umschlagdaten& daten, TempDatei& ziel, QString* fehler)
+bool UmschlagSchreiben(const Umschlagdaten& daten, TempDatei& ziel, QString* fehler,
+                       sicheresschreiben::Quelllesung* gelesen)
 {
     // Opened before anything is written, so that a missing source leaves nothing behind.
-    const int quelle = ::open(QFile::encodeName(daten.fileName).constData(), O_RDONLY | O_CLOEXEC);
+    sicheresschreiben::Quelllesung lesung;
+    int nr = 0;
+    const int quelle = sicheresschreiben::QuelleOeffnen(daten.fileName, lesung.stand, nr);
     if (quelle < 0) {
-        const int nr = errno;
         if (fehler)
             *fehler = sicheresschreiben::QuellUrsache(daten.fileName, nr);
         return false;
@@ -180,6 +182,7 @@ bool UmschlagSchreiben(const Umschlagdaten& daten, TempDatei& ziel, QString* feh
             break;
         }
         gefuellt += n;
+        lesung.gelesen += n;
         if (gefuellt == Block || (n == 0 && gefuellt > 0)) {
             const qint64 zeichen = encode64::Kodieren(ein.constData(), gefuellt, text.data());
             if (!ziel.Schreiben(text.constData(), zeichen))
@@ -248,10 +251,13 @@ bool UmschlagSchreiben(const Umschlagdaten& daten, TempDatei& ziel, QString* feh
         }
         return false;
     }
+    if (gelesen)
+        *gelesen = lesung;
     return true;
 }
 
-QString AlsXMLSpeichern(const Umschlagdaten& daten, const QString& zielname, QString* fehler)
+QString AlsXMLSpeichern(const Umschlagdaten& daten, const QString& zielname, QString* fehler,
+                        sicheresschreiben::Quelllesung* gelesen)
 {
     TempDatei temp;
     sicheresschreiben::Anspruch anspruch;
@@ -261,9 +267,24 @@ QString AlsXMLSpeichern(const Umschlagdaten& daten, const QString& zielname, QSt
                           .arg(sicheresschreiben::Ursache(temp.FehlerNr()));
         return {};
     }
-    if (!UmschlagSchreiben(daten, temp, fehler))
+    sicheresschreiben::Quelllesung lesung;
+    if (!UmschlagSchreiben(daten, temp, fehler, &lesung))
         return {};
+    sicheresschreiben::Haltepunkt("kopiert");
     const QString endname = anspruch.basis + QStringLiteral(".xml");
+    if (!temp.Sichern()) {
+        if (fehler)
+            *fehler = QStringLiteral("Der XML-Umschlag konnte nicht geschrieben werden: %1")
+                          .arg(sicheresschreiben::Ursache(temp.FehlerNr()));
+        return {};
+    }
+    if (!lesung.Unveraendert(daten.fileName)) {
+        if (fehler)
+            *fehler = sicheresschreiben::QuelleVeraendert(daten.fileName);
+        return {};
+    }
+    if (gelesen)
+        *gelesen = lesung;
     if (!temp.Abschliessen(endname)) {
         if (fehler)
             *fehler = QStringLiteral("Der XML-Umschlag konnte nicht geschrieben werden: %1")

@@ -23,10 +23,13 @@ struct Umschlagdaten
     QDateTime jetzt = QDateTime::currentDateTime(); // "today" and the current time
 };
 
-// Writes the envelope into the open temporary file. false with a German text naming the cause; the caller
-// discards the temporary file.
-bool UmschlagSchreiben(const Umschlagdaten& daten, sicheresschreiben::TempDatei& ziel, QString* fehler);
+// Writes the envelope into the open temporary file; `gelesen` tells what was read from the source. false with a
+// German text naming the cause; the caller discards the temporary file.
+bool UmschlagSchreiben(const Umschlagdaten& daten, sicheresschreiben::TempDatei& ziel, QString* fehler,
+                       sicheresschreiben::Quelllesung* gelesen = nullptr);
 
 // The whole job: claims the first free name `zielname` (+ "_" + n) + ".xml", writes the envelope under a
-// temporary name, flushes it and renames it when complete (the folder entry is not flushed here). Returns the final path, or an empty string with `fehler` set.
-QString AlsXMLSpeichern(const Umschlagdaten& daten, const QString& zielname, QString* fehler);
+// temporary name, flushes it and renames it when complete and the source has not changed meanwhile (the folder
+// entry is not flushed here). Returns the final path, or an empty string with `fehler` set.
+QString AlsXMLSpeichern(const Umschlagdaten& daten, const QString& zielname, QString* fehler,
+                        sicheresschreiben::Quelllesung* gelesen = nullptr);

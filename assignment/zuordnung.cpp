@@ -1,15 +1,15 @@
 #include "assignment/zuordnung.h"
 
 #include "assignment/hintergrundsuche.h"
-#include "assignment/suchbefehle.h"
 #include "assignment/zuordnungshost.h"
 #include "platform/meldungen.h"
 #include "settings/dm.h"
 #include "settings/verzeichnisse.h"
 #include "tirvo/selectbefehle.h"
-#include "tirvo/suchtext.h"
+#include "tirvo/suchbefehle.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -53,12 +53,18 @@ Zuordnung::Zuordnung(TDM& dm, Zuordnungshost& host, const QString& tirvoVerbindu
         m_listen.insert(schluessel(l), new Trefferliste(l, this));
     for (tListe l : ProzessListen)
         m_prozesse.insert(schluessel(l), Prozess{new Trefferliste(tListe::VorgangsListe, this)});
+    m_abfragen = new TirvoAbfragen(this);
+    m_abfragen->SetVerbindungsname(m_tirvoVerbindung);
     for (tListe l : {tListe::Vertraege, tListe::KfzVertraege, tListe::Gesellschaften}) {
-        auto* s = new Hintergrundsuche(this);
+        auto* s = new Hintergrundsuche(Liste(l), this);
+        s->SetVerbindungsname(m_tirvoVerbindung);
         m_suchen.insert(schluessel(l), s);
-        connect(s, &Hintergrundsuche::Fertig, this, [this, l](const Treffer& t) {
-            Liste(l)->Oeffnen(t);
+        connect(s, &Hintergrundsuche::Geoeffnet, this, [this, l] {
             listeGeoeffnet(l);
+            emit Geaendert();
+        });
+        connect(s, &Hintergrundsuche::Fertig, this, [this, l](const QString& fehler) {
+            sucheBeendet(l, fehler);
             emit Geaendert();
         });
     }
@@ -78,7 +84,7 @@ QSqlDatabase Zuordnung::tirvo() const
 
 Treffer Zuordnung::abfragen(const QString& sql)
 {
-    Treffer t = Abfragen(tirvo(), sql);
+    Treffer t = m_abfragen->Abfragen(sql);
     if (!t.fehler.isEmpty())
         throw DatenbankFehler(t.fehler);
     return t;
@@ -99,6 +105,27 @@ int Zuordnung::AusgewaehlteZeile(tListe liste) const
     const Trefferliste* m = Liste(liste);
     const int z = m_auswahl.value(schluessel(liste), -1);
     return m && m->Offen() && z >= 0 && z < m->Anzahl() ? z : -1;
+}
+
+bool Zuordnung::SuchverbindungenVorbereiten()
+{
+    if (!tirvo().isOpen())
+        return false;
+    bool bereit = m_abfragen->Vorbereiten();
+    for (Hintergrundsuche* s : m_suchen)
+        bereit = s->Vorbereiten() && bereit;
+    return bereit;
+}
+
+bool Zuordnung::suchtexteSuchbar(const QStringList& texte)
+{
+    for (const QString& t : texte) {
+        if (const auto hinweis = tirvo::SuchtextHinweis(t)) {
+            meldungen().Information(*hinweis);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Zuordnung::SucheLaeuft() const
@@ -146,9 +173,7 @@ void Zuordnung::VorgabenLaden()
     }
     const auto namen = [this](const char* mainkey) {
         QStringList l;
-        const Treffer t =
-            abfragen(QStringLiteral("select \"NAME\" from registry where mainkey = '%1' order by \"NAME\" ")
-                         .arg(QString::fromLatin1(mainkey)));
+        const Treffer t = abfragen(tirvo::RegistryNamen(QString::fromLatin1(mainkey)));
         for (const QVariantList& z : t.zeilen)
             l << z.value(0).toString();
         return l;
@@ -186,6 +211,8 @@ void Zuordnung::VorgabenLaden()
     emit ListenGeladen();
     SeiteOeffnen(tSeite::spKundeVertrag);
     MaskeLeeren();
+    // Before the form takes its first keystroke.
+    SuchverbindungenVorbereiten();
 }
 
 void Zuordnung::BelegartenLaden()
@@ -365,8 +392,12 @@ void Zuordnung::listeGeoeffnet(tListe liste)
         m_a.kundeAufrufenAktiv = *k.kundeAufrufen;
     if (k.vertragAufrufen)
         m_a.vertragAufrufenAktiv = *k.vertragAufrufen;
-    if (k.statuszeile)
-        m_a.status.insert(schluessel(liste), TrefferText(m->Anzahl()));
+    if (k.statuszeile) {
+        const Hintergrundsuche* s = suche(liste);
+        m_a.status.insert(schluessel(liste), s && s->Laeuft() ? QStringLiteral("Weitere Treffer werden geladen …")
+                                                               : tirvo::TrefferText(m->Anzahl()));
+        m_a.statusFehler.remove(schluessel(liste));
+    }
     m_a.listeSichtbar.insert(schluessel(liste), true);
     const int zeile = m->Anzahl() > 0 ? 0 : -1;
     m_auswahl.insert(schluessel(liste), zeile);
@@ -381,11 +412,29 @@ void Zuordnung::keystrokeSuche(tListe liste, const QString& text, int minZeichen
         suche(liste)->Verwerfen();
         m_a.listeSichtbar.insert(schluessel(liste), false);
         m_a.status.remove(schluessel(liste));
+        m_a.statusFehler.remove(schluessel(liste));
         uebergabeKnopf(false);
     } else if (tirvo().isOpen()) {
-        suche(liste)->Starten(sql);
+        suche(liste)->Starten(sql, text);
     }
     emit Geaendert();
+}
+
+void Zuordnung::sucheBeendet(tListe liste, const QString& fehler)
+{
+    const int k = schluessel(liste);
+    if (fehler.isEmpty()) {
+        m_a.status.insert(k, tirvo::TrefferText(Liste(liste)->Anzahl()));
+        m_a.statusFehler.remove(k);
+        return;
+    }
+    // The list keeps what arrived before the failure; with nothing in it the hand-over stays off.
+    if (!Liste(liste)->Offen() || Liste(liste)->Anzahl() == 0) {
+        m_a.listeSichtbar.insert(k, false);
+        uebergabeKnopf(false);
+    }
+    m_a.status.insert(k, fehler);
+    m_a.statusFehler.insert(k, true);
 }
 
 void Zuordnung::VertragSuchen()
@@ -434,6 +483,8 @@ void Zuordnung::KundeSuchen()
 {
     Liste(tListe::Kunden)->Schliessen();
     Liste(tListe::KundenVertraege)->Schliessen();
+    if (!suchtexteSuchbar({m_e.name, m_e.plz, m_e.ort}))
+        return;
     Liste(tListe::Kunden)->Oeffnen(abfragen(tirvo::KundenSuche(m_e.name, m_e.plz, m_e.ort)));
     m_a.kundenlisteSichtbar = true;
     listeGeoeffnet(tListe::Kunden);
@@ -456,9 +507,10 @@ void Zuordnung::kundenseiteZuruecksetzen()
 
 void Zuordnung::SchadenSuchen()
 {
-    if ((m_e.schadenKunde + m_e.snr + m_e.snri).trimmed().isEmpty())
+    if ((m_e.schadenKunde + m_e.snr + m_e.snri).trimmed().isEmpty() ||
+        !suchtexteSuchbar({m_e.schadenKunde, m_e.snr, m_e.snri}))
         return;
-    Liste(tListe::Schaeden)->Oeffnen(abfragen(suchbefehle::Schaeden(m_e.schadenKunde, m_e.snr, m_e.snri)));
+    Liste(tListe::Schaeden)->Oeffnen(abfragen(tirvo::SchadenSuche(m_e.schadenKunde, m_e.snr, m_e.snri)));
     listeGeoeffnet(tListe::Schaeden);
     emit Geaendert();
 }
@@ -475,9 +527,9 @@ void Zuordnung::schadenseiteZuruecksetzen()
 
 void Zuordnung::VorgangSuchen()
 {
-    if ((m_e.voNr + m_e.betreff + m_e.vsnr).trimmed().isEmpty())
+    if ((m_e.voNr + m_e.betreff + m_e.vsnr).trimmed().isEmpty() || !suchtexteSuchbar({m_e.voNr, m_e.betreff, m_e.vsnr}))
         return;
-    Liste(tListe::Vorgaenge)->Oeffnen(abfragen(suchbefehle::Vorgaenge(m_e.voNr, m_e.betreff, m_e.vsnr)));
+    Liste(tListe::Vorgaenge)->Oeffnen(abfragen(tirvo::VorgangSuche(m_e.voNr, m_e.betreff, m_e.vsnr)));
     listeGeoeffnet(tListe::Vorgaenge);
     emit Geaendert();
 }
@@ -550,7 +602,7 @@ void Zuordnung::vorgangZeileGewaehlt(int zeile)
     };
     if (art == QLatin1String("Kunde") || art == QLatin1String("Vertrag")) {
         const bool vertrag = art == QLatin1String("Vertrag");
-        const Treffer t = abfragen(vertrag ? suchbefehle::VorgangVertrag(key) : suchbefehle::VorgangKunde(key));
+        const Treffer t = abfragen(vertrag ? tirvo::VorgangVertrag(key) : tirvo::VorgangKunde(key));
         if (!t.zeilen.isEmpty()) {
             KundeAktName = erste(t, "VNAME");
             KundeAktPLZ = erste(t, "VN_PLZ");
@@ -561,7 +613,7 @@ void Zuordnung::vorgangZeileGewaehlt(int zeile)
             }
         }
     } else if (art == QLatin1String("Gesellschaft")) {
-        const Treffer t = abfragen(suchbefehle::VorgangGesellschaft(key));
+        const Treffer t = abfragen(tirvo::VorgangGesellschaft(key));
         if (!t.zeilen.isEmpty()) {
             KundeAktName = erste(t, "GSNAME");
             m_a.vorgangName = vor + KundeAktName;
@@ -698,7 +750,7 @@ void Zuordnung::ProzesslisteSchalten(tListe liste, bool an)
 void Zuordnung::prozesslisteFuellen(tListe liste, const QString& art, const QString& key)
 {
     Trefferliste* p = Prozessliste(liste);
-    p->Oeffnen(abfragen(suchbefehle::VorgaengeZu(art, key)));
+    p->Oeffnen(abfragen(tirvo::VorgaengeZu(art, key)));
     const int zeile = p->Anzahl() > 0 ? 0 : -1;
     ProzessZeileWaehlen(liste, zeile);
     emit ProzessAuswahlGesetzt(liste, zeile);
@@ -758,7 +810,7 @@ void Zuordnung::DateinameGenerieren()
     d.kundeAktName = KundeAktName;
     d.vertragAktNR = VertragAktNR;
     d.kfzNachschlagen = [this](const QString& id) -> std::optional<QString> {
-        const Treffer t = abfragen(suchbefehle::KfzNachschlagen(id));
+        const Treffer t = abfragen(tirvo::KfzNachschlagen(id));
         if (t.zeilen.size() != 1)
             return std::nullopt;
         return t.zeilen.at(0).at(0).toString();
@@ -837,6 +889,10 @@ UebergabeFenster Zuordnung::uebergabeFenster()
         return weiter;
     };
     f.dateiVerbergen = [this] { m_host.DateiVerbergen(); };
+    f.statusZeigen = [this](const QString& text) {
+        m_a.letzteUebergabe = text;
+        emit Geaendert();
+    };
     f.eintragEntfernen = [this] {
         Dateiliste->Entfernen(Dateiliste->ItemIndex());
         Dateiliste->SetItemIndex(Dateiliste->Anzahl() > 0 ? 0 : -1);
@@ -880,8 +936,10 @@ UebergabeErgebnis Zuordnung::DateiAnTirvoUebergeben()
 {
     Uebergabedaten daten = UebergabedatenErzeugen();
     const UebergabeErgebnis ergebnis = Uebergeben(daten, uebergabeFenster());
-    if (ergebnis == UebergabeErgebnis::Uebergeben)
+    if (ergebnis == UebergabeErgebnis::Uebergeben) {
+        m_a.letzteUebergabe = QStringLiteral("An TIRVO übergeben: %1").arg(QDir::toNativeSeparators(daten.uebergebeneDatei));
         m_host.NachBelegzuordnung();
+    }
     emit Geaendert();
     return ergebnis;
 }

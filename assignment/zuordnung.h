@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class Hintergrundsuche;
+class TirvoAbfragen;
 class TDM;
 class Zuordnungshost;
 
@@ -61,8 +62,9 @@ struct Zuordnungsanzeige
     bool kundenlisteSichtbar = false, vertragslisteSichtbar = false;
     QHash<int, bool> listeSichtbar; // by tListe: the record list of a page is shown
     QHash<int, QString> status;     // by tListe: "n Treffer!" under the contract, plate and insurer lists
+    QHash<int, bool> statusFehler;  // by tListe: the status says why the search found nothing
     QString vorgangName, vorgangVertrag;
-    QString letzteUebergabe; // the status line after a hand-over: the file that reached the inbox
+    QString letzteUebergabe; // the hand-over status line: the file that reached the inbox, or what it waits for
 };
 
 // The assignment form without its window: mode, file list, the record lists of the six pages with their
@@ -142,8 +144,11 @@ public:
     // The selected row of a list (-1 none). ZeileWaehlen is the user's (or the form's) choice of a row.
     int AusgewaehlteZeile(tListe liste) const;
     void ZeileWaehlen(tListe liste, int zeile);
-    // The keystroke searches run in the background; true while the newest one has not arrived.
+    // The keystroke searches run in the background; true while the newest one has not ended.
     bool SucheLaeuft() const;
+    // Opens the searches' own connections to TIRVO, so that the first keystroke finds them ready (the view runs it
+    // before the form takes input); true when all are open.
+    bool SuchverbindungenVorbereiten();
 
     // Process lists below a record list (customers, the customer's contracts, contracts, plates).
     bool ProzesslisteAn(tListe liste) const;
@@ -200,6 +205,10 @@ private:
     void kundenseiteZuruecksetzen();
     void schadenseiteZuruecksetzen();
     void keystrokeSuche(tListe liste, const QString& text, int minZeichen, const QString& sql);
+    // The final figure of a keystroke search in its status line, or why it has none.
+    void sucheBeendet(tListe liste, const QString& fehler);
+    // False, with the hint shown, when a typed text cannot occur in TIRVO.
+    static bool suchtexteSuchbar(const QStringList& texte);
     void uebergabeKnopf(bool an);
     void prozesslisteFuellen(tListe liste, const QString& art, const QString& key);
     UebergabeFenster uebergabeFenster();
@@ -219,6 +228,7 @@ private:
     QHash<int, Trefferliste*> m_listen;
     QHash<int, int> m_auswahl;
     QHash<int, Hintergrundsuche*> m_suchen;
+    TirvoAbfragen* m_abfragen = nullptr;
     struct Prozess
     {
         Trefferliste* liste = nullptr;

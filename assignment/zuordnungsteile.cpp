@@ -40,14 +40,16 @@ QComboBox* zahlenAuswahl(int bis)
     return c;
 }
 
-QWidget* zeile(std::initializer_list<QWidget*> widgets)
+// A row of controls, left-aligned; a `dehnbar` control takes the width that is left instead.
+QWidget* zeile(std::initializer_list<QWidget*> widgets, QWidget* dehnbar = nullptr)
 {
     auto* w = new QWidget;
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     for (QWidget* x : widgets)
-        l->addWidget(x);
-    l->addStretch();
+        l->addWidget(x, x == dehnbar ? 1 : 0);
+    if (!dehnbar)
+        l->addStretch();
     return w;
 }
 
@@ -79,6 +81,18 @@ QPushButton* einstellKnopf(const char* name, QHash<QString, QWidget*>& felder)
     return b;
 }
 
+// Columns as wide as their contents and titles, none wider than this.
+constexpr int SpaltenbreiteHoechstens = 240;
+
+void spaltenBemessen(QTableView* v)
+{
+    v->resizeColumnsToContents();
+    QHeaderView* kopf = v->horizontalHeader();
+    for (int i = 0; i < kopf->count(); ++i)
+        if (kopf->sectionSize(i) > SpaltenbreiteHoechstens)
+            kopf->resizeSection(i, SpaltenbreiteHoechstens);
+}
+
 QTableView* listenAnsicht(Trefferliste* modell)
 {
     auto* v = new QTableView;
@@ -86,7 +100,14 @@ QTableView* listenAnsicht(Trefferliste* modell)
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Arrows move within the list; Tab goes on to the next control of the form.
+    v->setTabKeyNavigation(false);
     v->verticalHeader()->hide();
+    QObject::connect(modell, &QAbstractItemModel::modelReset, v, [v] { spaltenBemessen(v); });
+    QObject::connect(modell, &QAbstractItemModel::rowsInserted, v, [v](const QModelIndex&, int erste) {
+        if (erste == 0)
+            spaltenBemessen(v);
+    });
     return v;
 }
 
@@ -144,6 +165,8 @@ Suchseite::Suchseite(const Seitenangabe& angabe, Zuordnung& kern, QHash<QString,
     QList<QWidget*> teile;
     for (const Listenangabe& la : angabe.listen) {
         const int k = static_cast<int>(la.liste);
+        // Made in reading order, so that Tab follows the eye: the filter row above its list.
+        QWidget* filter = la.filter.empty() ? nullptr : FeldzeileBauen(la.filter, felder);
         QTableView* v = listenAnsicht(kern.Liste(la.liste));
         m_ansichten.insert(k, v);
         QWidget* liste = v;
@@ -159,11 +182,11 @@ Suchseite::Suchseite(const Seitenangabe& angabe, Zuordnung& kern, QHash<QString,
             m_prozessSplitter.insert(k, s);
             liste = s;
         }
-        if (!la.filter.empty()) {
+        if (filter) {
             auto* teil = new QWidget;
             auto* tl = new QVBoxLayout(teil);
             tl->setContentsMargins(0, 0, 0, 0);
-            tl->addWidget(FeldzeileBauen(la.filter, felder));
+            tl->addWidget(filter);
             tl->addWidget(liste, 1);
             liste = teil;
         }
@@ -380,12 +403,12 @@ Uebergabebereich::Uebergabebereich(QHash<QString, QWidget*>& f, QWidget* parent)
     ordner->setEditable(true);
     ul->addWidget(zeile({text("TIRVO Ordner:"), ordner}));
 
+    // The generated name takes the whole width of its row; the option that replaces it stands below.
     auto* dateiname = benannt(new QLineEdit, "editDateiname", f);
-    dateiname->setMinimumWidth(260);
     ul->addWidget(zeile({text("Dateiname für TIRVO"), dateiname, einstellKnopf("btnSchema", f),
-                         hilfeKnopf("btnSchemaHilfe", f),
-                         benannt(new QCheckBox(QStringLiteral("Original Dateiname benutzen")),
-                                 "cbOriginalDateiname", f)}));
+                         hilfeKnopf("btnSchemaHilfe", f)},
+                        dateiname));
+    ul->addWidget(zeile({benannt(new QCheckBox(QStringLiteral("Original Dateiname benutzen")), "cbOriginalDateiname", f)}));
 
     auto* zielGruppe = new QButtonGroup(this);
     QList<QWidget*> ziele;

@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     Dateiliste liste;
     QElapsedTimer uhr;
     uhr.start();
-    liste.Hinzufuegen(hauptfenster::PdfDateienSuchen(pfad, true));
+    const hauptfenster::PdfFunde funde = hauptfenster::PdfDateienSuchen(pfad, true);
+    liste.Hinzufuegen(funde.pfade, funde.schluessel);
     const qint64 ns = uhr.nsecsElapsed();
     std::printf("%d %.4f\n", liste.Anzahl(), static_cast<double>(ns) / 1e9);
     return 0;

@@ -8,7 +8,7 @@ source "$here/lib.sh"
 build="${ABLAVO_BUILD:?}"
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT
-werkzeug="$build/bin/bench_eml"
+werkzeug="$build/werkzeuge/bench_eml"
 
 "$werkzeug" erzeugen "$arbeit/post" 1000
 ansicht() { rm -rf "$arbeit/tmp"; "$werkzeug" ansicht "$arbeit/post"; }

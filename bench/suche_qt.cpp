@@ -3,7 +3,7 @@
 // printed, so the anchor runs exactly the same text.
 //   bench_suche_qt kunde|vertrag|kfz|gesellschaft TEXT [--sql]
 #include "bench/benchdatenbank.h"
-#include "tirvo/suchtext.h"
+#include "tirvo/suchbefehle.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QCoreApplication>

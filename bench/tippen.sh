@@ -3,6 +3,8 @@
 # its worker connection, the customer search on the calling thread), median of several searches after a warm-up.
 # Anchor: isql-fb running the same statement and fetching the same rows, less isql-fb's own start and connect
 # (the median of a run of "select 1 from rdb$database"), so both sides measure statement and rows only.
+# tippen-erste-*: from the text change to the list holding its first screen of rows (the rest still arriving),
+# beside isql-fb running the same statement limited to that many rows ("first N").
 # tippen-serie: a 10-character contract number typed at 20 keys/s, from the last key to the list showing that
 # text's result, beside the single search of that text.
 set -euo pipefail
@@ -24,21 +26,25 @@ anker() { isql "$sqldatei"; }
 leer() { isql "$leerdatei"; }
 start=$(bench_median "$laeufe" leer)
 
-messen() { # ART PREFIXE...
+messen() { # [--erste] ART PREFIXE...
+  local erste=() name=tippen
+  [ "$1" = --erste ] && { erste=(--erste); name=tippen-erste; shift; }
   local art=$1; shift
   for p in "$@"; do
-    "$treiber" "$art" "$p" --sql >"$sqldatei"
-    project=$("$treiber" "$art" "$p" --laeufe "$laeufe")
+    "$treiber" "$art" "$p" --sql "${erste[@]}" >"$sqldatei"
+    project=$("$treiber" "$art" "$p" --laeufe "$laeufe" "${erste[@]}")
     anker >/dev/null # warm the server's cache as the driver's warm-up does
     brutto=$(bench_median "$laeufe" anker)
     anchor=$(awk -v b="$brutto" -v s="$start" 'BEGIN { n = b - s; printf "%.4f", (n < 0.001 ? 0.001 : n) }')
-    bench_report "tippen-$art-${#p}" "$project" "$anchor"
+    bench_report "$name-$art-${#p}" "$project" "$anchor"
   done
 }
 
 messen kunde mü mül mülle
 messen vertrag KF KF- KF-44
 messen kfz BO BO- BO-AB
+messen --erste vertrag KF
+messen --erste kfz BO
 
 read -r serie einzel < <("$treiber" serie "${ABLAVO_BENCH_SERIE:-KF-837.157}" --laeufe "$laeufe")
 bench_report tippen-serie "$serie" "$einzel"

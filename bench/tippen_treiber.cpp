@@ -1,15 +1,16 @@
 // Typing into the assignment form's search fields, measured inside the program: from the text change to a
 // filled record list. The contract and plate searches run as the form runs them, through Hintergrundsuche on
 // its worker connection into the list's model; the customer search runs on the calling thread into its model.
-//   bench_tippen kunde|vertrag|kfz TEXT [--sql] [--laeufe N]   median seconds of N searches (after one
-//   warm-up) bench_tippen serie TEXT [--laeufe N]                        "SERIE EINZEL": TEXT typed at 20
-//   keys/s, time from
-//                                                               the last key to its list; and the single
+//   bench_tippen kunde|vertrag|kfz TEXT [--sql] [--laeufe N]   median seconds of N searches after one warm-up
+//   bench_tippen vertrag|kfz TEXT --erste [--sql] [--laeufe N]  the same up to the list holding its first screen
+//                                                               of rows (the statement: limited to those rows)
+//   bench_tippen serie TEXT [--laeufe N]                        "SERIE EINZEL": TEXT typed at 20 keys/s, time
+//                                                               from the last key to its list; and the single
 //                                                               search
 #include "assignment/hintergrundsuche.h"
 #include "assignment/trefferliste.h"
 #include "bench/benchdatenbank.h"
-#include "tirvo/suchtext.h"
+#include "tirvo/suchbefehle.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QCoreApplication>
@@ -40,21 +41,23 @@ double median(QList<double> werte)
     return werte.isEmpty() ? 0 : werte.at(werte.size() / 2);
 }
 
-// The form's road for a keystroke search: start, wait for the newest result, fill the list.
+// The form's road for a keystroke search: start, wait for the list (its first rows, or all of them), fill it.
 struct Tippen
 {
-    Hintergrundsuche suche;
     Trefferliste liste{tListe::Vertraege};
+    Hintergrundsuche suche{&liste};
     QEventLoop schleife;
-    int zeilen = -1;
+    bool bisErsteZeilen = false;
 
     Tippen()
     {
-        QObject::connect(&suche, &Hintergrundsuche::Fertig, &schleife, [this](const Treffer& t) {
-            liste.Oeffnen(t);
-            zeilen = liste.Anzahl();
-            if (!t.fehler.isEmpty())
-                QTextStream(stderr) << t.fehler << '\n';
+        QObject::connect(&suche, &Hintergrundsuche::Geoeffnet, &schleife, [this] {
+            if (bisErsteZeilen)
+                schleife.quit();
+        });
+        QObject::connect(&suche, &Hintergrundsuche::Fertig, &schleife, [this](const QString& fehler) {
+            if (!fehler.isEmpty())
+                QTextStream(stderr) << fehler << '\n';
             schleife.quit();
         });
     }
@@ -82,7 +85,15 @@ double einzeln(const QString& art, const QString& text, Tippen& tippen)
         tippen.textGeaendert(sql, text.size());
         tippen.warten();
     }
-    return static_cast<double>(uhr.nsecsElapsed()) / 1e9;
+    const double sekunden = static_cast<double>(uhr.nsecsElapsed()) / 1e9;
+    if (tippen.bisErsteZeilen) {
+        // The rest of this list is not wanted: the next text starts with the worker idle, as after a pause.
+        tippen.suche.Verwerfen();
+        QEventLoop pause;
+        QTimer::singleShot(300, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return sekunden;
 }
 
 // Keys at 20 per second; the searches of earlier prefixes may still run when the last key comes.
@@ -115,8 +126,12 @@ int main(int argc, char** argv)
     const QString text = a.at(2);
     if (statement(art, text).isEmpty())
         return 2;
+    const bool erste = a.contains(QStringLiteral("--erste"));
     if (a.contains(QStringLiteral("--sql"))) {
-        QTextStream(stdout) << statement(art, text) << ";\n";
+        QString sql = statement(art, text);
+        if (erste) // isql-fb fetches as many rows as the list opens with
+            sql.insert(int(qstrlen("select ")), QStringLiteral("first %1 ").arg(Hintergrundsuche::ErsteZeilen));
+        QTextStream(stdout) << sql << ";\n";
         return 0;
     }
     const qsizetype li = a.indexOf(QStringLiteral("--laeufe"));
@@ -128,6 +143,7 @@ int main(int argc, char** argv)
     int ergebnis = 0;
     {
         Tippen tippen;
+        tippen.bisErsteZeilen = erste;
         einzeln(art, text, tippen); // warm-up: the worker's connection and the server's cache
         QList<double> zeiten, einzelzeiten;
         for (int i = 0; i < laeufe; ++i) {

@@ -1,17 +1,24 @@
 // Drives the hand-over and the XML envelope from the command line, for the benchmarks and the tests that need
 // separate processes (kills, several workstations at once).
-//   ablavo_uebergabe uebergeben ZIEL [--name NAME] [--loeschen] [--belegdatum TT.MM.JJJJ] DATEI...
+//   ablavo_uebergabe uebergeben ZIEL [--name NAME] [--loeschen] [--belegdatum TT.MM.JJJJ] [--abbruch SCHRITT] DATEI...
 //   ablavo_uebergabe umschlag ZIEL NAME DATEI
+// --abbruch (builds with test hooks) kills the process at that step of the hand-over.
 #include "assignment/uebergabe.h"
 #include "assignment/xmlumschlag.h"
+#include "platform/meldungen.h"
+
+#include "assignment/sicheresschreiben.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <QSqlField>
 #include <QStringList>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -30,7 +37,8 @@ QSqlRecord vertrag()
 
 int nutzung()
 {
-    std::fputs("ablavo_uebergabe uebergeben ZIEL [--name NAME] [--loeschen] [--belegdatum TT.MM.JJJJ] DATEI...\n"
+    std::fputs("ablavo_uebergabe uebergeben ZIEL [--name NAME] [--loeschen] [--belegdatum TT.MM.JJJJ] "
+               "[--abbruch SCHRITT] DATEI...\n"
                "ablavo_uebergabe umschlag ZIEL NAME DATEI\n",
                stderr);
     return 2;
@@ -85,14 +93,26 @@ int main(int argc, char** argv)
             vorlage.belegdatumText = args.takeFirst();
             vorlage.belegdatum = QDate::fromString(vorlage.belegdatumText, QStringLiteral("dd.MM.yyyy"));
             vorlage.mitBelegdatum = true;
+        } else if (a == QLatin1String("--abbruch") && !args.isEmpty()) {
+#ifdef ABLAVO_TEST_HOOKS
+            sicheresschreiben::HaltepunktSetzen([schritt = args.takeFirst().toStdString()](const char* halt) {
+                if (schritt == halt)
+                    std::raise(SIGKILL);
+            });
+#else
+            return nutzung();
+#endif
         } else
             dateien.append(a);
     }
 
     UebergabeFenster fenster;
-    fenster.warten = [](int) {};
+    fenster.warten = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     fenster.ereignisseVerarbeiten = [] {};
     fenster.dateiZaehlen = [] {};
+    auto meldungenProtokoll = std::make_unique<GeskripteteMeldungen>();
+    GeskripteteMeldungen& protokoll = *meldungenProtokoll;
+    MeldungenEinsetzen(std::move(meldungenProtokoll));
     int fehler = 0;
     for (const QString& datei : dateien) {
         Uebergabedaten d = vorlage;
@@ -101,6 +121,9 @@ int main(int argc, char** argv)
         d.nameFeld = name.isEmpty() ? QFileInfo(datei).completeBaseName() : name;
         if (Uebergeben(d, fenster) != UebergabeErgebnis::Uebergeben)
             ++fehler;
+        for (const QString& text : protokoll.GezeigteTexte())
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        protokoll.Leeren();
     }
     return fehler == 0 ? 0 : 1;
 }

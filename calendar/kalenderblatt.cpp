@@ -1,6 +1,6 @@
 #include "calendar/kalenderblatt.h"
 
-#include "app/standardproceduren.h"
+#include "common/standardproceduren.h"
 #include "calendar/kalendernamen.h"
 
 namespace {

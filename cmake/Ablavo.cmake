@@ -115,3 +115,17 @@ function(ablavo_test name)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# The application core sits on top: no other subsystem includes its headers (the common routines they share live
+# in common/).
+function(ablavo_check_no_app_includes)
+  foreach(dir platform common settings tirvo assignment scan pdf mail calendar maintenance updater)
+    file(GLOB_RECURSE quellen CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(datei IN LISTS quellen)
+      file(STRINGS ${datei} treffer REGEX "#include \"app/")
+      if(treffer)
+        message(FATAL_ERROR "${datei} includes the application core: ${treffer}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,6 +1,6 @@
 #include "mail/formmailansehen.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 #include "platform/meldungen.h"
 #include "platform/oeffnen.h"
 #include "settings/dm.h"

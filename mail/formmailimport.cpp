@@ -1,7 +1,7 @@
 #include "mail/formmailimport.h"
 
 #include "assignment/formzuordnung.h"
-#include "app/warten.h"
+#include "common/warten.h"
 #include "mail/formmailansehen.h"
 #include "pdf/pdftext.h"
 #include "pdf/volltextanalyse.h"

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSqlQuery>
 
@@ -23,7 +24,12 @@ QString keinUpdateText()
 
 } // namespace
 
-OnlineUpdate::OnlineUpdate(TformUpdateInfo& fenster, QObject* parent) : QObject(parent), m_fenster(fenster) {}
+OnlineUpdate::OnlineUpdate(std::function<TformUpdateInfo&()> fenster, QObject* parent)
+    : QObject(parent), m_fenster(std::move(fenster))
+{
+}
+
+OnlineUpdate::~OnlineUpdate() = default;
 
 QString OnlineUpdate::PruefAdresse()
 {
@@ -49,7 +55,9 @@ void OnlineUpdate::Pruefen(bool manuell)
         PruefAdresse(), {DM->PCID, DM->PCName, DM->PCUserName, QString::fromLatin1(TDM::sVersion), psum}, Schluessel());
     QNetworkRequest anfrage{QUrl(url)};
     anfrage.setTransferTimeout(30000);
-    QNetworkReply* antwort = m_netz.get(anfrage);
+    if (!m_netz)
+        m_netz = std::make_unique<QNetworkAccessManager>();
+    QNetworkReply* antwort = m_netz->get(anfrage);
     connect(antwort, &QNetworkReply::finished, this, [this, antwort, manuell] {
         antwort->deleteLater();
         const int status = antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -97,7 +105,7 @@ void OnlineUpdate::auswerten(bool manuell, const QString& text)
         meldungen().Information(keinUpdateText());
         return;
     }
-    m_fenster.Zeigen(wartung::AlteVersionAnzeigen(QString::fromLatin1(TDM::sVersion)), a.neueVersion, a.dateien);
+    m_fenster().Zeigen(wartung::AlteVersionAnzeigen(QString::fromLatin1(TDM::sVersion)), a.neueVersion, a.dateien);
 }
 
 void OnlineUpdate::aufraeumen()

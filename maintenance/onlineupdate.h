@@ -1,7 +1,11 @@
 #pragma once
 
-#include <QNetworkAccessManager>
 #include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
 
 class TformUpdateInfo;
 
@@ -12,7 +16,9 @@ class OnlineUpdate final : public QObject
 {
     Q_OBJECT
 public:
-    OnlineUpdate(TformUpdateInfo& fenster, QObject* parent = nullptr);
+    // fenster: the update window, made only when an update is found.
+    OnlineUpdate(std::function<TformUpdateInfo&()> fenster, QObject* parent = nullptr);
+    ~OnlineUpdate() override;
 
     void Pruefen(bool manuell);
     bool Laeuft() const { return m_laeuft; }
@@ -28,7 +34,8 @@ private:
     void auswerten(bool manuell, const QString& text);
     void aufraeumen();
 
-    TformUpdateInfo& m_fenster;
-    QNetworkAccessManager m_netz;
+    std::function<TformUpdateInfo&()> m_fenster;
+    // Made at the first check: the network stack costs the start nothing.
+    std::unique_ptr<QNetworkAccessManager> m_netz;
     bool m_laeuft = false;
 };

@@ -1,6 +1,6 @@
 #include "pdf/pdfbetrachter.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 #include "platform/meldungen.h"
 
 #include <QDir>

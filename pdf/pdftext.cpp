@@ -1,6 +1,6 @@
 #include "pdf/pdftext.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 #include "pdf/volltextanalyse.h"
 
 #include <QFileInfo>

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Tabellennavigator;
 class QSqlTableModel;
 class QTableView;
 
@@ -23,6 +24,7 @@ private:
     void btnUebernehmenClick();
 
     QSqlTableModel* m_modell = nullptr;
+    Tabellennavigator* m_navigator = nullptr;
     QTableView* gridBelegarten = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "settings/formverzeichnisseeinstellen.h"
 
-#include "app/standardproceduren.h"
+#include "common/tabellennavigator.h"
+#include "common/standardproceduren.h"
 #include "platform/meldungen.h"
 #include "settings/benutzer.h"
 #include "settings/dm.h"
@@ -74,20 +75,8 @@ TformVerzeichnisseEinstellen::TformVerzeichnisseEinstellen(QWidget* parent) : QD
     liste->setContentsMargins(0, 0, 0, 0);
     auto* uebernehmen = new QPushButton(QStringLiteral("Benutzernamen und Verzeichnisse aus TIRVO übernehmen"), panelListe);
     liste->addWidget(uebernehmen);
-    auto* navigator = new QHBoxLayout;
-    QList<QToolButton*> nav;
-    for (const char* text : {"+", "−", "✓", "✗"}) {
-        auto* k = new QToolButton(panelListe);
-        k->setText(QString::fromUtf8(text));
-        navigator->addWidget(k);
-        nav << k;
-    }
-    nav[0]->setToolTip(QStringLiteral("Einfügen"));
-    nav[1]->setToolTip(QStringLiteral("Löschen"));
-    nav[2]->setToolTip(QStringLiteral("Speichern"));
-    nav[3]->setToolTip(QStringLiteral("Abbrechen"));
-    navigator->addStretch();
-    liste->addLayout(navigator);
+    m_navigator = new Tabellennavigator(Tabellennavigator::Bearbeiten, panelListe);
+    liste->addWidget(m_navigator);
     gridVerzeichnisse = new QTableView(panelListe);
     gridVerzeichnisse->setObjectName(QStringLiteral("gridVerzeichnisse"));
     gridVerzeichnisse->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -131,24 +120,6 @@ TformVerzeichnisseEinstellen::TformVerzeichnisseEinstellen(QWidget* parent) : QD
     connect(hilfe, &QPushButton::clicked, this, [this] { emit HilfeAngefordert(1004); });
     connect(gridVerzeichnisse, &QTableView::customContextMenuRequested, this,
             &TformVerzeichnisseEinstellen::gridKontextmenue);
-    connect(nav[0], &QToolButton::clicked, this, [this] {
-        if (m_modell)
-            m_modell->insertRow(m_modell->rowCount());
-    });
-    connect(nav[1], &QToolButton::clicked, this, [this] {
-        if (m_modell && gridVerzeichnisse->currentIndex().isValid()) {
-            m_modell->removeRow(gridVerzeichnisse->currentIndex().row());
-            m_modell->submitAll();
-        }
-    });
-    connect(nav[2], &QToolButton::clicked, this, [this] {
-        if (m_modell && !m_modell->submitAll())
-            meldungen().Fehler(m_modell->lastError().text());
-    });
-    connect(nav[3], &QToolButton::clicked, this, [this] {
-        if (m_modell)
-            m_modell->revertAll();
-    });
 }
 
 TformVerzeichnisseEinstellen::~TformVerzeichnisseEinstellen()
@@ -218,6 +189,7 @@ void TformVerzeichnisseEinstellen::cbMehrereVerzClick()
             m_modell->setTable(QStringLiteral("verzeichnisse"));
             m_modell->setEditStrategy(QSqlTableModel::OnRowChange);
             gridVerzeichnisse->setModel(m_modell);
+            m_navigator->SetTabelle(m_modell, gridVerzeichnisse);
             const QSqlRecord satz = m_modell->record();
             gridVerzeichnisse->setColumnHidden(satz.indexOf(QStringLiteral("id")), true);
             m_modell->setHeaderData(satz.indexOf(QStringLiteral("bezeichnung")), Qt::Horizontal,

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class Tabellennavigator;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -59,6 +60,7 @@ private:
     QWidget* panelListe = nullptr;
     QTableView* gridVerzeichnisse = nullptr;
     QSqlTableModel* m_modell = nullptr;
+    Tabellennavigator* m_navigator = nullptr;
 };
 
 extern TformVerzeichnisseEinstellen* formVerzeichnisseEinstellen;

@@ -1,6 +1,6 @@
 #include "tirvo/formtirvoverbindung.h"
 
-#include "app/hilfe.h"
+#include "common/hilfe.h"
 #include "platform/meldungen.h"
 #include "platform/programmordner.h"
 #include "settings/dm.h"

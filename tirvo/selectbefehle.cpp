@@ -1,31 +1,10 @@
 #include "tirvo/selectbefehle.h"
 
 #include "settings/dm.h"
-#include "tirvo/suchtext.h"
 
 #include <QSqlRecord>
 
 namespace tirvo {
-
-QString KundeSelectString()
-{
-    return QString::fromLatin1(KundeSelect);
-}
-
-QString VertragSelectString()
-{
-    return QString::fromLatin1(VertragSelect);
-}
-
-QString KfzSelectString()
-{
-    return QString::fromLatin1(KfzSelect);
-}
-
-QString GesellschaftSelectString()
-{
-    return QString::fromLatin1(GesellschaftSelect);
-}
 
 SelectEinstellungen SelectEinstellungenLesen(TDM& dm)
 {

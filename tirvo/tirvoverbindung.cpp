@@ -1,6 +1,6 @@
 #include "tirvo/tirvoverbindung.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 
 #include "platform/programmordner.h"
 #include "platform/prozesse.h"

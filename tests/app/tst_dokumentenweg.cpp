@@ -302,9 +302,6 @@ void TestDokumentenweg::sendenAn()
     starten();
     const int zaehlerVorher = uebergabezaehler();
     QVERIFY(zaehlerVorher >= 0);
-    // The option the user ticks once; before the first show the panel still sits in its own window.
-    QVERIFY(m_st->Ausfuehren("check", Programmsteuerung::Widget("cbAutoKfzSuche", "formPDFImport"),
-                            {{"checked", true}}));
 
     // "Senden an": a second start with the file hands it to the running program and ends.
     QVERIFY(zweiterStart({quelle}));
@@ -319,6 +316,11 @@ void TestDokumentenweg::sendenAn()
     QCOMPARE(ansicht["pdfStatus"].toInt(), 2); // ready
     QCOMPARE(ansicht["pageCount"].toInt(), 1);
     QVERIFY(ansicht["pdfTitle"].toString().contains(v.vnr));
+    // The automatic plate search is on without a click.
+    QVERIFY(zustand(pdfTab("cbAutoKfzSuche"))["checked"].toBool());
+    // "Einstellungsbuttons im Zuordnungsbereich zeigen" is ticked from the first start, and the buttons show.
+    for (const char* knopf : {"btnBelegarten", "btnSchema", "btnVerzeichnisse"})
+        QVERIFY2(zustand(pdfTab(knopf))["visible"].toBool(), knopf);
 
     QString name;
     QByteArray seitendatei;
@@ -337,6 +339,9 @@ void TestDokumentenweg::sendenAn()
         QFile s(ini);
         QVERIFY(s.open(QIODevice::ReadOnly));
         QCOMPARE(s.readAll(), seitendatei);
+        // No dialog: the form's status line names the file that reached the inbox.
+        const QString status = "An TIRVO übergeben: " + QDir::toNativeSeparators(kopie);
+        QVERIFY(warten(pdfTab("lblUebergabeStatus"), [&](const QJsonObject& z) { return z["text"] == status; }));
     } else {
         const QString umschlag = QDir(eingang()).filePath("TIRVOXML/" + name + ".xml");
         QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(umschlag); }, 20000),
@@ -403,8 +408,6 @@ void TestDokumentenweg::verzeichnisMitUnterverzeichnissen()
     QVERIFY(!v.tirvoid.isEmpty());
 
     starten(dokumente);
-    QVERIFY(m_st->Ausfuehren("check", Programmsteuerung::Widget("cbAutoKfzSuche", "formPDFImport"),
-                            {{"checked", true}}));
     QVERIFY(m_st->Ausfuehren("click", Programmsteuerung::Widget("tbVerzMitUVerz")));
     QVERIFY(warten(pdfTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 5; }));
     QStringList liste;
@@ -417,7 +420,8 @@ void TestDokumentenweg::verzeichnisMitUnterverzeichnissen()
     QCOMPARE(liste, erwartet);
     QCOMPARE(zustand(Programmsteuerung::Widget("PageControlMain"))["text"].toString(), "PDF-Import");
     QVERIFY(zustand(pdfTab("lbDateien"))["visible"].toBool()); // several files: ztPDF shows the list
-    QCOMPARE(zustand(pdfTab("lbDateien"))["currentRow"].toInt(), 0);
+    // The first file is chosen once the form has read its lists (it waits for TIRVO meanwhile, the window painting).
+    QVERIFY(warten(pdfTab("lbDateien"), [](const QJsonObject& z) { return z["currentRow"].toInt() == 0; }));
 
     // The user picks the workshop bill in the list.
     QStringList ungeordnet;

@@ -1,5 +1,5 @@
 #include "app/startparameter.h"
-#include "app/warten.h"
+#include "common/warten.h"
 #include "platform/einzelinstanz.h"
 #include "tests/testsupport/testumgebung.h"
 

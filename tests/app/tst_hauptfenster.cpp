@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QtTest>
 
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestHauptfenster : public QObject
 {
     Q_OBJECT
@@ -13,6 +19,9 @@ private slots:
     void pdfDateienSuchen_data();
     void pdfDateienSuchen();
     void verzeichnisschleife();
+    void nurGewoehnlicheDateien();
+    void nichtUebernehmbar();
+    void nichtUebernommenMeldung();
     void keinePdfMeldung();
     void fensterplatz_data();
     void fensterplatz();
@@ -53,7 +62,7 @@ void TestHauptfenster::pdfDateienSuchen()
         anlegen(wurzel + datei);
     QDir().mkpath(wurzel + "ordner.pdf");
     std::atomic<int> gefunden{0};
-    QStringList dateien = hauptfenster::PdfDateienSuchen(wurzel, tief, &gefunden);
+    QStringList dateien = hauptfenster::PdfDateienSuchen(wurzel, tief, &gefunden).pfade;
     QCOMPARE(gefunden.load(), static_cast<int>(erwartet.size()));
     for (QString& d : dateien) {
         QVERIFY2(d.startsWith(wurzel), qPrintable(d));
@@ -72,8 +81,81 @@ void TestHauptfenster::verzeichnisschleife()
     anlegen(wurzel + "u/a.pdf");
     QVERIFY(QFile::link(wurzel, wurzel + "u/zurueck"));
     QVERIFY(QFile::link(wurzel + "u", wurzel + "verweis"));
-    const QStringList dateien = hauptfenster::PdfDateienSuchen(wurzel, true);
-    QCOMPARE(dateien.size(), 1);
+    const hauptfenster::PdfFunde funde = hauptfenster::PdfDateienSuchen(wurzel, true);
+    QCOMPARE(funde.pfade.size(), 1);
+    QCOMPARE(funde.schluessel, QStringList{QFileInfo(wurzel + "u/a.pdf").canonicalFilePath()});
+    QCOMPARE(funde.abgelehnt, QStringList());
+}
+
+// Only regular files are documents, links counting as what they point to; a pipe named *.pdf would block the
+// viewer that opens it.
+void TestHauptfenster::nurGewoehnlicheDateien()
+{
+    QTemporaryDir ordner;
+    const QString wurzel = ordner.path() + "/";
+    anlegen(wurzel + "a.pdf");
+    anlegen(wurzel + "ziel/b.pdf");
+    QCOMPARE(::mkfifo(QFile::encodeName(wurzel + "pipe.pdf").constData(), 0600), 0);
+    QVERIFY(QFile::link(wurzel + "gibt es nicht", wurzel + "weg.pdf"));
+    QVERIFY(QFile::link(wurzel + "ziel/b.pdf", wurzel + "verweis.pdf"));
+    QVERIFY(QFile::link(wurzel + "ziel", wurzel + "ordner.pdf"));
+    const hauptfenster::PdfFunde funde = hauptfenster::PdfDateienSuchen(wurzel, false);
+    QStringList pfade = funde.pfade;
+    pfade.sort();
+    QCOMPARE(pfade, (QStringList{wurzel + "a.pdf", wurzel + "verweis.pdf"}));
+    const qsizetype verweis = funde.pfade.indexOf(wurzel + "verweis.pdf");
+    QCOMPARE(funde.schluessel.at(verweis), QFileInfo(wurzel + "ziel/b.pdf").canonicalFilePath());
+    QCOMPARE(funde.abgelehnt, QStringList());
+}
+
+// Entries the program cannot take are named, not dropped without a word.
+void TestHauptfenster::nichtUebernehmbar()
+{
+    QTemporaryDir ordner;
+    const QString wurzel = ordner.path() + "/";
+    anlegen(wurzel + "gut.pdf");
+    // A name in Latin-1 bytes, which is no UTF-8.
+    const QByteArray latin1 = QFile::encodeName(wurzel) + "M\xfcller.pdf";
+    const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    auto latin1Entfernen = qScopeGuard([&] { ::unlink(latin1.constData()); });
+    // A folder whose path is longer than the system allows, made step by step and removed the same way.
+    const QByteArray glied(250, 'o');
+    std::vector<int> kette{::open(QFile::encodeName(wurzel).constData(), O_RDONLY | O_DIRECTORY)};
+    auto entfernen = qScopeGuard([&] {
+        for (std::size_t i = kette.size() - 1; i > 0; --i) {
+            ::close(kette[i]);
+            ::unlinkat(kette[i - 1], glied.constData(), AT_REMOVEDIR);
+        }
+        ::close(kette.front());
+    });
+    for (int i = 0; i < 17; ++i) {
+        QCOMPARE(::mkdirat(kette.back(), glied.constData(), 0755), 0);
+        kette.push_back(::openat(kette.back(), glied.constData(), O_RDONLY | O_DIRECTORY));
+    }
+
+    const hauptfenster::PdfFunde funde = hauptfenster::PdfDateienSuchen(wurzel, true);
+    QCOMPARE(funde.pfade, QStringList{wurzel + "gut.pdf"});
+    QStringList abgelehnt = funde.abgelehnt;
+    QCOMPARE(abgelehnt.size(), 2);
+    abgelehnt.sort();
+    QCOMPARE(abgelehnt.at(0), QDir::toNativeSeparators(wurzel + QFile::decodeName("M\xfcller.pdf"))
+                                  + ": Der Name enthält Zeichen, die das Dateisystem nicht darstellen kann.");
+    QVERIFY2(abgelehnt.at(1).endsWith(": Der Pfad ist zu lang."), qPrintable(abgelehnt.at(1)));
+    QVERIFY(abgelehnt.at(1).startsWith(QDir::toNativeSeparators(wurzel + QString::fromLatin1(glied))));
+}
+
+void TestHauptfenster::nichtUebernommenMeldung()
+{
+    QStringList abgelehnt;
+    for (int i = 1; i <= 22; ++i)
+        abgelehnt << QString("/a/%1.pdf: Grund").arg(i);
+    const QStringList zeilen = hauptfenster::NichtUebernommenMeldung(abgelehnt).split('\n');
+    QCOMPARE(zeilen.size(), 22);
+    QCOMPARE(zeilen.first(), "Diese Einträge wurden nicht übernommen:");
+    QCOMPARE(zeilen.at(20), "/a/20.pdf: Grund");
+    QCOMPARE(zeilen.last(), "... und 2 weitere.");
 }
 
 void TestHauptfenster::keinePdfMeldung()

@@ -1,4 +1,4 @@
-#include "app/hilfe.h"
+#include "common/hilfe.h"
 #include "app/rtftext.h"
 
 #include <QDir>

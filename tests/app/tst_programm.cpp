@@ -159,6 +159,12 @@ void TestProgramm::zweiterStart()
     const QJsonObject start = zustandNach(0);
     QCOMPARE(start.value("titel").toString(), "Ablavo für TIRVO Version 03.710 Angemeldet als Benutzer 1");
     QCOMPARE(start.value("aktuellerTab").toString(), "Kunde/Vertrag suchen");
+    // Windows are made when first needed: the start makes the main window and what its steps use, no more.
+    const QStringList fenster = liste(start.value("fenster"));
+    for (const char* da : {"formMain", "formBenutzer", "formDBConnInfo"})
+        QVERIFY2(fenster.contains(da), da);
+    for (const char* nichtDa : {"formPDFImport", "formMailImport", "formScannen", "formSQLDirekt", "formBelegarten"})
+        QVERIFY2(!fenster.contains(nichtDa), nichtDa);
 
     auto zweiter = starten(voll(argumente));
     QVERIFY(zweiter->waitForFinished(30000));
@@ -175,6 +181,7 @@ void TestProgramm::zweiterStart()
     QCOMPARE(z.value("pdfModus").toInt(), modus);
     QCOMPARE(z.value("aktuellerTab").toString(), tab);
     QCOMPARE(liste(z.value("sichtbareTabs")).contains("PDF-Import"), !pdfs.isEmpty());
+    QCOMPARE(liste(z.value("fenster")).contains("formPDFImport"), !pdfs.isEmpty());
     // The window shows the first document; the reader menu joins only through the tool bar.
     QCOMPARE(z.value("pdfDatei").toString(), pdfs.isEmpty() ? QString() : voll(pdfs).first());
     QCOMPARE(z.value("readerMenue").toBool(), false);

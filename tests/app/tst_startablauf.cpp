@@ -53,6 +53,7 @@ public:
         QSqlQuery q = m_dm.Abfrage("select id from benutzer where benutzername = 'Benutzer 1'");
         return q.next() && m_anmeldung.Anmelden(q.value(0));
     }
+    void EingangAufraeumen() override { schritte << "Eingang aufräumen"; }
     QString Titel() override { return titel; }
     void TitelSetzen(const QString& t) override { titel = t; }
     void EinstellButtonsAnwenden(bool zeigen) override { schritte << QString("Einstellbuttons %1").arg(zeigen); }
@@ -179,7 +180,7 @@ void TestStartablauf::ersterStart()
     Protokoll p(*m_dm, *m_anmeldung);
     QCOMPARE(startablauf::NachDemAnzeigen(p, *m_dm, *m_anmeldung, {}), startablauf::Ergebnis::Angemeldet);
     QCOMPARE(p.schritte, (QStringList{"Versionshistorie", "Wartepanel zeigen", "zeichnen", "CheckTIRVOConn",
-                                      "Wartepanel verbergen", "Anmeldung", "Suchtab"}));
+                                      "Wartepanel verbergen", "Anmeldung", "Eingang aufräumen", "Suchtab"}));
     QCOMPARE(p.titel, QString("Ablavo für TIRVO Version 03.710 Angemeldet als Benutzer 1"));
     QCOMPARE(tabelle("select doktyp from dokumententypen order by id"),
              (QStringList{"", "ANGEBOT", "ANTRAG", "BESTÄTIGUNG", "KÜNDIGUNGSBESTÄTIGUNG", "LETZTER_NACHTRAG", "POLICE",
@@ -285,7 +286,7 @@ void TestStartablauf::ohneVerbindungspruefung()
     Protokoll p(*m_dm, *m_anmeldung);
     QCOMPARE(startablauf::NachDemAnzeigen(p, *m_dm, *m_anmeldung, {"nv"}), startablauf::Ergebnis::Angemeldet);
     QCOMPARE(p.schritte, (QStringList{"Versionshistorie", "Wartepanel zeigen", "Wartepanel verbergen", "Anmeldung",
-                                      "Suchtab"}));
+                                      "Eingang aufräumen", "Suchtab"}));
 }
 
 void TestStartablauf::verbindungErstImZweitenVersuch()
@@ -295,7 +296,7 @@ void TestStartablauf::verbindungErstImZweitenVersuch()
     QCOMPARE(startablauf::NachDemAnzeigen(p, *m_dm, *m_anmeldung, {"NV"}), startablauf::Ergebnis::Angemeldet);
     QCOMPARE(p.schritte, (QStringList{"Versionshistorie", "Wartepanel zeigen", "zeichnen", "CheckTIRVOConn",
                                       "Wartepanel verbergen", "zeichnen", "Verbindungsfenster", "CheckTIRVOConn",
-                                      "Wartepanel verbergen", "Anmeldung", "Suchtab"}));
+                                      "Wartepanel verbergen", "Anmeldung", "Eingang aufräumen", "Suchtab"}));
     const auto& gezeigt = m_umgebung->Meldungen().Gezeigt();
     QCOMPARE(gezeigt.size(), 1);
     QCOMPARE(gezeigt[0].text, QString("Es konnte keine Verbindung zur TIRVO-Datenbank hergestellt werden. Im Bitte "
@@ -334,7 +335,7 @@ void TestStartablauf::mitDateinameUndAlleAusloggen()
     m_dm->AlleAusloggen = true;
     QCOMPARE(startablauf::NachDemAnzeigen(p, *m_dm, *m_anmeldung, {"nv"}), startablauf::Ergebnis::Angemeldet);
     QCOMPARE(p.schritte, (QStringList{"Versionshistorie", "Wartepanel zeigen", "Wartepanel verbergen", "eigene Dateien",
-                                      "Anmeldung", "Suchtab"}));
+                                      "Anmeldung", "Eingang aufräumen", "Suchtab"}));
 }
 
 void TestStartablauf::einstellButtons_data()

@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestDateiliste : public QObject
 {
     Q_OBJECT
@@ -11,6 +13,9 @@ private slots:
     void entfernenVerschiebtAuswahl_data();
     void entfernenVerschiebtAuswahl();
     void vieleDateien();
+    void schreibweisen_data();
+    void schreibweisen();
+    void keineGewoehnlicheDatei();
 };
 
 void TestDateiliste::grossKleinschreibung()
@@ -73,6 +78,56 @@ void TestDateiliste::vieleDateien()
         gross << p.toUpper();
     QCOMPARE(l.Hinzufuegen(gross), 0);
     QCOMPARE(l.Anzahl(), 50000);
+}
+
+void TestDateiliste::schreibweisen_data()
+{
+    // Another spelling of ordner/x.pdf, relative to the temporary folder: listed once, handed over once.
+    QTest::addColumn<QString>("andere");
+    QTest::newRow("über ..") << "ordner/../ordner/x.pdf";
+    QTest::newRow("mit /./") << "ordner/./x.pdf";
+    QTest::newRow("doppelter Trenner") << "ordner//x.pdf";
+    QTest::newRow("Link auf die Datei") << "verweis.pdf";
+    QTest::newRow("Link auf den Ordner") << "ordnerverweis/x.pdf";
+    QTest::newRow("andere Schreibung") << "ORDNER/X.PDF";
+}
+
+void TestDateiliste::schreibweisen()
+{
+    QFETCH(QString, andere);
+    QTemporaryDir tmp;
+    const QString wurzel = tmp.path() + "/";
+    QVERIFY(QDir().mkpath(wurzel + "ordner"));
+    QFile datei(wurzel + "ordner/x.pdf");
+    QVERIFY(datei.open(QIODevice::WriteOnly));
+    datei.close();
+    QVERIFY(QFile::link(wurzel + "ordner/x.pdf", wurzel + "verweis.pdf"));
+    QVERIFY(QFile::link(wurzel + "ordner", wurzel + "ordnerverweis"));
+
+    Dateiliste l;
+    QVERIFY(l.Hinzufuegen(wurzel + "ordner/x.pdf"));
+    QVERIFY(!l.Hinzufuegen(wurzel + andere));
+    QCOMPARE(l.Hinzufuegen(QStringList{wurzel + andere}, QStringList{Dateiliste::Schluessel(wurzel + andere)}), 0);
+    QCOMPARE(l.IndexVon(wurzel + andere), 0);
+    QCOMPARE(l.Pfade(), QStringList{wurzel + "ordner/x.pdf"});
+
+    // Once the file is handed over and gone, its entry leaves the list and the name may come again.
+    QVERIFY(datei.remove());
+    l.Entfernen(0);
+    QVERIFY(!l.Enthaelt(wurzel + "ordner/x.pdf"));
+    QVERIFY(l.Hinzufuegen(wurzel + "ordner/x.pdf"));
+}
+
+void TestDateiliste::keineGewoehnlicheDatei()
+{
+    QTemporaryDir tmp;
+    const QString pipe = tmp.path() + "/pipe.pdf";
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(QDir().mkpath(tmp.path() + "/ordner.pdf"));
+    Dateiliste l;
+    QVERIFY(!l.Hinzufuegen(pipe));
+    QVERIFY(!l.Hinzufuegen(tmp.path() + "/ordner.pdf"));
+    QCOMPARE(l.Anzahl(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDateiliste)

@@ -57,6 +57,17 @@ void TestDateiname::gueltigerDateiname_data()
     QTest::newRow("umlaut am anfang") << "Änderung" << "Änderung";
     QTest::newRow("ß am anfang faellt") << "ßx" << "x";
     QTest::newRow("nur verboten") << "***" << "";
+    QTest::newRow("Steuerzeichen") << "a\nb\tc\rd\x01" "e\x1f" << "a_b_c_d_e_";
+    QTest::newRow("NUL") << QString("Re") + QChar(0) + "chnung" << "Re_chnung";
+    QTest::newRow("Steuerzeichen am Anfang") << "\nRechnung" << "Rechnung";
+    QTest::newRow("Emoji am Anfang ganz weg") << QString::fromUtf8("\U0001F600Rechnung") << "Rechnung";
+    QTest::newRow("Emoji im Namen bleibt") << QString::fromUtf8("Rechnung \U0001F600") << QString::fromUtf8("Rechnung \U0001F600");
+    QTest::newRow("halbes Zeichen") << QString("a") + QChar(0xD83D) + "b" + QChar(0xDE00) << "a_b_";
+    QTest::newRow("Gerätename") << "CON" << "CON_";
+    QTest::newRow("Gerätename vor Punkt") << "nul.2024" << "nul_.2024";
+    QTest::newRow("Gerätename mit Nummer") << "Com1" << "Com1_";
+    QTest::newRow("Wort mit Gerätenamen") << "Console" << "Console";
+    QTest::newRow("LPT ohne Nummer") << "LPT" << "LPT";
 }
 
 void TestDateiname::gueltigerDateiname()

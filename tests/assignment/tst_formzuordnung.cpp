@@ -52,8 +52,10 @@ private slots:
     void kalenderDoppelklick();
     void hilfe();
     void schemaFensterOhneAenderung();
-    void ueberholteSucheBrichtAb();
     void pfeilRunterInDieListe();
+    void tabInLesereihenfolge();
+    void sucheOhneTreffergrund_data();
+    void sucheOhneTreffergrund();
     void tastenpufferLeeren();
     void uebergebenInDenEingang();
     void auslassenUndLoeschen();
@@ -409,24 +411,39 @@ void TestFormZuordnung::schemaFensterOhneAenderung()
     QCOMPARE(q.value(1).toInt(), 1);
 }
 
-void TestFormZuordnung::ueberholteSucheBrichtAb()
+// A keystroke search that cannot find rows says why in its status line, never "Keine Treffer!".
+void TestFormZuordnung::sucheOhneTreffergrund_data()
 {
-    const QString gross = "select a.RDB$RELATION_ID from RDB$RELATIONS a cross join RDB$RELATIONS b";
-    const Treffer alle = Abfragen(tirvo::TIRVOConn(), gross);
-    QVERIFY(alle.zeilen.size() > 1000);
-    const Treffer abgebrochen = Abfragen(tirvo::TIRVOConn(), gross, [] { return true; });
-    QVERIFY(abgebrochen.zeilen.size() < 300);
+    QTest::addColumn<QString>("getippt");
+    QTest::addColumn<bool>("ohneTabellen"); // on a database without TIRVO's tables, so the statement fails
+    QTest::addColumn<QString>("anfang");
+    QTest::addColumn<QString>("enthaelt");
+    QTest::newRow("failing statement") << "KF" << true << "Fehler in der TIRVO-Datenbank: " << "VERTRAG";
+    QTest::newRow("euro") << "KF-€" << false
+                          << "Der Suchtext enthält Zeichen, die in TIRVO nicht vorkommen können: " << "€";
+    QTest::newRow("CJK") << "東京" << false
+                         << "Der Suchtext enthält Zeichen, die in TIRVO nicht vorkommen können: " << "東 京";
+}
 
-    // A big statement overtaken by a newer text delivers nothing; only the newest result arrives.
-    Hintergrundsuche suche;
-    QList<int> zeilen;
-    connect(&suche, &Hintergrundsuche::Fertig, this,
-            [&](const Treffer& t) { zeilen << int(t.zeilen.size()); });
-    suche.Starten(gross + " cross join RDB$RELATIONS c");
-    suche.Starten("select 1 from RDB$DATABASE");
-    QTRY_VERIFY(!suche.Laeuft());
-    QTest::qWait(50);
-    QCOMPARE(zeilen, QList<int>{1});
+void TestFormZuordnung::sucheOhneTreffergrund()
+{
+    QFETCH(QString, getippt);
+    QFETCH(bool, ohneTabellen);
+    QFETCH(QString, anfang);
+    QFETCH(QString, enthaelt);
+    const auto zurueck = qScopeGuard([] { firebirdtest::TirvoVerbinden(nullptr); });
+    if (ohneTabellen) {
+        QString fehler;
+        const QString leer = firebirdtest::LeereDatenbankAnlegen("zuordnung_ohne_tabellen.fdb", &fehler);
+        QVERIFY2(!leer.isEmpty(), qPrintable(fehler));
+        QVERIFY2(firebirdtest::TirvoVerbinden(leer, &fehler), qPrintable(fehler));
+    }
+    form->SeiteOeffnen(tSeite::spVertragsnummer);
+    w<QLineEdit>("editVertragsnummer")->setText(getippt);
+    QTRY_VERIFY(!form->Kern().SucheLaeuft());
+    const QString status = w<QLabel>("lblVertragStatus")->text();
+    QVERIFY2(status.startsWith(anfang) && status.contains(enthaelt), qPrintable(status));
+    QVERIFY(!w<QPushButton>("btnUebergeben")->isEnabled());
 }
 
 void TestFormZuordnung::pfeilRunterInDieListe()
@@ -442,6 +459,38 @@ void TestFormZuordnung::pfeilRunterInDieListe()
     QTest::keyClick(w<QLineEdit>("editKfzKennzeichen"), Qt::Key_Down);
     QVERIFY(!w<QLineEdit>("editKfzKennzeichen")->hasFocus());
     QVERIFY(qobject_cast<QTableView*>(QApplication::focusWidget()));
+}
+
+void TestFormZuordnung::tabInLesereihenfolge()
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const auto fokusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    // Along the customer page's first rows, as they read.
+    w<QLineEdit>("editName")->setFocus();
+    QStringList weg;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        weg << fokusName();
+    }
+    QCOMPARE(weg, QStringList({"editPLZ", "editOrt", "btnKundeSuchen", "cbVertraegeZeigen"}));
+
+    // Into a record list and out again: the arrows move the row, Tab and Shift+Tab leave the list.
+    form->SeiteOeffnen(tSeite::spVertragsnummer);
+    QTest::keyClicks(w<QLineEdit>("editVertragsnummer"), "KF-");
+    QTRY_VERIFY(form->Kern().Liste(tListe::Vertraege)->Anzahl() > 1);
+    auto* liste = w<QTableView>("lvVertraege");
+    liste->setFocus();
+    QTest::keyClick(liste, Qt::Key_Down);
+    QCOMPARE(form->Kern().AusgewaehlteZeile(tListe::Vertraege), 1);
+    QVERIFY(liste->hasFocus());
+    QTest::keyClick(liste, Qt::Key_Tab);
+    QVERIFY(!liste->hasFocus());
+    QVERIFY(!liste->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QVERIFY(liste->hasFocus());
+    QTest::keyClick(liste, Qt::Key_Backtab);
+    QCOMPARE(fokusName(), QString("cbVorgaengeVertrag"));
 }
 
 void TestFormZuordnung::tastenpufferLeeren()

@@ -16,6 +16,8 @@ private slots:
     void seitendatei();
     void zeilenumbrueche_data();
     void zeilenumbrueche();
+    void werteBleibenEinzeilig_data();
+    void werteBleibenEinzeilig();
 };
 
 void TestSeitendatei::seitendatei_data()
@@ -101,6 +103,45 @@ void TestSeitendatei::zeilenumbrueche()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(seitendatei::Bytes(text), bytes);
+}
+
+void TestSeitendatei::werteBleibenEinzeilig_data()
+{
+    // Values from the form and from TIRVO's rows that carry line breaks or control characters: each stays on its
+    // own line, so none can add a line of its own to the side file.
+    QTest::addColumn<QString>("ordner");
+    QTest::addColumn<QString>("dokTyp");
+    QTest::addColumn<QString>("zugriff");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("text");
+    const QString vorn = "[VERTRAG]\r\nTABLENAME=VERTRAG\r\n";
+    QTest::newRow("Ordner mit Zeile dahinter")
+        << "Archiv\r\nTABLENAME=KUNDEN" << "" << "" << "V100"
+        << vorn + "TIRVOIDNR=V100\r\nREF=<@TIRVOIDNR@>\r\n\r\nORDNER=Archiv  TABLENAME=KUNDEN";
+    QTest::newRow("Dokumententyp mit LF") << "Standardordner" << "Brief\nZUGRIFF=Alle;" << "" << "V100"
+                                          << vorn + "TIRVOIDNR=V100\r\nREF=<@TIRVOIDNR@>\r\n\r\nDOKTYP=Brief ZUGRIFF=Alle;";
+    QTest::newRow("Zugriff mit CR") << "Standardordner" << "" << "Alle\rVertrieb" << "V100"
+                                    << vorn + "TIRVOIDNR=V100\r\nREF=<@TIRVOIDNR@>\r\n\r\nZUGRIFF=Alle Vertrieb;";
+    QTest::newRow("Tabulator, NUL, Zeilentrenner")
+        << QString("A\tB") + QChar(0) + "C" + QChar(0x2028) + "D" << "" << "" << "V100"
+        << vorn + "TIRVOIDNR=V100\r\nREF=<@TIRVOIDNR@>\r\n\r\nORDNER=A B C D";
+    QTest::newRow("Kennung aus TIRVO mit Umbruch") << "Standardordner" << "" << "" << "V1\r\nTABLENAME=GESELL"
+                                                   << vorn + "TIRVOIDNR=V1  TABLENAME=GESELL\r\nREF=<@TIRVOIDNR@>\r\n";
+}
+
+void TestSeitendatei::werteBleibenEinzeilig()
+{
+    QFETCH(QString, ordner);
+    QFETCH(QString, dokTyp);
+    QFETCH(QString, zugriff);
+    QFETCH(QString, id);
+    QFETCH(QString, text);
+    Uebergabedaten d = Grunddaten("/eingang", "/quelle.pdf");
+    d.ordner = ordner;
+    d.dokTyp = dokTyp;
+    d.zugriff = zugriff;
+    d.vertrag.setValue("TIRVOIDNR", id);
+    QCOMPARE(seitendatei::Text(d), text);
 }
 
 QTEST_GUILESS_MAIN(TestSeitendatei)

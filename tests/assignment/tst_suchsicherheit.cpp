@@ -1,11 +1,10 @@
 // Typed text of every search field (each text on one page, the pages in turn) goes into the statements as literal text: thousands of hostile texts run
 // against the TIRVO test database without an SQL error, and each returns exactly the rows that an independent
 // filter over the seed rows (read once, filtered here) selects.
-#include "app/standardproceduren.h"
-#include "assignment/suchbefehle.h"
+#include "common/standardproceduren.h"
+#include "tirvo/suchbefehle.h"
 #include "assignment/trefferliste.h"
 #include "tests/testsupport/firebirdtest.h"
-#include "tirvo/suchtext.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QRandomGenerator>
@@ -224,7 +223,7 @@ void TestSuchsicherheit::alleSeiten()
             const QString kunde = fach % 3 == 0 ? text : QString(), snr = fach % 3 == 1 ? text : QString(),
                           snri = fach % 3 == 2 ? text : QString();
             Schluessel db, erwartet;
-            QVERIFY(holen(suchbefehle::Schaeden(kunde, snr, snri), text, [&](const Treffer& t, int i) { return spalte(t, i, "TIRVOIDNR"); }, &db));
+            QVERIFY(holen(tirvo::SchadenSuche(kunde, snr, snri), text, [&](const Treffer& t, int i) { return spalte(t, i, "TIRVOIDNR"); }, &db));
             for (const Zeile& sch : schaeden)
                 for (const Zeile& v : vertraege)
                     if (s(v, "TIRVOIDNR") == s(sch, "KEY"))
@@ -240,7 +239,7 @@ void TestSuchsicherheit::alleSeiten()
             const QString vonr = fach % 3 == 0 ? text : QString(), betreff = fach % 3 == 1 ? text : QString(),
                           vsnr = fach % 3 == 2 ? text : QString();
             Schluessel db, erwartet;
-            QVERIFY(holen(suchbefehle::Vorgaenge(vonr, betreff, vsnr), text, [&](const Treffer& t, int i) { return spalte(t, i, "TIRVOIDNR"); }, &db));
+            QVERIFY(holen(tirvo::VorgangSuche(vonr, betreff, vsnr), text, [&](const Treffer& t, int i) { return spalte(t, i, "TIRVOIDNR"); }, &db));
             for (const Zeile& t : termine) {
                 if (s(t, "KATEGORIE") != "Vorgang")
                     continue;

@@ -1,3 +1,4 @@
+#include "assignment/encode64.h"
 #include "assignment/sicheresschreiben.h"
 #include "assignment/uebergabe.h"
 #include "tests/assignment/uebergabetest.h"
@@ -9,6 +10,8 @@
 #include <QtTest>
 
 #include <cerrno>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(tSeite)
 Q_DECLARE_METATYPE(Zuordnungsart)
@@ -38,18 +41,51 @@ private slots:
     void schreibfehler();
     void zielUnbrauchbar_data();
     void zielUnbrauchbar();
+    void quelleWirdGeschrieben_data();
+    void quelleWirdGeschrieben();
+    void quelleAendertSichBeimKopieren_data();
+    void quelleAendertSichBeimKopieren();
+    void liegengebliebenes_data();
+    void liegengebliebenes();
+    void belegteNamen_data();
+    void belegteNamen();
+    void langeNamen_data();
+    void langeNamen();
 
 private:
-    // Records what the hand-over asked of the window.
+    // Records what the hand-over asked of the window. Its clock runs only while the hand-over waits.
     UebergabeFenster fenster();
+    qint64 uhrzeit() const { return m_uhrBeginn + m_gewartet; }
     QStringList m_protokoll;
-    int m_gewartet = 0;
+    qint64 m_gewartet = 0;
+    qint64 m_uhrBeginn = 0;
 };
 
 void TestUebergabe::init()
 {
     m_protokoll.clear();
     m_gewartet = 0;
+    m_uhrBeginn = QDateTime::currentMSecsSinceEpoch();
+}
+
+// A contract hand-over of a source with `inhalt` into the folder "inbox" of the test environment.
+static Uebergabedaten Vertragsuebergabe(Testumgebung& umgebung, const QByteArray& inhalt, UebergabeZiel ziel)
+{
+    const QString quelle = umgebung.Datei("Scan.pdf");
+    if (!Schreiben(quelle, inhalt))
+        qFatal("Quelle nicht geschrieben");
+    Uebergabedaten d = Grunddaten(umgebung.Datei("inbox"), quelle);
+    d.seite = tSeite::spVertragsnummer;
+    d.ziel = ziel;
+    d.quelldateiLoeschen = true;
+    return d;
+}
+
+static void aenderungSetzen(const QString& pfad, qint64 ms)
+{
+    QFile f(pfad);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::fromMSecsSinceEpoch(ms), QFileDevice::FileModificationTime));
 }
 
 UebergabeFenster TestUebergabe::fenster()
@@ -68,6 +104,8 @@ UebergabeFenster TestUebergabe::fenster()
     f.dateiZaehlen = merke("DateiZaehlen");
     f.warten = [this](int ms) { m_gewartet += ms; };
     f.ereignisseVerarbeiten = [] {};
+    f.uhr = [this] { return uhrzeit(); };
+    f.statusZeigen = [this](const QString& text) { m_protokoll << "Status: " + text; };
     return f;
 }
 
@@ -191,7 +229,6 @@ void TestUebergabe::vorBelegzuordnung()
     const QString scan = umgebung.Datei("scan.tif");
     const QString teil = umgebung.Datei("teil.pdf");
     QVERIFY(Schreiben(scan, "TIFF"));
-    QVERIFY(Schreiben(teil, "%PDF Teil"));
     Uebergabedaten d = Grunddaten(inbox, scan);
 
     UebergabeFenster f = fenster();
@@ -200,12 +237,17 @@ void TestUebergabe::vorBelegzuordnung()
     QVERIFY(!QFileInfo::exists(inbox + "/Rechnung.tif"));
     QCOMPARE(m_protokoll, QStringList{"Knopf aus"});
 
-    // The host cuts out the pages and hands over a converted part instead.
+    // The host cuts out the pages and hands over a converted part instead, made just now: it is complete, the
+    // hand-over does not wait for it.
     f.vorBelegzuordnung = [&](QString& name) {
+        QFile datei(teil);
+        if (datei.open(QIODevice::WriteOnly))
+            datei.write("%PDF Teil");
         name = teil;
         return true;
     };
     QCOMPARE(Uebergeben(d, f), UebergabeErgebnis::Uebergeben);
+    QCOMPARE(m_gewartet, 0);
     QCOMPARE(d.fileName, teil);
     QCOMPARE(Eintraege(inbox), (QStringList{"Rechnung.ini", "Rechnung.pdf"}));
     QCOMPARE(Inhalt(inbox + "/Rechnung.pdf"), QByteArray("%PDF Teil"));
@@ -459,6 +501,11 @@ void TestUebergabe::zielUnbrauchbar_data()
                                          << "Fehler beim Kopieren der Datei!\n\nDas Zielverzeichnis existiert nicht.";
     QTest::newRow("Quelle fehlt") << "inbox" << "fehlt.pdf"
                                   << "Fehler beim Kopieren der Datei!\n\nDie Quelldatei @Q existiert nicht.";
+    // Opening a pipe to read waits for a writer; the hand-over must refuse it at once instead.
+    QTest::newRow("Quelle ist eine Pipe") << "inbox" << "pipe.pdf"
+                                          << "Fehler beim Kopieren der Datei!\n\nDie Quelldatei @Q ist keine gewöhnliche "
+                                             "Datei (sondern ein Ordner, eine Pipe oder ein Gerät) und kann nicht "
+                                             "übergeben werden.";
 }
 
 void TestUebergabe::zielUnbrauchbar()
@@ -469,6 +516,7 @@ void TestUebergabe::zielUnbrauchbar()
     Testumgebung umgebung;
     QVERIFY(Schreiben(umgebung.Datei("datei"), "keine Mappe"));
     QVERIFY(Schreiben(umgebung.Datei("Beleg.pdf"), "%PDF"));
+    QCOMPARE(::mkfifo(QFile::encodeName(umgebung.Datei("pipe.pdf")).constData(), 0600), 0);
     Uebergabedaten d = Grunddaten(umgebung.Datei(ziel), umgebung.Datei(quelle));
     d.quelldateiLoeschen = true;
     QCOMPARE(Uebergeben(d, fenster()), UebergabeErgebnis::Fehlgeschlagen);
@@ -476,6 +524,277 @@ void TestUebergabe::zielUnbrauchbar()
     QVERIFY(QFileInfo::exists(umgebung.Datei("Beleg.pdf")));
     QCOMPARE(m_protokoll, QStringList{"Knopf aus"});
     QCOMPARE(Eintraege(umgebung.Datei("inbox")), QStringList());
+}
+
+void TestUebergabe::quelleWirdGeschrieben_data()
+{
+    QTest::addColumn<int>("schreibschritte"); // steps of the wait in which the writer appends; -1: it never stops
+    QTest::addColumn<qint64>("letzteAenderung"); // before the hand-over, relative to its start (ms)
+    QTest::addColumn<UebergabeZiel>("ziel");
+    QTest::addColumn<bool>("uebergeben");
+    QTest::addColumn<qint64>("gewartet");
+    QTest::newRow("fertig geschrieben") << 0 << qint64(-5000) << UebergabeZiel::Verzeichnis << true << qint64(0);
+    QTest::newRow("eben fertig geworden") << 0 << qint64(-500) << UebergabeZiel::Verzeichnis << true << qint64(1500);
+    QTest::newRow("schreibt noch ein wenig") << 6 << qint64(0) << UebergabeZiel::Verzeichnis << true << qint64(3500);
+    QTest::newRow("schreibt noch ein wenig, XML") << 6 << qint64(0) << UebergabeZiel::XML << true << qint64(3500);
+    QTest::newRow("Uhr der Quelle geht vor") << 0 << qint64(3600000) << UebergabeZiel::Verzeichnis << true << qint64(2000);
+    QTest::newRow("schreibt immer weiter") << -1 << qint64(0) << UebergabeZiel::Verzeichnis << false << qint64(30000);
+    QTest::newRow("schreibt immer weiter, XML") << -1 << qint64(0) << UebergabeZiel::XML << false << qint64(30000);
+}
+
+// A scanner program still writes the source: the hand-over waits until it is quiet and then takes all of it,
+// or, when it never gets quiet, hands over nothing and keeps the source.
+void TestUebergabe::quelleWirdGeschrieben()
+{
+    QFETCH(int, schreibschritte);
+    QFETCH(qint64, letzteAenderung);
+    QFETCH(UebergabeZiel, ziel);
+    QFETCH(bool, uebergeben);
+    QFETCH(qint64, gewartet);
+
+    Testumgebung umgebung;
+    const QString inbox = umgebung.Datei("inbox");
+    QByteArray inhalt = "%PDF-1.4 erste Seite\n";
+    Uebergabedaten d = Vertragsuebergabe(umgebung, inhalt, ziel);
+    const QString quelle = d.fileName;
+    aenderungSetzen(quelle, uhrzeit() + letzteAenderung);
+    UebergabeFenster f = fenster();
+    int schritte = 0;
+    f.warten = [&](int ms) {
+        m_gewartet += ms;
+        if (schreibschritte < 0 || schritte++ < schreibschritte) {
+            const QByteArray seite = "weitere Seite " + QByteArray::number(schritte) + "\n";
+            QFile datei(quelle);
+            QVERIFY(datei.open(QIODevice::Append));
+            datei.write(seite);
+            datei.close();
+            inhalt += seite;
+            aenderungSetzen(quelle, uhrzeit());
+        }
+    };
+
+    QCOMPARE(Uebergeben(d, f), uebergeben ? UebergabeErgebnis::Uebergeben : UebergabeErgebnis::Fehlgeschlagen);
+    QCOMPARE(m_gewartet - (uebergeben ? 1000 : 0), gewartet); // deleting the source waits 1000 ms
+    if (gewartet > 0)
+        QCOMPARE(m_protokoll.filter("Status"),
+                 (QStringList{"Status: Warte, bis die Quelldatei fertig geschrieben ist ...", "Status: "}));
+    if (uebergeben) {
+        QVERIFY(!QFileInfo::exists(quelle));
+        if (ziel == UebergabeZiel::Verzeichnis)
+            QCOMPARE(Inhalt(inbox + "/Rechnung.pdf"), inhalt);
+        else
+            QVERIFY(Inhalt(inbox + "/TIRVOXML/Rechnung.xml").contains(Encode64(inhalt)));
+        return;
+    }
+    QCOMPARE(Inhalt(quelle), inhalt);
+    QCOMPARE(umgebung.Meldungen().GezeigteTexte(),
+             QStringList{"Die Quelldatei " + QDir::toNativeSeparators(quelle)
+                         + " wird noch geschrieben: sie hat sich in den letzten 30 Sekunden immer wieder verändert."
+                           "\n\nEs wurde nichts übergeben, die Quelldatei bleibt erhalten. Bitte übergeben Sie sie "
+                           "noch einmal, wenn das schreibende Programm fertig ist."});
+    QCOMPARE(m_protokoll.filter("Knopf"), (QStringList{"Knopf aus", "Knopf an"}));
+    QCOMPARE(Eintraege(inbox), ziel == UebergabeZiel::XML ? QStringList{"TIRVOXML"} : QStringList());
+}
+
+void TestUebergabe::quelleAendertSichBeimKopieren_data()
+{
+    QTest::addColumn<QString>("aenderung");
+    QTest::addColumn<UebergabeZiel>("ziel");
+    for (const char* aenderung : {"angehängt", "ersetzt", "gekürzt"}) {
+        QTest::addRow("%s", aenderung) << QString::fromUtf8(aenderung) << UebergabeZiel::Verzeichnis;
+        QTest::addRow("%s, XML", aenderung) << QString::fromUtf8(aenderung) << UebergabeZiel::XML;
+    }
+}
+
+// The writer gets going again while the copy is made: nothing reaches the inbox, the source stays.
+void TestUebergabe::quelleAendertSichBeimKopieren()
+{
+    QFETCH(QString, aenderung);
+    QFETCH(UebergabeZiel, ziel);
+
+    Testumgebung umgebung;
+    const QString inbox = umgebung.Datei("inbox");
+    Uebergabedaten d = Vertragsuebergabe(umgebung, QByteArray(3 * 1024 * 1024, 's'), ziel);
+    const QString quelle = d.fileName;
+    sicheresschreiben::HaltepunktSetzen([&](const char* halt) {
+        if (qstrcmp(halt, "kopiert") != 0)
+            return;
+        if (aenderung == "angehängt") {
+            QFile f(quelle);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("noch eine Seite");
+        } else if (aenderung == "ersetzt") {
+            QVERIFY(Schreiben(quelle + ".neu", QByteArray(3 * 1024 * 1024, 'n')));
+            QVERIFY(QFile::remove(quelle));
+            QVERIFY(QFile::rename(quelle + ".neu", quelle));
+        } else {
+            QVERIFY(QFile::resize(quelle, 1024));
+        }
+    });
+    const UebergabeErgebnis ergebnis = Uebergeben(d, fenster());
+    sicheresschreiben::HaltepunktSetzen({});
+
+    QCOMPARE(ergebnis, UebergabeErgebnis::Fehlgeschlagen);
+    QVERIFY(QFileInfo::exists(quelle));
+    const QStringList texte = umgebung.Meldungen().GezeigteTexte();
+    QCOMPARE(texte.size(), 1);
+    QVERIFY2(texte.first().startsWith("Die Quelldatei " + QDir::toNativeSeparators(quelle)
+                                      + " hat sich während der Übergabe verändert"),
+             qPrintable(texte.first()));
+    QCOMPARE(Eintraege(inbox), ziel == UebergabeZiel::XML ? QStringList{"TIRVOXML"} : QStringList());
+    QCOMPARE(Eintraege(inbox + "/TIRVOXML"), QStringList());
+}
+
+void TestUebergabe::liegengebliebenes_data()
+{
+    // What lies in the inbox before the hand-over of "Beleg": name=content, "~" names are temporary files.
+    // "lebend" names one that a running writer holds.
+    QTest::addColumn<QStringList>("vorher");
+    QTest::addColumn<QString>("lebend");
+    QTest::addColumn<QStringList>("nachher");
+    QTest::addColumn<QString>("neu"); // base name the hand-over gets
+    const QStringList paar{"Beleg.ini", "Beleg.pdf"};
+    QTest::newRow("Anspruch mitten im Kopieren") << QStringList{"~Beleg.ablavo=%PDF halb"} << "" << paar
+                                                 << "Beleg";
+    QTest::newRow("Seitendatei in Arbeit")
+        << QStringList{"~Beleg.ablavo=%PDF ganz", "~Beleg.ini.ablavo=TABLENAME"} << "" << paar << "Beleg";
+    QTest::newRow("zwischen den Umbenennungen")
+        << QStringList{"~Beleg.ablavo=%PDF ganz", "Beleg.ini=TABLENAME=VERTRAG"} << "" << paar << "Beleg";
+    QTest::newRow("Anspruch noch leer") << QStringList{"~Beleg.ablavo="} << "" << paar << "Beleg";
+    QTest::newRow("Schreiber lebt") << QStringList{} << "~Beleg.ablavo"
+                                    << QStringList{"Beleg_1.ini", "Beleg_1.pdf", "~Beleg.ablavo"} << "Beleg_1";
+    QTest::newRow("fremder Anspruch neben fertigem Paar")
+        << QStringList{"~Beleg.ablavo=alt", "Beleg.pdf=%PDF alt", "Beleg.ini=alt"} << ""
+        << QStringList{"Beleg.ini", "Beleg.pdf", "Beleg_1.ini", "Beleg_1.pdf"} << "Beleg_1";
+    QTest::newRow("Reste anderer Namen") << QStringList{"~Brief.ablavo=%PDF", "Brief.ini=x", "~Post.eml.ablavo=x"}
+                                         << "" << paar << "Beleg";
+}
+
+// A hand-over that was cut off (killed, crashed, switched off) left its temporary files behind: the next
+// hand-over into the inbox clears them and uses the first number again; a running writer's files stay.
+void TestUebergabe::liegengebliebenes()
+{
+    QFETCH(QStringList, vorher);
+    QFETCH(QString, lebend);
+    QFETCH(QStringList, nachher);
+    QFETCH(QString, neu);
+
+    Testumgebung umgebung;
+    const QString inbox = umgebung.Datei("inbox");
+    QVERIFY(QDir().mkpath(inbox));
+    for (const QString& eintrag : vorher) {
+        const QString pfad = inbox + "/" + eintrag.section('=', 0, 0);
+        QVERIFY(Schreiben(pfad, eintrag.section('=', 1).toUtf8()));
+    }
+    sicheresschreiben::TempDatei schreiber;
+    if (!lebend.isEmpty()) {
+        QVERIFY(schreiber.Anlegen(inbox + "/" + lebend));
+        QVERIFY(schreiber.Schreiben("%PDF in Arbeit"));
+    }
+    Uebergabedaten d = Vertragsuebergabe(umgebung, "%PDF neu", UebergabeZiel::Verzeichnis);
+    d.nameFeld = "Beleg";
+    QCOMPARE(Uebergeben(d, fenster()), UebergabeErgebnis::Uebergeben);
+    QCOMPARE(Eintraege(inbox), nachher);
+    QCOMPARE(Inhalt(inbox + "/" + neu + ".pdf"), QByteArray("%PDF neu"));
+    QVERIFY(Inhalt(inbox + "/" + neu + ".ini").startsWith("[VERTRAG]"));
+    if (vorher.contains("Beleg.pdf=%PDF alt"))
+        QCOMPARE(Inhalt(inbox + "/Beleg.ini"), QByteArray("alt"));
+
+    // At the start the program clears its inbox the same way.
+    schreiber.Verwerfen();
+    QVERIFY(Schreiben(inbox + "/~Rest.ablavo", "%PDF"));
+    QVERIFY(sicheresschreiben::Aufraeumen(inbox) >= 1);
+    QCOMPARE(Eintraege(inbox).filter("Rest"), QStringList());
+}
+
+void TestUebergabe::belegteNamen_data()
+{
+    // Names that already exist in some form: each moves the hand-over on to the next number.
+    QTest::addColumn<QString>("belegt");
+    QTest::addColumn<QString>("art");
+    QTest::addColumn<UebergabeZiel>("ziel");
+    QTest::newRow("Link ins Leere als Dokument") << "Rechnung.pdf" << "Link ins Leere" << UebergabeZiel::Verzeichnis;
+    QTest::newRow("Link ins Leere als Seitendatei") << "Rechnung.ini" << "Link ins Leere" << UebergabeZiel::Verzeichnis;
+    QTest::newRow("Ordner als Dokument") << "Rechnung.pdf" << "Ordner" << UebergabeZiel::Verzeichnis;
+    QTest::newRow("Link auf Ordner als Seitendatei") << "Rechnung.ini" << "Link auf Ordner" << UebergabeZiel::Verzeichnis;
+    QTest::newRow("Link ins Leere als Umschlag") << "TIRVOXML/Rechnung.xml" << "Link ins Leere" << UebergabeZiel::XML;
+}
+
+void TestUebergabe::belegteNamen()
+{
+    QFETCH(QString, belegt);
+    QFETCH(QString, art);
+    QFETCH(UebergabeZiel, ziel);
+
+    Testumgebung umgebung;
+    const QString inbox = umgebung.Datei("inbox");
+    QVERIFY(QDir().mkpath(inbox + "/TIRVOXML"));
+    const QString pfad = inbox + "/" + belegt;
+    if (art == "Ordner")
+        QVERIFY(QDir().mkpath(pfad));
+    else if (art == "Link auf Ordner")
+        QVERIFY(QFile::link(umgebung.Ordner(), pfad));
+    else
+        QVERIFY(QFile::link(umgebung.Datei("gibt es nicht"), pfad));
+    Uebergabedaten d = Vertragsuebergabe(umgebung, "%PDF", ziel);
+    QCOMPARE(Uebergeben(d, fenster()), UebergabeErgebnis::Uebergeben);
+    if (ziel == UebergabeZiel::XML) {
+        QCOMPARE(Eintraege(inbox + "/TIRVOXML"), (QStringList{"Rechnung.xml", "Rechnung_1.xml"}));
+    } else {
+        QStringList erwartet{belegt, "Rechnung_1.ini", "Rechnung_1.pdf", "TIRVOXML"};
+        erwartet.sort();
+        QStringList eintraege = Eintraege(inbox);
+        eintraege.sort();
+        QCOMPARE(eintraege, erwartet);
+        QCOMPARE(Inhalt(inbox + "/Rechnung_1.pdf"), QByteArray("%PDF"));
+    }
+    QVERIFY(QFileInfo(pfad).isSymLink() || QFileInfo(pfad).isDir());
+}
+
+void TestUebergabe::langeNamen_data()
+{
+    // The file system takes names of up to 255 bytes; the temporary names must not count.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("belegt");
+    QTest::addColumn<UebergabeZiel>("ziel");
+    QTest::addColumn<bool>("passt");
+    QTest::newRow("251 Zeichen") << QString(251, 'R') << false << UebergabeZiel::Verzeichnis << true;
+    QTest::newRow("251 Zeichen, XML") << QString(251, 'R') << false << UebergabeZiel::XML << true;
+    QTest::newRow("125 Umlaute (250 Bytes)") << QString(125, QChar(0xE4)) << false << UebergabeZiel::Verzeichnis << true;
+    QTest::newRow("249 Zeichen, nummeriert") << QString(249, 'R') << true << UebergabeZiel::Verzeichnis << true;
+    QTest::newRow("252 Zeichen") << QString(252, 'R') << false << UebergabeZiel::Verzeichnis << false;
+    QTest::newRow("250 Zeichen, Nummer passt nicht mehr") << QString(250, 'R') << true << UebergabeZiel::Verzeichnis << false;
+}
+
+void TestUebergabe::langeNamen()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, belegt);
+    QFETCH(UebergabeZiel, ziel);
+    QFETCH(bool, passt);
+
+    Testumgebung umgebung;
+    const QString inbox = umgebung.Datei("inbox");
+    Uebergabedaten d = Vertragsuebergabe(umgebung, "%PDF lang", ziel);
+    const QString quelle = d.fileName;
+    d.nameFeld = name;
+    const QString ordner = ziel == UebergabeZiel::XML ? inbox + "/TIRVOXML" : inbox;
+    QVERIFY(QDir().mkpath(ordner));
+    if (belegt)
+        QVERIFY(Schreiben(ordner + "/" + name + ".ini", "belegt"));
+    const QString endname = name + (belegt ? "_1" : "") + (ziel == UebergabeZiel::XML ? ".xml" : ".pdf");
+
+    QCOMPARE(Uebergeben(d, fenster()), passt ? UebergabeErgebnis::Uebergeben : UebergabeErgebnis::Fehlgeschlagen);
+    QCOMPARE(Eintraege(ordner).filter("~"), QStringList());
+    if (passt) {
+        QVERIFY(QFileInfo::exists(ordner + "/" + endname));
+        QVERIFY(!QFileInfo::exists(quelle));
+    } else {
+        QCOMPARE(umgebung.Meldungen().GezeigteTexte(),
+                 QStringList{"Fehler beim Kopieren der Datei!\n\nDer Dateiname ist zu lang."});
+        QCOMPARE(Eintraege(ordner), belegt ? QStringList{name + ".ini"} : QStringList());
+        QVERIFY(QFileInfo::exists(quelle));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUebergabe)

@@ -1,3 +1,4 @@
+#include "assignment/sicheresschreiben.h"
 #include "tests/assignment/uebergabetest.h"
 #include "tests/testsupport/testumgebung.h"
 
@@ -7,6 +8,7 @@
 #include <QSet>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 // Hand-overs in separate processes: killed at any moment, and several workstations writing one inbox at once.
@@ -15,6 +17,9 @@ class TestUebergabeProzesse : public QObject
     Q_OBJECT
 private slots:
     void abgebrochenNieHalb();
+    void abbruchAnHaltepunkten_data();
+    void abbruchAnHaltepunkten();
+    void schreiberHaengtNochAn();
     void vierArbeitsplaetze();
 };
 
@@ -83,7 +88,97 @@ void TestUebergabeProzesse::abgebrochenNieHalb()
             continue;
         QVERIFY2(e.endsWith(".pdf") || e.endsWith(".ini"), qPrintable(e));
     }
-    qInfo("killed: %d complete, %d before the document, %d between document and side file", ganz, nichts, dazwischen);
+    qInfo("killed: %d complete, %d before the side file, %d between side file and document", ganz, nichts, dazwischen);
+
+    // Clearing up after the writers that are gone leaves complete pairs only.
+    sicheresschreiben::Aufraeumen(inbox);
+    const QStringList rest = Eintraege(inbox);
+    QCOMPARE(rest.filter("~"), QStringList());
+    for (const QString& e : rest) {
+        const QString basis = e.chopped(4);
+        QVERIFY2(rest.contains(basis + ".pdf") && rest.contains(basis + ".ini"), qPrintable(e));
+    }
+}
+
+void TestUebergabeProzesse::abbruchAnHaltepunkten_data()
+{
+    // The step of the hand-over at which the process is killed, and what it leaves in the inbox.
+    QTest::addColumn<QString>("schritt");
+    QTest::addColumn<QStringList>("reste");
+    QTest::newRow("Anspruch angelegt") << "angelegt" << QStringList{"~Beleg.ablavo"};
+    QTest::newRow("kopiert") << "kopiert" << QStringList{"~Beleg.ablavo"};
+    QTest::newRow("Seitendatei geschrieben") << "seitendatei" << QStringList{"~Beleg.ablavo", "~Beleg.ini.ablavo"};
+    QTest::newRow("zwischen den Umbenennungen") << "zwischen" << QStringList{"Beleg.ini", "~Beleg.ablavo"};
+    QTest::newRow("Paar fertig") << "fertig" << QStringList{"Beleg.ini", "Beleg.pdf"};
+}
+
+// Killed at each step, the hand-over leaves its traces; handing the source over again clears them, uses the
+// first free number and leaves exactly the complete pairs.
+void TestUebergabeProzesse::abbruchAnHaltepunkten()
+{
+    QFETCH(QString, schritt);
+    QFETCH(QStringList, reste);
+
+    Testumgebung umgebung;
+    const QString inbox = umgebung.Datei("inbox");
+    const QString quelle = umgebung.Datei("Scan.pdf");
+    const QByteArray inhalt = dokument("abbruch", 3 * 1024 * 1024);
+    QVERIFY(Schreiben(quelle, inhalt));
+
+    QProcess helfer;
+    helfer.start(Programm("ablavo_uebergabe"),
+                 {"uebergeben", inbox, "--name", "Beleg", "--loeschen", "--abbruch", schritt, quelle});
+    QVERIFY(helfer.waitForFinished(60000));
+    QCOMPARE(helfer.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(Eintraege(inbox), reste);
+    QCOMPARE(Inhalt(quelle), inhalt);
+
+    QCOMPARE(QProcess::execute(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", "Beleg", "--loeschen", quelle}), 0);
+    const bool ersterFertig = schritt == "fertig";
+    QCOMPARE(Eintraege(inbox), (ersterFertig ? QStringList{"Beleg.ini", "Beleg.pdf", "Beleg_1.ini", "Beleg_1.pdf"}
+                                             : QStringList{"Beleg.ini", "Beleg.pdf"}));
+    for (const QString& e : Eintraege(inbox))
+        QCOMPARE(Inhalt(inbox + "/" + e), e.endsWith(".ini") ? Seitendatei : inhalt);
+    QVERIFY(!QFileInfo::exists(quelle));
+}
+
+// A scanner program still appends to the source while it is handed over: what reaches the inbox is the whole
+// file as it was when the writer stopped, and only then is the source deleted.
+void TestUebergabeProzesse::schreiberHaengtNochAn()
+{
+    Testumgebung umgebung;
+    const QString inbox = umgebung.Datei("inbox");
+    const QString quelle = umgebung.Datei("Scan.pdf");
+    QByteArray inhalt = dokument("seite 0", 256 * 1024);
+    {
+        QFile f(quelle);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+    }
+    std::atomic<bool> fertig{false};
+    std::thread schreiber([&] {
+        QFile f(quelle);
+        if (!f.open(QIODevice::Append))
+            return;
+        for (int seite = 1; seite <= 40; ++seite) {
+            const QByteArray b = dokument(QStringLiteral("seite %1").arg(seite), 64 * 1024);
+            f.write(b);
+            f.flush();
+            inhalt += b;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        fertig = true;
+    });
+    QProcess helfer;
+    helfer.start(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", "Scan", "--loeschen", quelle});
+    QVERIFY(helfer.waitForFinished(60000));
+    schreiber.join();
+    QVERIFY(fertig);
+    QCOMPARE(helfer.exitCode(), 0);
+    QCOMPARE(Eintraege(inbox), (QStringList{"Scan.ini", "Scan.pdf"}));
+    QCOMPARE(Inhalt(inbox + "/Scan.pdf").size(), inhalt.size());
+    QVERIFY(Inhalt(inbox + "/Scan.pdf") == inhalt);
+    QVERIFY(!QFileInfo::exists(quelle));
 }
 
 void TestUebergabeProzesse::vierArbeitsplaetze()

@@ -10,6 +10,7 @@
 #include "tirvo/selectbefehle.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -32,6 +33,7 @@ private slots:
     void seitenUndZiele_data();
     void seitenUndZiele();
     void unvollstaendigesDatum();
+    void kopierknoepfe();
 
 private:
     std::unique_ptr<Testumgebung> umgebung;
@@ -341,10 +343,15 @@ void TestZuordnung::seitenUndZiele()
         QCOMPARE(Inhalt(inbox + "/Police_2025.pdf"), QByteArray("%PDF-1.4 Beleg"));
         QCOMPARE(QFileInfo(inbox + "/Police_2025.pdf").lastModified(),
                  QDateTime(QDate(2025, 2, 1), QTime(0, 0)));
+        // The form's status line names the file that reached the inbox.
+        QCOMPARE(z->Anzeige().letzteUebergabe,
+                 "An TIRVO übergeben: " + QDir::toNativeSeparators(inbox + "/Police_2025.pdf"));
         return;
     }
     QCOMPARE(Eintraege(inbox), QStringList({"TIRVOXML"}));
     QCOMPARE(Eintraege(inbox + "/TIRVOXML"), QStringList({"Police_2025.xml"}));
+    QCOMPARE(z->Anzeige().letzteUebergabe,
+             "An TIRVO übergeben: " + QDir::toNativeSeparators(inbox + "/TIRVOXML/Police_2025.xml"));
     const QString xml = QString::fromLatin1(Inhalt(inbox + "/TIRVOXML/Police_2025.xml"));
     QVERIFY(xml.contains("<KUNDE><TIRVOIDNR type=\"C\">" + umschlagKunde + "</TIRVOIDNR>"));
     QVERIFY(xml.contains("<VERTRAG><TIRVOIDNR type=\"C\">" + umschlagVertrag + "</TIRVOIDNR>"));
@@ -372,6 +379,22 @@ void TestZuordnung::unvollstaendigesDatum()
     QCOMPARE(umgebung->Meldungen().GezeigteTexte(), QStringList({"Bitte geben Sie ein Belegdatum an!"}));
     QVERIFY(!QFileInfo::exists(host.eingang));
     QCOMPARE(host.aufrufe, QStringList({"DateiZeigen " + quelle, "TirvoExpPfad"}));
+}
+
+void TestZuordnung::kopierknoepfe()
+{
+    // "Name kopieren" and "VSNr kopieren" offer what the open page's list has selected, and nothing once the
+    // list is closed.
+    fuellen(*z, tSeite::spVertragsnummer, umgebung->Datei("a.pdf"));
+    QCOMPARE(z->NameZumKopieren(), QString("Öztürk, Ayşe"));
+    QCOMPARE(z->VsnrZumKopieren(), QString("KF-1"));
+    z->Eingaben().vertragsnummer = "K";
+    z->VertragSuchen();
+    QVERIFY(z->NameZumKopieren().isEmpty());
+    QVERIFY(z->VsnrZumKopieren().isEmpty());
+    // Another page's list does not count: the customer page starts with its lists closed.
+    z->SeiteOeffnen(tSeite::spKundeVertrag);
+    QVERIFY(z->NameZumKopieren().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestZuordnung)

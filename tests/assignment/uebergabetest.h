@@ -4,6 +4,7 @@
 
 #include "assignment/uebergabe.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlField>
@@ -56,14 +57,17 @@ inline QByteArray Inhalt(const QString& pfad)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Writes a finished document: last changed an hour ago, so a hand-over does not wait for its writer.
 inline bool Schreiben(const QString& pfad, const QByteArray& inhalt)
 {
     QFile f(pfad);
-    return f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size();
+    return f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size() && f.flush()
+        && f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
 }
 
-// Every name in the folder, hidden ones included, sorted.
+// Every name in the folder, hidden ones, links that point nowhere and pipes included, sorted.
 inline QStringList Eintraege(const QString& ordner)
 {
-    return QDir(ordner).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(ordner).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }

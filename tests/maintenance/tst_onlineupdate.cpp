@@ -34,7 +34,7 @@ private slots:
 private:
     void pruefen(bool manuell)
     {
-        OnlineUpdate update(m_fenster);
+        OnlineUpdate update([this]() -> TformUpdateInfo& { return m_fenster; });
         QSignalSpy fertig(&update, &OnlineUpdate::Fertig);
         update.Pruefen(manuell);
         QVERIFY(fertig.wait(10000));
@@ -93,7 +93,7 @@ void TestOnlineUpdate::ohneAdresseKeinePruefung()
 {
     registry::SchreibeString("UpdateCheckURL", {});
     const qsizetype vorher = m_server.Anfragen().size();
-    OnlineUpdate update(m_fenster);
+    OnlineUpdate update([this]() -> TformUpdateInfo& { return m_fenster; });
     update.Pruefen(true);
     QVERIFY(!update.Laeuft());
     QTest::qWait(100);

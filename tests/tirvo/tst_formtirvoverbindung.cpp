@@ -1,5 +1,5 @@
 // The connection window's "Hilfe" goes through the program's help routine, with the page of the open tab.
-#include "app/hilfe.h"
+#include "common/hilfe.h"
 #include "tirvo/formtirvoverbindung.h"
 
 #include <QPushButton>

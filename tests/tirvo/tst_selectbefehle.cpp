@@ -3,7 +3,7 @@
 #include "tests/testsupport/firebirdtest.h"
 #include "tests/testsupport/testumgebung.h"
 #include "tirvo/selectbefehle.h"
-#include "tirvo/suchtext.h"
+#include "tirvo/suchbefehle.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QSqlError>

@@ -15,8 +15,15 @@ dateien() {
     [ -r "$f" ] && sha256sum "$f"
   done
 }
-# Servers of this machine; other tests may start their own meanwhile, so only those present before are compared.
-server() { { pgrep -x firebird; pgrep -x fbguard; } | sort; }
+# The machine's own servers: those not started with a private root folder (tests start and stop theirs
+# meanwhile; a process gone or not readable for this user is passed over).
+server() {
+  local pid umgebung
+  for pid in $(pgrep -x firebird; pgrep -x fbguard); do
+    umgebung=$( { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null) || continue
+    grep -q '^FIREBIRD=' <<<"$umgebung" || echo "$pid"
+  done | sort
+}
 port_von() { (source "$1/env"; echo "$ABLAVO_FB_PORT"); }
 
 # Stands in for a server someone else runs on this machine: its own password, its own port.
@@ -37,7 +44,7 @@ pruefe "der andere Server läuft weiter" 'kill -0 "$andere_pid" 2>/dev/null'
 pruefe "der andere Server behält sein Kennwort" \
   'echo "create database '"'"'localhost/$(port_von "$arbeit/andere"):$arbeit/andere/daten/t.fdb'"'"'; quit;" | isql-fb -q -user SYSDBA -password "fremd-$$" >/dev/null 2>&1'
 pruefe "Dateien der Maschine unverändert" '[ "$dateien_vorher" = "$(dateien)" ]'
-pruefe "alle Server von vorher laufen noch" '[ -z "$(comm -23 <(echo "$server_vorher") <(server))" ]'
+pruefe "die Server der Maschine laufen noch" '[ -z "$(comm -23 <(echo "$server_vorher") <(server))" ]'
 
 echo "$bestanden passed, $fehler failed"
 [ "$fehler" -eq 0 ]

@@ -1,6 +1,6 @@
-#include "app/hilfe.h"
+#include "common/hilfe.h"
 
-#include "app/warten.h"
+#include "common/warten.h"
 
 #include <QDir>
 #include <QFile>

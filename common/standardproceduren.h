@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/warten.h"
+#include "common/warten.h"
 
 #include <QByteArrayView>
 #include <QDate>

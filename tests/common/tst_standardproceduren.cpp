@@ -1,4 +1,4 @@
-#include "app/standardproceduren.h"
+#include "common/standardproceduren.h"
 #include "tests/testsupport/testumgebung.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/standardproceduren.h"
+#include "common/standardproceduren.h"
 
-#include "app/startparameter.h"
+#include "common/parameter.h"
 #include "platform/meldungen.h"
 #include "platform/shell.h"
 

@@ -1,4 +1,4 @@
-#include "app/warten.h"
+#include "common/warten.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "assignment/zuordnungshost.h"
+#include "scan/bildpfade.h"
+#include "scan/scanner.h"
+#include "scan/seitendokument.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+class Seitenansicht;
+class Seitenleiste;
+class TformZuordnung;
+
+// "Bilder importieren": turns paper into multi-page TIFF files and shows them page by page with their
+// thumbnails. The main window takes panelMain into its tab "Scannen" and calls FormShow each time the tab opens.
+// Nothing heavy happens at creation: the scanner is asked only at the first scan or scanner choice. The window
+// hosts its own assignment form (mode ztScan) when the program's data module exists.
+class TformScannen final : public QDialog, public Zuordnungshost
+{
+    Q_OBJECT
+public:
+    explicit TformScannen(QWidget* parent = nullptr);
+    ~TformScannen() override;
+
+    QWidget* panelMain() const { return m_panelMain; }
+    // The window's own assignment form (mode ztScan); none without a data module (the window's own tests).
+    TformZuordnung* const ZuOrd;
+    void PanelZurueck();
+
+    // The show routine.
+    void FormShow();
+    // "Scannen" / "Scanner einstellen und scannen".
+    void Scannen(bool mitEinstellungen);
+    void ScannerWaehlen();
+    // Shows a file of the list (page 1) / nothing.
+    void DateiZeigen(const QString& FileName) override;
+    void DateiVerbergen() override;
+    // The hand-over of the form: VorZuordnung with the form's options; sets its LetzteSeiteTIF.
+    bool VorBelegzuordnung(QString& fileName) override;
+    // Text recognition is not available yet: there is nothing to search.
+    void KfzKzSuchen() override {}
+    void NachBelegzuordnung() override;
+    QString TirvoExpPfad() override;
+    // Before the hand-over: saves pending work, cuts out the marked pages into the part file when marking is on,
+    // converts to PDF when asked. false: the hand-over is cancelled (the message has been shown).
+    bool VorZuordnung(bool nurMarkierte, bool alsPdf, QString& FileName, bool& LetzteSeiteTIF);
+
+    // Scanner and files: the test seams and what the main window sets up.
+    void ScannerSetzen(std::unique_ptr<Scanner> scanner);
+    Bildpfade& Pfade();
+    const QStringList& Dateien() const { return m_dateien; }
+    QString NeuerName;
+    QString sImageName2;
+    bool bOCRVerfuegbar = false;
+    bool bAnnotationenVorhanden = false;
+    // Without a form: the window's own "Markierte Seiten zuordnen".
+    bool MarkierteSeitenZuordnen = false;
+
+    Seitenansicht* ImgEdit1() const { return m_ansicht; }
+    Seitenleiste* ImgThumbnail1() const { return m_leiste; }
+    QAction* Werkzeug(const QString& name) const;
+    QLabel* LeereSeitenHinweis() const { return m_leerText; }
+    Seitendokument* Dokument() const { return m_dok.get(); }
+
+    static constexpr int iThumbBreite = 86;
+
+private:
+    void werkzeugleisteBauen(QWidget* eltern);
+    void seitenwerkzeuge(bool an);
+    void seiteZeigen(int seite);
+    void neuAnzeigen(int seite);
+    void aenderungAusfuehren(const std::function<bool(Seitendokument&)>& aenderung, int seiteDanach);
+    void seiteDrehen(int viertel);
+    void seiteLoeschen(bool alle);
+    void seiteVerschieben(int ThumbNr, int ZielThumb);
+    void rueckgaengig(bool wiederholen);
+    void zuruecksetzen();
+    void leereSeitenPruefen();
+    void leereSeitenLoeschen();
+    void rueckgaengigTexte();
+    void ausschnittSpeichern();
+    Scanner& scanner();
+    bool einstellungenDialog(ScanEinstellungen& einstellungen);
+    ScanEinstellungen gespeicherteEinstellungen() const;
+    void dateiAufnehmen(const QString& datei);
+    void dateiEntfernen(const QString& datei);
+    bool markieren() const;
+    void ersteDateiZeigen();
+
+    QWidget* m_panelMain;
+    Seitenansicht* m_ansicht = nullptr;
+    Seitenleiste* m_leiste = nullptr;
+    QLabel* m_lblSeite = nullptr;
+    QLabel* m_lblHinweis = nullptr;
+    QWidget* m_leerLeiste = nullptr;
+    QLabel* m_leerText = nullptr;
+    QWidget* m_fortschritt = nullptr;
+    QLabel* m_fortschrittText = nullptr;
+    QWidget* m_panelZuordnungsbereich = nullptr;
+    QList<QAction*> m_werkzeuge;
+    std::unique_ptr<Scanner> m_scanner;
+    std::unique_ptr<Bildpfade> m_pfade;
+    std::unique_ptr<Seitendokument> m_dok;
+    QPointer<Scanlauf> m_lauf;
+    QStringList m_dateien;
+    QList<int> m_leere;
+};
