@@ -313,26 +313,30 @@ void TformZuordnung::seitenAufbauen()
     });
 }
 
+// A text field writes its entry into `ziel`; `jeTaste` runs on every change (keystroke searches), `mitEnter` on
+// Enter. Everything the connections need is held by value: they outlive this call.
+void TformZuordnung::eingabeVerbinden(const char* name, QString* ziel, void (Zuordnung::*jeTaste)(),
+                                      void (Zuordnung::*mitEnter)())
+{
+    QLineEdit* edit = feld<QLineEdit>(name);
+    connect(edit, &QLineEdit::textChanged, this, [this, ziel, jeTaste](const QString& t) {
+        if (m_zeigen)
+            return;
+        *ziel = t;
+        if (jeTaste)
+            (m_kern->*jeTaste)();
+    });
+    if (mitEnter)
+        connect(edit, &QLineEdit::returnPressed, m_kern, mitEnter);
+}
+
 void TformZuordnung::seitenVerbinden()
 {
     Zuordnungseingaben& e = m_kern->Eingaben();
-    // A text field writes its entry; `suchen` runs on every change (keystroke searches) or nothing.
-    const auto eingabe = [this](const char* name, QString& ziel, void (Zuordnung::*suchen)()) {
-        connect(feld<QLineEdit>(name), &QLineEdit::textChanged, this, [this, &ziel, suchen](const QString& t) {
-            if (m_zeigen)
-                return;
-            ziel = t;
-            if (suchen)
-                (m_kern->*suchen)();
-        });
-    };
-    // Fields whose search starts with Enter or the page's button.
-    const auto mitKnopf = [this, &eingabe](std::initializer_list<std::pair<const char*, QString*>> felder,
-                                            const char* knopf, void (Zuordnung::*suchen)()) {
-        for (auto [name, ziel] : felder) {
-            eingabe(name, *ziel, nullptr);
-            connect(feld<QLineEdit>(name), &QLineEdit::returnPressed, m_kern, suchen);
-        }
+    const auto mitKnopf = [this](std::initializer_list<std::pair<const char*, QString*>> felder, const char* knopf,
+                                 void (Zuordnung::*suchen)()) {
+        for (auto [name, ziel] : felder)
+            eingabeVerbinden(name, ziel, nullptr, suchen);
         connect(feld<QPushButton>(knopf), &QPushButton::clicked, m_kern, suchen);
     };
     mitKnopf({{"editName", &e.name}, {"editPLZ", &e.plz}, {"editOrt", &e.ort}}, "btnKundeSuchen",
@@ -341,10 +345,10 @@ void TformZuordnung::seitenVerbinden()
              "btnSchadenSuchen", &Zuordnung::SchadenSuchen);
     mitKnopf({{"editVoNr", &e.voNr}, {"editBetreff", &e.betreff}, {"editVSNr", &e.vsnr}}, "btnVorgangSuchen",
              &Zuordnung::VorgangSuchen);
-    eingabe("editVertragsnummer", e.vertragsnummer, &Zuordnung::VertragSuchen);
-    eingabe("editKfzKennzeichen", e.kennzeichen, &Zuordnung::KfzSuchen);
-    eingabe("editGesellschaft", e.gesellschaft, &Zuordnung::GesellschaftSuchen);
-    eingabe("editVertragFilter", e.vertragFilter, &Zuordnung::VertragsfilterGeaendert);
+    eingabeVerbinden("editVertragsnummer", &e.vertragsnummer, &Zuordnung::VertragSuchen, nullptr);
+    eingabeVerbinden("editKfzKennzeichen", &e.kennzeichen, &Zuordnung::KfzSuchen, nullptr);
+    eingabeVerbinden("editGesellschaft", &e.gesellschaft, &Zuordnung::GesellschaftSuchen, nullptr);
+    eingabeVerbinden("editVertragFilter", &e.vertragFilter, &Zuordnung::VertragsfilterGeaendert, nullptr);
     m_kfzFeld = feld<QLineEdit>("editKfzKennzeichen");
     m_kfzFeld->installEventFilter(this);
 

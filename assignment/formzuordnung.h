@@ -99,6 +99,8 @@ private:
     void aufbauen();
     void seitenAufbauen();
     void seitenVerbinden();
+    void eingabeVerbinden(const char* name, QString* ziel, void (Zuordnung::*jeTaste)(),
+                          void (Zuordnung::*mitEnter)());
     void uebergabeVerbinden();
     void knoepfeAufbauen();
     void listenVerbinden();
