@@ -190,7 +190,7 @@ Suchseite::Suchseite(const Seitenangabe& angabe, Zuordnung& kern, QHash<QString,
             tl->addWidget(liste, 1);
             liste = teil;
         }
-        m_teile.insert(k, liste);
+        m_teile[std::size_t(k)] = liste;
         teile << liste;
     }
     if (teile.size() > 1) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "assignment/trefferliste.h"
 #include "assignment/uebergabe.h"
 
@@ -62,14 +64,14 @@ public:
     QTableView* ProzessAnsicht(tListe liste) const { return m_prozessAnsichten.value(static_cast<int>(liste)); }
     QSplitter* ProzessSplitter(tListe liste) const { return m_prozessSplitter.value(static_cast<int>(liste)); }
     // The list with its filter row and process list, as it is shown or hidden.
-    QWidget* Listenteil(tListe liste) const { return m_teile.value(static_cast<int>(liste)); }
+    QWidget* Listenteil(tListe liste) const { return m_teile[static_cast<std::size_t>(liste)]; }
     // With two lists: the splitter between them.
     QSplitter* Listensplitter() const { return m_listensplitter; }
 
 private:
     QHash<int, QTableView*> m_ansichten, m_prozessAnsichten;
     QHash<int, QSplitter*> m_prozessSplitter;
-    QHash<int, QWidget*> m_teile;
+    std::array<QWidget*, std::size_t(tListe::VorgangsListe) + 1> m_teile{};
     QSplitter* m_listensplitter = nullptr;
 };
 

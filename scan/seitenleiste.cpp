@@ -91,9 +91,10 @@ void Seitenleiste::SetThumbSize(int breite, int hoehe)
 void Seitenleiste::ClearThumbs()
 {
     {
-        QMutexLocker lock(&m_auftraege->sperre);
-        m_auftraege->offen.clear();
-        ++m_auftraege->generation;
+        Auftraege& auftraege = *m_auftraege;
+        QMutexLocker lock(&auftraege.sperre);
+        auftraege.offen.clear();
+        auftraege.generation.fetch_add(1);
     }
     clear();
     m_datei.clear();

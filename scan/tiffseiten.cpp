@@ -500,7 +500,7 @@ QImage Lesedatei::zeilenweise(const SeitenInfo& info, QSize ziel, QString* fehle
     std::vector<quint8> zeile(std::size_t(TIFFScanlineSize64(m_tiff)) + 16);
     std::vector<quint8> werte(std::size_t(info.breite) * std::size_t(bitonal ? 1 : kanaele));
     const int ausgabeKanaele = kanaele == 1 ? 1 : 3;
-    std::vector<quint8> rgbWerte;
+    QByteArray rgbWerte;
     QImage bild;
     std::unique_ptr<Verkleinerer> verkleinerer;
     if (voll) {
@@ -518,7 +518,7 @@ QImage Lesedatei::zeilenweise(const SeitenInfo& info, QSize ziel, QString* fehle
     } else {
         verkleinerer = std::make_unique<Verkleinerer>(int(info.breite), int(info.hoehe), ziel, ausgabeKanaele);
         if (ausgabeKanaele == 3)
-            rgbWerte.resize(std::size_t(info.breite) * 3);
+            rgbWerte.resize(qsizetype(info.breite) * 3);
     }
     for (quint32 y = 0; y < info.hoehe; ++y) {
         if (TIFFReadScanline(m_tiff, zeile.data(), y, 0) < 0) {
@@ -552,8 +552,8 @@ QImage Lesedatei::zeilenweise(const SeitenInfo& info, QSize ziel, QString* fehle
             verkleinerer->Zeile(int(y), werte.data());
         } else {
             for (quint32 x = 0; x < info.breite; ++x)
-                std::memcpy(&rgbWerte[std::size_t(x) * 3], &zeile[std::size_t(x) * std::size_t(kanaele)], 3);
-            verkleinerer->Zeile(int(y), rgbWerte.data());
+                std::memcpy(rgbWerte.data() + qsizetype(x) * 3, &zeile[std::size_t(x) * std::size_t(kanaele)], 3);
+            verkleinerer->Zeile(int(y), reinterpret_cast<const quint8*>(rgbWerte.constData()));
         }
     }
     if (!voll)

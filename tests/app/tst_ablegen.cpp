@@ -1,5 +1,6 @@
 // Files dropped on the running program and mails picked with "EML-Datei": the work lists, the tabs, the messages
 // and the mail viewer of the tab "Email-Import". The program runs as a process, driven through its test control.
+#include "platform/registry.h"
 #include "tests/testsupport/programmsteuerung.h"
 #include "tests/testsupport/testumgebung.h"
 
@@ -81,6 +82,7 @@ void TestAblegen::initTestCase()
     m_programm->setWorkingDirectory(m_umgebung->Ordner());
     m_programm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // "nv": without the TIRVO connection check.
+    registry::SchreibeString(QStringLiteral("UpdateCheckURL"), {}); // the program asks no update server
     m_programm->start(Programm("AblavoTIRVO"), {"nv"});
     m_st = std::make_unique<Programmsteuerung>();
     QVERIFY(m_st->Verbinden(steuerName));

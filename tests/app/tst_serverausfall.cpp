@@ -1,6 +1,7 @@
 // The whole program against a Firebird server of its own that stops and starts again while the program runs: the
 // contract search names the cause while the server is down, and the next search after its return finds the rows
 // again, without a restart of the program.
+#include "platform/registry.h"
 #include "tests/testsupport/firebirdtest.h"
 #include "tests/testsupport/programmsteuerung.h"
 #include "tests/testsupport/testumgebung.h"
@@ -121,6 +122,7 @@ void TestServerausfall::initTestCase()
     m_programm->setProcessEnvironment(umwelt);
     m_programm->setWorkingDirectory(ordner);
     m_programm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    registry::SchreibeString(QStringLiteral("UpdateCheckURL"), {}); // the program asks no update server
     m_programm->start(Programm("AblavoTIRVO"));
     m_st = std::make_unique<Programmsteuerung>();
     QVERIFY(m_st->Verbinden(steuerName));
