@@ -28,15 +28,3 @@ public:
 
 // The inbox the saved target directory settings give for a user (`anmeldung` may be null: nobody logged in).
 QString TirvoExpPfadFuer(const Anmeldestand* anmeldung);
-
-// A host with nothing to show: the intake tabs whose windows are not built yet, and tests.
-class OhneZuordnungshost : public Zuordnungshost
-{
-public:
-    void DateiZeigen(const QString&) override {}
-    void DateiVerbergen() override {}
-    bool VorBelegzuordnung(QString&) override { return true; }
-    void KfzKzSuchen() override {}
-    void NachBelegzuordnung() override {}
-    QString TirvoExpPfad() override { return TirvoExpPfadFuer(nullptr); }
-};
