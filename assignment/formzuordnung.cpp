@@ -919,6 +919,14 @@ bool TformZuordnung::TextTrennseite() const
     return feld<QCheckBox>("cbTextTrennseite")->isChecked();
 }
 
+void TformZuordnung::TextTrennungErlauben(bool erlaubt)
+{
+    auto* text = feld<QCheckBox>("cbTextTrennseite");
+    if (!erlaubt)
+        text->setChecked(false);
+    text->setEnabled(erlaubt && !MarkierteSeitenZuordnen());
+}
+
 bool TformZuordnung::BarcodeTrennseite() const
 {
     return feld<QCheckBox>("cbBarcodeTrennseite")->isChecked();

@@ -69,6 +69,8 @@ public:
     bool MarkierteSeitenZuordnen() const;
     bool TextTrennseite() const;
     bool BarcodeTrennseite() const;
+    // "Text-Trennseite" can be set only while text recognition is available.
+    void TextTrennungErlauben(bool erlaubt);
     void DateilisteZeigen(bool zeigen);
     void ObenHoeheSetzen(int hoehe);
     // The calendar of the document date; the main window hands in the program's one instance, otherwise the

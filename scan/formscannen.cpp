@@ -7,7 +7,12 @@
 #include "platform/meldungen.h"
 #include "platform/programmordner.h"
 #include "platform/registry.h"
+#include "pdf/volltextanalyse.h"
+#include "scan/barcodes.h"
+#include "scan/formwordocr.h"
 #include "scan/leereseiten.h"
+#include "scan/seitentrennung.h"
+#include "scan/texterkennung.h"
 #include "scan/seitenansicht.h"
 #include "scan/seitenleiste.h"
 #include "scan/tiffpdf.h"
@@ -33,6 +38,8 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QSysInfo>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,6 +99,7 @@ TformScannen::TformScannen(QWidget* parent)
     fort->addWidget(m_fortschrittText, 1);
     fort->addWidget(abbrechen);
     connect(abbrechen, &QPushButton::clicked, this, [this] {
+        m_trennungAbbrechen = true;
         if (m_lauf)
             m_lauf->Abbrechen();
     });
@@ -148,6 +156,9 @@ TformScannen::TformScannen(QWidget* parent)
     popupOCR->setObjectName(QStringLiteral("popupOCR"));
     QAction* vergroessern = popupOCR->addAction(QStringLiteral("Markierten Bereich vergrößern"));
     connect(vergroessern, &QAction::triggered, m_ansicht, &Seitenansicht::ZoomToSelection);
+    connect(popupOCR->addAction(QStringLiteral("Barcode lesen")), &QAction::triggered, this, &TformScannen::BarcodeLesen);
+    m_textErkennen = popupOCR->addAction(QStringLiteral("Text erkennen"));
+    connect(m_textErkennen, &QAction::triggered, this, &TformScannen::TextErkennen);
     connect(m_ansicht, &Seitenansicht::Kontextmenue, this, [this, popupOCR, vergroessern](const QPoint& p) {
         vergroessern->setEnabled(!m_ansicht->PanModus());
         popupOCR->popup(p);
@@ -219,7 +230,7 @@ void TformScannen::werkzeugleisteBauen(QWidget* eltern)
     anhaengen->setChecked(true);
     werkzeug("tbDeletePages", "Alle löschen", "Alle Seiten löschen", [this] { seiteLoeschen(true); });
     werkzeug("tbDeletePage", "Löschen", "Aktuelle Seite löschen", [this] { seiteLoeschen(false); });
-    werkzeug("tbSeitentrennen", "Trennen", "Seiten mit Text-/Barcode trennen", [] {});
+    werkzeug("tbSeitentrennen", "Trennen", "Seiten mit Text-/Barcode trennen", [this] { SeitenTrennen(); });
     leiste->addSeparator();
     QAction* rueck = werkzeug("tbRueckgaengig", "Rückgängig", "Rückgängig", [this] { rueckgaengig(false); });
     rueck->setShortcut(QKeySequence::Undo);
@@ -288,7 +299,10 @@ void TformScannen::dateiEntfernen(const QString& datei)
 
 void TformScannen::FormShow()
 {
+    bOCRVerfuegbar = formWordOCR().IstWordOCRVerfuegbar();
+    m_textErkennen->setEnabled(bOCRVerfuegbar);
     if (ZuOrd) {
+        ZuOrd->TextTrennungErlauben(bOCRVerfuegbar);
         ZuOrd->KfzGruppeZeigen(bOCRVerfuegbar);
         ZuOrd->SetZuordnungsTyp(ztScan);
         ZuOrd->FormShow();
@@ -332,6 +346,8 @@ void TformScannen::DateiZeigen(const QString& FileName)
     if (!m_ansicht->HatBild() && !m_ansicht->Fehler().isEmpty())
         meldungen().Fehler(m_ansicht->Fehler());
     leereSeitenPruefen();
+    if (ZuOrd && bOCRVerfuegbar && ZuOrd->AutomatischKfzSuchen())
+        KennzeichenSuchen();
 }
 
 void TformScannen::DateiVerbergen()
@@ -601,6 +617,8 @@ void TformScannen::Scannen(bool mitEinstellungen)
     if (m_dok && m_dok->Pfad() == scandatei) {
         neuAnzeigen(ziel == Scanziel::Einfuegen ? vorSeite : 1);
         leereSeitenPruefen();
+        if (ZuOrd ? ZuOrd->BarcodeTrennseite() || ZuOrd->TextTrennseite() : BarcodeTrennung || TextTrennung)
+            SeitenTrennen();
     } else {
         seitenwerkzeuge(m_dok && m_dok->Seitenzahl() > 0);
         rueckgaengigTexte();
@@ -674,4 +692,125 @@ bool TformScannen::VorZuordnung(bool nurMarkierte, bool alsPdf, QString& FileNam
         FileName = NeuerName;
     }
     return true;
+}
+
+void TformScannen::werkzeugeSperren(bool gesperrt)
+{
+    for (QAction* a : std::as_const(m_werkzeuge))
+        a->setEnabled(!gesperrt);
+}
+
+void TformScannen::SeitenTrennen()
+{
+    // Pages that fail recognition are simply no text sheets; from now on nobody is told about such failures.
+    formWordOCR().bFehlerMelden = false;
+    const QString scandatei = Pfade().GetTempFilename();
+    seitentrennung::Optionen optionen;
+    optionen.barcode = ZuOrd ? ZuOrd->BarcodeTrennseite() : BarcodeTrennung;
+    optionen.text = (ZuOrd ? ZuOrd->TextTrennseite() : TextTrennung) && bOCRVerfuegbar;
+    if (m_trennt || m_lauf || !optionen.Irgendeine() || !QFileInfo::exists(scandatei))
+        return;
+    m_trennt = true;
+    const int anzahl = Seitendokument(scandatei, Pfade().Journalordner()).Seitenzahl();
+    std::atomic_int fertig{0};
+    m_trennungAbbrechen = false;
+    QTimer anzeige;
+    const auto fortschritt = [&] {
+        m_fortschrittText->setText(QStringLiteral("Seite %1 von %2").arg(std::min(fertig.load() + 1, anzahl)).arg(anzahl));
+    };
+    connect(&anzeige, &QTimer::timeout, this, fortschritt);
+    fortschritt();
+    anzeige.start(100);
+    werkzeugeSperren(true);
+    m_fortschritt->show();
+    const seitentrennung::Analyse analyse = ImHintergrund(
+        [&] { return seitentrennung::Analysieren(scandatei, optionen, fertig, m_trennungAbbrechen); });
+    anzeige.stop();
+    m_fortschritt->hide();
+    werkzeugeSperren(false);
+    m_trennt = false;
+    seitenwerkzeuge(m_dok && m_dok->Seitenzahl() > 0);
+    rueckgaengigTexte();
+    if (!analyse.fehler.isEmpty()) {
+        meldungen().Fehler(analyse.fehler);
+        return;
+    }
+    if (analyse.abgebrochen)
+        return;
+    const QList<seitentrennung::Dokument> dokumente = seitentrennung::Planen(scandatei, analyse.seiten);
+    QString fehler;
+    if (!ImHintergrund([&] { return seitentrennung::Schreiben(scandatei, dokumente, &fehler); })) {
+        meldungen().Fehler(QStringLiteral("Die getrennten Dokumente können nicht gespeichert werden; die Scandatei "
+                                          "bleibt unverändert.\n") + fehler);
+        return;
+    }
+    for (const seitentrennung::Dokument& dok : dokumente)
+        dateiAufnehmen(dok.datei);
+    // Every page is in its document now: the scan file is emptied as "Alle löschen" does (one step to undo).
+    dateiEntfernen(scandatei);
+    if (!m_dok || m_dok->Pfad() != scandatei)
+        m_dok = std::make_unique<Seitendokument>(scandatei, Pfade().Journalordner());
+    aenderungAusfuehren([](Seitendokument& d) { return d.AlleLoeschen(); }, 1);
+}
+
+QImage TformScannen::auswahlBild() const
+{
+    const QRect auswahl = m_ansicht->Auswahl();
+    const QImage seite = m_ansicht->Bild();
+    return auswahl.width() > 1 && auswahl.height() > 1 ? seite.copy(auswahl) : seite;
+}
+
+void TformScannen::BarcodeLesen()
+{
+    const QImage bild = auswahlBild();
+    if (bild.isNull())
+        return;
+    // The decoder runs in the process; one that does not come back within ten seconds is left to finish alone.
+    auto ergebnis = std::make_shared<QStringList>();
+    auto fertig = std::make_shared<std::atomic_bool>(false);
+    QThreadPool::globalInstance()->start([bild, ergebnis, fertig] {
+        *ergebnis = barcodes::AlleBarcodes(bild);
+        *fertig = true;
+    });
+    if (!WartenBis([fertig] { return fertig->load(); }, 10000)) {
+        meldungen().Fehler(QStringLiteral("Barcodeerkennung brachte innerhalb 10s kein Ergebnis!"));
+        return;
+    }
+    meldungen().Information(ergebnis->isEmpty() ? QStringLiteral("Kein Barcode gefunden.")
+                                                : ergebnis->join(QLatin1Char('\n')));
+}
+
+void TformScannen::TextErkennen()
+{
+    const QImage bild = auswahlBild();
+    if (bild.isNull())
+        return;
+    const QString datei = Pfade().TempTif();
+    if (!bild.save(datei, "TIFF")) {
+        meldungen().Fehler(QStringLiteral("Der markierte Bereich kann nicht gespeichert werden:\n")
+                           + QDir::toNativeSeparators(datei));
+        return;
+    }
+    const QString text = formWordOCR().TextErkennen(datei);
+    QFile::remove(datei);
+    meldungen().Information(text);
+}
+
+void TformScannen::KennzeichenSuchen()
+{
+    if (!ZuOrd || ZuOrd->FileName().isEmpty())
+        return;
+    formWordOCR().bFehlerMelden = false;
+    const QString text = formWordOCR().TextErkennen(ZuOrd->FileName());
+    if (text.isEmpty())
+        return;
+    Volltextanalyse analyse;
+    analyse.Reset();
+    analyse.TextSetzen(text);
+    analyse.KennzeichenSuchen(true);
+    if (analyse.lbKennzeichen.isEmpty())
+        return;
+    const QString kennzeichen = QString(analyse.lbKennzeichen.first()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    if (!kennzeichen.isEmpty())
+        ZuOrd->KennzeichenEintragen(kennzeichen);
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QAction;
@@ -47,8 +48,15 @@ public:
     void DateiVerbergen() override;
     // The hand-over of the form: VorZuordnung with the form's options; sets its LetzteSeiteTIF.
     bool VorBelegzuordnung(QString& fileName) override;
-    // Text recognition is not available yet: there is nothing to search.
-    void KfzKzSuchen() override {}
+    void KfzKzSuchen() override { KennzeichenSuchen(); }
+    // The plate search over the recognised text of the form's file.
+    void KennzeichenSuchen();
+    // Splits the scan file at its separator sheets into document files of their own (after a scan with a
+    // separation option set, and by tbSeitentrennen).
+    void SeitenTrennen();
+    // The page view's pop-up menu: the codes / the text of the selected area, shown in a message.
+    void BarcodeLesen();
+    void TextErkennen();
     void NachBelegzuordnung() override;
     QString TirvoExpPfad() override;
     // Before the hand-over: saves pending work, cuts out the marked pages into the part file when marking is on,
@@ -65,6 +73,9 @@ public:
     bool bAnnotationenVorhanden = false;
     // Without a form: the window's own "Markierte Seiten zuordnen".
     bool MarkierteSeitenZuordnen = false;
+    // Without a form: the window's own separation options.
+    bool BarcodeTrennung = false;
+    bool TextTrennung = false;
 
     Seitenansicht* ImgEdit1() const { return m_ansicht; }
     Seitenleiste* ImgThumbnail1() const { return m_leiste; }
@@ -96,6 +107,8 @@ private:
     void dateiEntfernen(const QString& datei);
     bool markieren() const;
     void ersteDateiZeigen();
+    void werkzeugeSperren(bool gesperrt);
+    QImage auswahlBild() const;
 
     QWidget* m_panelMain;
     Seitenansicht* m_ansicht = nullptr;
@@ -114,4 +127,7 @@ private:
     QPointer<Scanlauf> m_lauf;
     QStringList m_dateien;
     QList<int> m_leere;
+    std::atomic_bool m_trennungAbbrechen{false};
+    bool m_trennt = false;
+    QAction* m_textErkennen = nullptr;
 };

@@ -161,6 +161,14 @@ void Seitenansicht::SetPanModus(bool an)
         m_auswahl = QRect(1, 1, 1, 1);
 }
 
+void Seitenansicht::DrawSelectionRect(const QRect& bereich)
+{
+    m_auswahl = bereich;
+    const qreal f = m_faktor / m_massstab;
+    m_band->setGeometry(QRectF(bereich.x() * f, bereich.y() * f, bereich.width() * f, bereich.height() * f).toRect());
+    m_band->show();
+}
+
 void Seitenansicht::ZoomToSelection()
 {
     if (m_auswahl.width() <= 2 || m_auswahl.height() <= 0 || m_bild.isNull())

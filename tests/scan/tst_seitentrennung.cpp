@@ -1,0 +1,252 @@
+#include "platform/meldungen.h"
+#include "platform/programmordner.h"
+#include "platform/registry.h"
+#include "scan/formscannen.h"
+#include "scan/seitentrennung.h"
+#include "scan/tiffseiten.h"
+#include "stapel.h"
+#include "tiffvorlagen.h"
+#include "trennblaetter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int Dpi = 150;
+
+int seiten(const QString& pfad)
+{
+    auto datei = tiffseiten::Lesedatei::Oeffnen(pfad, nullptr);
+    return datei ? datei->Seitenzahl() : 0;
+}
+
+} // namespace
+
+// Stacks with separator sheets rendered from the shipped PDFs, split by the scan window.
+class TstSeitentrennung : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_pdfs;
+    GeskripteteMeldungen* m_meldungen = nullptr;
+    QImage m_barcodeBlatt, m_textBlatt;
+    QList<QImage> m_inhalt;
+
+    // A page of a stack written as letters: B barcode sheet, T text sheet, a–z content pages (each its own).
+    QImage seite(QChar c) const
+    {
+        if (c == QLatin1Char('B'))
+            return m_barcodeBlatt;
+        if (c == QLatin1Char('T'))
+            return m_textBlatt;
+        return m_inhalt[c.unicode() - 'a'];
+    }
+
+    void stapelSchreiben(const QString& pfad, const QString& stapel) const
+    {
+        tiffseiten::Schreibdatei datei;
+        QVERIFY(datei.Anlegen(pfad));
+        for (QChar c : stapel)
+            QVERIFY(datei.BildSchreiben(seite(c), Dpi, Dpi, tiffseiten::Kompression::G4));
+        QVERIFY(datei.Abschliessen());
+    }
+
+    std::unique_ptr<TformScannen> fenster()
+    {
+        auto f = std::make_unique<TformScannen>();
+        f->resize(1400, 900);
+        return f;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        programmordner::Festlegen(m_dir.filePath(QStringLiteral("programm")));
+        registry::SpeicherortUmlenken(m_dir.filePath(QStringLiteral("registry.ini")));
+        auto meldungen = std::make_unique<GeskripteteMeldungen>();
+        m_meldungen = meldungen.get();
+        MeldungenEinsetzen(std::move(meldungen));
+        m_pdfs = m_dir.filePath(QStringLiteral("pdf"));
+        QString fehler;
+        QVERIFY2(trennblaetter::BlaetterSchreiben(m_pdfs, &fehler), qPrintable(fehler));
+        using trennblaetter::Lage;
+        const auto blatt = [&](const QString& name) {
+            return trennblaetter::Gescannt(
+                trennblaetter::Blattbild(QDir(m_pdfs).filePath(name), Dpi, Lage::Gerade, 0, false, 1), false);
+        };
+        m_barcodeBlatt = blatt(trennblaetter::BarcodeBlatt);
+        m_textBlatt = blatt(trennblaetter::TextBlatt);
+        for (int i = 0; i < 6; ++i)
+            m_inhalt.append(trennblaetter::Gescannt(
+                trennblaetter::Inhaltsseite(i + 1, Dpi, trennblaetter::Ecke::Briefkopf, 7), false));
+    }
+
+    void init()
+    {
+        m_meldungen->Leeren();
+        QDir(programmordner::Pfad()).removeRecursively();
+        QDir().mkpath(programmordner::Pfad());
+    }
+
+    // The documents of a stack: "000:ab" is the file _000 with pages a and b, in that order.
+    void stapelTrennen_data()
+    {
+        QTest::addColumn<QString>("stapel");
+        QTest::addColumn<bool>("barcode");
+        QTest::addColumn<bool>("text");
+        QTest::addColumn<QStringList>("vorhanden");
+        QTest::addColumn<QStringList>("dokumente");
+        const QStringList keine;
+        QTest::newRow("Blatt vorn") << "BabBc" << true << false << keine << QStringList{"000:ab", "001:c"};
+        QTest::newRow("Blatt dazwischen") << "aBb" << true << false << keine << QStringList{"000:a", "001:b"};
+        QTest::newRow("zwei Blätter") << "BBa" << true << false << keine << QStringList{"001:a"};
+        QTest::newRow("Blatt zuletzt") << "aB" << true << false << keine << QStringList{"000:a"};
+        QTest::newRow("000 vorhanden") << "BabBc" << true << false << QStringList{"000"} << QStringList{"001:ab", "002:c"};
+        QTest::newRow("ohne Blatt") << "abc" << true << false << keine << QStringList{"000:abc"};
+        QTest::newRow("Textblatt") << "TabTc" << false << true << keine << QStringList{"000:ab", "001:c"};
+        QTest::newRow("Textblatt ohne Text") << "TabTc" << true << false << keine << QStringList{"000:TabTc"};
+        QTest::newRow("beide") << "BaTbBc" << true << true << keine << QStringList{"000:a", "001:b", "002:c"};
+    }
+    void stapelTrennen()
+    {
+        QFETCH(QString, stapel);
+        QFETCH(bool, barcode);
+        QFETCH(bool, text);
+        QFETCH(QStringList, vorhanden);
+        QFETCH(QStringList, dokumente);
+        auto f = fenster();
+        const QString scandatei = f->Pfade().GetTempFilename();
+        const QString stamm = scandatei.left(scandatei.size() - 4) + QLatin1Char('_');
+        for (const QString& v : vorhanden)
+            stapelSchreiben(stamm + v + QStringLiteral(".tif"), QStringLiteral("f"));
+        stapelSchreiben(scandatei, stapel);
+        QList<QList<QByteArray>> rohseiten;
+        for (int s = 0; s < stapel.size(); ++s)
+            rohseiten.append(tiffvorlagen::Streifen(scandatei, s));
+        f->FormShow();
+        f->BarcodeTrennung = barcode;
+        f->TextTrennung = text;
+        f->SeitenTrennen();
+        QVERIFY2(m_meldungen->Gezeigt().isEmpty(), qPrintable(m_meldungen->GezeigteTexte().join(QLatin1Char('\n'))));
+        QCOMPARE(seiten(scandatei), 0);
+        QStringList erwartet;
+        for (const QString& v : vorhanden)
+            erwartet.append(stamm + v + QStringLiteral(".tif"));
+        for (const QString& d : dokumente) {
+            const QString datei = stamm + d.left(3) + QStringLiteral(".tif");
+            erwartet.append(datei);
+            const QString inhalt = d.mid(4);
+            QCOMPARE(seiten(datei), int(inhalt.size()));
+            for (int s = 0; s < inhalt.size(); ++s)
+                QCOMPARE(tiffvorlagen::Streifen(datei, s), rohseiten[stapel.indexOf(inhalt[s])]);
+        }
+        erwartet.sort();
+        QStringList gelistet = f->Dateien();
+        gelistet.sort();
+        QCOMPARE(gelistet, erwartet);
+        // The emptied scan file is one step to undo.
+        f->Werkzeug(QStringLiteral("tbRueckgaengig"))->trigger();
+        QCOMPARE(seiten(scandatei), int(stapel.size()));
+    }
+
+    // With both options a page carrying the barcode never reaches recognition; a text sheet does.
+    void barcodeVorText()
+    {
+        int erkannt = 0;
+        const seitentrennung::TextFunktion zaehler = [&](const QImage&) {
+            ++erkannt;
+            return QStringLiteral("TrennSeite");
+        };
+        const seitentrennung::Optionen beide{true, true};
+        QCOMPARE(int(seitentrennung::SeitePruefen(m_barcodeBlatt, beide, zaehler).fund), int(seitentrennung::Fund::Barcode));
+        QCOMPARE(erkannt, 0);
+        QCOMPARE(int(seitentrennung::SeitePruefen(m_textBlatt, beide, zaehler).fund), int(seitentrennung::Fund::Text));
+        QCOMPARE(erkannt, 1);
+        // A content page with writing in the probe band is not looked at.
+        QCOMPARE(int(seitentrennung::SeitePruefen(m_inhalt[0], beide, zaehler).fund), int(seitentrennung::Fund::Inhalt));
+        QCOMPARE(erkannt, 1);
+    }
+
+    // A page that cannot be decoded stops the run before anything is written, with a message naming it.
+    void defekteSeite()
+    {
+        auto f = fenster();
+        const QString scandatei = f->Pfade().GetTempFilename();
+        stapelSchreiben(scandatei, QStringLiteral("aBbc"));
+        QFile datei(scandatei);
+        QVERIFY(datei.open(QIODevice::ReadWrite));
+        QByteArray alles = datei.readAll();
+        // The third page's data is overwritten with noise, so its G4 stream no longer decodes.
+        const QList<QByteArray> dritte = tiffvorlagen::Streifen(scandatei, 2);
+        const qsizetype wo = alles.indexOf(dritte.first());
+        QVERIFY(wo > 0);
+        for (qsizetype i = 0; i < dritte.first().size(); ++i)
+            alles[wo + i] = char(0xFF ^ (i * 37));
+        datei.seek(0);
+        datei.write(alles);
+        datei.close();
+        const QByteArray vorher = alles;
+        f->FormShow();
+        m_meldungen->Leeren();
+        f->BarcodeTrennung = true;
+        f->SeitenTrennen();
+        QCOMPARE(m_meldungen->GezeigteTexte().size(), 1);
+        QVERIFY2(m_meldungen->GezeigteTexte().first().startsWith(QStringLiteral("Seite 3 der Scandatei")),
+                 qPrintable(m_meldungen->GezeigteTexte().first()));
+        QFile nachher(scandatei);
+        QVERIFY(nachher.open(QIODevice::ReadOnly));
+        QCOMPARE(nachher.readAll(), vorher);
+        QCOMPARE(QDir(QFileInfo(scandatei).path()).entryList({QStringLiteral("*_0*.tif")}, QDir::Files), QStringList{});
+    }
+
+    // The generated stack of 100 pages: every sheet is found (upside down, skewed with speckles, faint), codes
+    // of other kinds and other Interleaved 2 of 5 data on content pages split nothing; as lineart and as grey.
+    void hundertSeiten_data()
+    {
+        QTest::addColumn<bool>("graustufen");
+        QTest::newRow("schwarzweiß") << false;
+        QTest::newRow("Graustufen") << true;
+    }
+    void hundertSeiten()
+    {
+        QFETCH(bool, graustufen);
+        const QString pfad = m_dir.filePath(QStringLiteral("stapel.tif"));
+        trennblaetter::Stapelangaben angaben;
+        angaben.dpi = Dpi;
+        angaben.graustufen = graustufen;
+        QString fehler;
+        const QList<int> blaetter = trennblaetter::StapelSchreiben(m_pdfs, pfad, angaben, &fehler);
+        QVERIFY2(blaetter.size() == 10, qPrintable(fehler));
+        std::atomic_int fertig{0};
+        std::atomic_bool abbrechen{false};
+        const seitentrennung::Analyse analyse = seitentrennung::Analysieren(pfad, {true, false}, fertig, abbrechen);
+        QVERIFY2(analyse.Gut(), qPrintable(analyse.fehler));
+        QCOMPARE(fertig.load(), 100);
+        QList<int> gefunden;
+        for (int s = 0; s < analyse.seiten.size(); ++s)
+            if (analyse.seiten[s].IstTrennseite())
+                gefunden.append(s);
+        QCOMPARE(gefunden, blaetter);
+    }
+
+    void abbrechenSchreibtNichts()
+    {
+        const QString pfad = m_dir.filePath(QStringLiteral("abbruch.tif"));
+        stapelSchreiben(pfad, QStringLiteral("aBbc"));
+        std::atomic_int fertig{0};
+        std::atomic_bool abbrechen{true};
+        const seitentrennung::Analyse analyse = seitentrennung::Analysieren(pfad, {true, false}, fertig, abbrechen);
+        QVERIFY(analyse.abgebrochen);
+        QVERIFY(!analyse.Gut());
+        QCOMPARE(fertig.load(), 0);
+    }
+};
+
+QTEST_MAIN(TstSeitentrennung)
+#include "tst_seitentrennung.moc"
