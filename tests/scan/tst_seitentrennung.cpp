@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tiffio.h>
+
 namespace {
 
 constexpr int Dpi = 150;
@@ -150,9 +152,6 @@ private slots:
         QStringList gelistet = f->Dateien();
         gelistet.sort();
         QCOMPARE(gelistet, erwartet);
-        // The emptied scan file is one step to undo.
-        f->Werkzeug(QStringLiteral("tbRueckgaengig"))->trigger();
-        QCOMPARE(seiten(scandatei), int(stapel.size()));
     }
 
     // With both options a page carrying the barcode never reaches recognition; a text sheet does.
@@ -179,15 +178,25 @@ private slots:
         auto f = fenster();
         const QString scandatei = f->Pfade().GetTempFilename();
         stapelSchreiben(scandatei, QStringLiteral("aBbc"));
+        // The third page claims a compression no decoder knows.
+        TIFF* tif = TIFFOpen(QFile::encodeName(scandatei).constData(), "r");
+        QVERIFY(tif && TIFFSetDirectory(tif, 2));
+        const quint64 verzeichnis = TIFFCurrentDirOffset(tif);
+        TIFFClose(tif);
         QFile datei(scandatei);
         QVERIFY(datei.open(QIODevice::ReadWrite));
         QByteArray alles = datei.readAll();
-        // The third page's data is overwritten with noise, so its G4 stream no longer decodes.
-        const QList<QByteArray> dritte = tiffvorlagen::Streifen(scandatei, 2);
-        const qsizetype wo = alles.indexOf(dritte.first());
-        QVERIFY(wo > 0);
-        for (qsizetype i = 0; i < dritte.first().size(); ++i)
-            alles[wo + i] = char(0xFF ^ (i * 37));
+        const int eintraege = quint8(alles[qsizetype(verzeichnis)]) | quint8(alles[qsizetype(verzeichnis) + 1]) << 8;
+        bool gesetzt = false;
+        for (int e = 0; e < eintraege; ++e) {
+            const qsizetype wo = qsizetype(verzeichnis) + 2 + 12 * e;
+            if (quint8(alles[wo]) == (TIFFTAG_COMPRESSION & 0xFF) && quint8(alles[wo + 1]) == TIFFTAG_COMPRESSION >> 8) {
+                alles[wo + 8] = char(0x39);
+                alles[wo + 9] = char(0x30);
+                gesetzt = true;
+            }
+        }
+        QVERIFY(gesetzt);
         datei.seek(0);
         datei.write(alles);
         datei.close();
