@@ -218,23 +218,25 @@ private slots:
     // of other kinds and other Interleaved 2 of 5 data on content pages split nothing; as lineart and as grey.
     void hundertSeiten_data()
     {
-        QTest::addColumn<bool>("graustufen");
-        QTest::newRow("schwarzweiß") << false;
-        QTest::newRow("Graustufen") << true;
+        QTest::addColumn<QString>("stapel");
+        QTest::addColumn<QList<int>>("blaetter");
+        trennblaetter::Stapelangaben angaben;
+        angaben.dpi = Dpi;
+        angaben.grauZiel = m_dir.filePath(QStringLiteral("stapel-grau.tif"));
+        const QString schwarzweiss = m_dir.filePath(QStringLiteral("stapel.tif"));
+        QString fehler;
+        const QList<int> blaetter = trennblaetter::StapelSchreiben(m_pdfs, schwarzweiss, angaben, &fehler);
+        QVERIFY2(blaetter.size() == 10, qPrintable(fehler));
+        QTest::newRow("schwarzweiß") << schwarzweiss << blaetter;
+        QTest::newRow("Graustufen") << angaben.grauZiel << blaetter;
     }
     void hundertSeiten()
     {
-        QFETCH(bool, graustufen);
-        const QString pfad = m_dir.filePath(QStringLiteral("stapel.tif"));
-        trennblaetter::Stapelangaben angaben;
-        angaben.dpi = Dpi;
-        angaben.graustufen = graustufen;
-        QString fehler;
-        const QList<int> blaetter = trennblaetter::StapelSchreiben(m_pdfs, pfad, angaben, &fehler);
-        QVERIFY2(blaetter.size() == 10, qPrintable(fehler));
+        QFETCH(QString, stapel);
+        QFETCH(QList<int>, blaetter);
         std::atomic_int fertig{0};
         std::atomic_bool abbrechen{false};
-        const seitentrennung::Analyse analyse = seitentrennung::Analysieren(pfad, {true, false}, fertig, abbrechen);
+        const seitentrennung::Analyse analyse = seitentrennung::Analysieren(stapel, {true, false}, fertig, abbrechen);
         QVERIFY2(analyse.Gut(), qPrintable(analyse.fehler));
         QCOMPARE(fertig.load(), 100);
         QList<int> gefunden;

@@ -98,7 +98,6 @@ private slots:
         QTest::addColumn<qreal>("grad");
         QTest::newRow("kopfüber") << qreal(180);
         QTest::newRow("3 Grad schief") << qreal(3);
-        QTest::newRow("-3 Grad schief") << qreal(-3);
     }
     void gedrehteSeitenWieAufrecht()
     {

@@ -163,33 +163,37 @@ QList<int> StapelSchreiben(const QString& pdfOrdner, const QString& ziel, const 
     for (int i = 0; i < 10; ++i)
         blaetter.append(i * angaben.seiten / 10 + (i % 3 == 1 ? 2 : 0));
     const QString pdf = QDir(pdfOrdner).filePath(BarcodeBlatt);
-    tiffseiten::Schreibdatei datei;
-    if (!datei.Anlegen(ziel)) {
-        *fehler = datei.Fehler();
+    tiffseiten::Schreibdatei datei, grau;
+    if (!datei.Anlegen(ziel) || (!angaben.grauZiel.isEmpty() && !grau.Anlegen(angaben.grauZiel))) {
+        *fehler = datei.Fehler() + grau.Fehler();
         return {};
     }
+    const auto seiteSchreiben = [&](tiffseiten::Schreibdatei& d, const QImage& bild, bool graustufen) {
+        if (d.BildSchreiben(Gescannt(bild, graustufen), angaben.dpi, angaben.dpi,
+                            graustufen ? tiffseiten::Kompression::Lzw : tiffseiten::Kompression::G4))
+            return true;
+        *fehler = d.Fehler();
+        return false;
+    };
     const qreal skew[] = {4, -5, 3};
     for (int s = 0; s < angaben.seiten; ++s) {
-        QImage grau;
+        QImage bild;
         const int blatt = int(blaetter.indexOf(s));
         if (blatt >= 0) {
             const Lage lage = blatt % 3 == 1 && blatt < 9 ? Lage::Kopfueber : blatt % 3 == 2 ? Lage::Schief : Lage::Gerade;
-            grau = Blattbild(pdf, angaben.dpi, lage, lage == Lage::Schief ? skew[blatt / 3] : 0, blatt == 9,
+            bild = Blattbild(pdf, angaben.dpi, lage, lage == Lage::Schief ? skew[blatt / 3] : 0, blatt == 9,
                              angaben.saat + quint32(s));
         } else {
             const Ecke ecke = s % 7 == 3 ? Ecke::Code128 : s % 11 == 5 ? Ecke::QrCode : s % 13 == 6 ? Ecke::AndereI25
                                                                                                   : Ecke::Briefkopf;
-            grau = Inhaltsseite(s + 1, angaben.dpi, ecke, angaben.saat);
+            bild = Inhaltsseite(s + 1, angaben.dpi, ecke, angaben.saat);
         }
-        const QImage seite = Gescannt(grau, angaben.graustufen);
-        if (!datei.BildSchreiben(seite, angaben.dpi, angaben.dpi,
-                                 angaben.graustufen ? tiffseiten::Kompression::Lzw : tiffseiten::Kompression::G4)) {
-            *fehler = datei.Fehler();
+        if (!seiteSchreiben(datei, bild, angaben.graustufen)
+            || (!angaben.grauZiel.isEmpty() && !seiteSchreiben(grau, bild, true)))
             return {};
-        }
     }
-    if (!datei.Abschliessen()) {
-        *fehler = datei.Fehler();
+    if (!datei.Abschliessen() || (!angaben.grauZiel.isEmpty() && !grau.Abschliessen())) {
+        *fehler = datei.Fehler() + grau.Fehler();
         return {};
     }
     return blaetter;

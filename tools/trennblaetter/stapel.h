@@ -28,6 +28,8 @@ struct Stapelangaben
     int dpi = 300;
     bool graustufen = false;
     quint32 saat = 4711;
+    // When set, the same stack is also written as a grey scan there (one rendering for both).
+    QString grauZiel;
 };
 
 // Writes the stack of `angaben.seiten` pages with ten barcode sheets (three upside down, three skewed and
