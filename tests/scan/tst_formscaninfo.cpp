@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPdfDocument>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,14 +26,13 @@ private slots:
         MeldungenEinsetzen(std::move(meldungen));
     }
 
-    // The sheets are found in the program folder first, then beside the executable (where the build puts the
-    // ones it generates); a sheet in neither is reported, not opened.
+    // The sheets are found in the program folder (else beside the executable); a missing sheet is reported, not
+    // opened.
     void blattdateien_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("imProgrammordner");
         QTest::newRow("Text im Programmordner") << QStringLiteral("TrennSeiteText.pdf") << true;
-        QTest::newRow("Barcode neben dem Programm") << QStringLiteral("TrennSeiteBarcode.pdf") << false;
         QTest::newRow("fehlt") << QStringLiteral("Fehlt.pdf") << false;
     }
     void blattdateien()
@@ -45,8 +45,7 @@ private slots:
             QFile f(eigene);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        const QString neben = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-        const QString erwartet = imProgrammordner ? eigene : QFile::exists(neben) ? neben : QString();
+        const QString erwartet = imProgrammordner ? eigene : QString();
         QCOMPARE(TformScanInfo::Blattdatei(name), erwartet);
         if (erwartet.isEmpty()) {
             m_meldungen->Leeren();
@@ -54,6 +53,22 @@ private slots:
             QVERIFY(!fenster.BlattOeffnen(name));
             QCOMPARE(m_meldungen->GezeigteTexte(), QStringList{QStringLiteral("Das Trennblatt Fehlt.pdf wurde nicht gefunden.")});
         }
+    }
+
+    // The build puts both sheets beside the program: one A4 page each.
+    void mitgelieferteBlaetter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Text") << QStringLiteral("TrennSeiteText.pdf");
+        QTest::newRow("Barcode") << QStringLiteral("TrennSeiteBarcode.pdf");
+    }
+    void mitgelieferteBlaetter()
+    {
+        QFETCH(QString, name);
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(qEnvironmentVariable("ABLAVO_BUILD_DIR") + QStringLiteral("/bin/") + name), QPdfDocument::Error::None);
+        QCOMPARE(pdf.pageCount(), 1);
+        QCOMPARE(pdf.pagePointSize(0).toSize(), QSize(595, 842));
     }
 
     void fenster()
