@@ -39,7 +39,7 @@ TformScanInfo::TformScanInfo(QWidget* parent) : QDialog(parent)
     connect(barcodeBlatt, &QPushButton::clicked, this,
             [this] { BlattOeffnen(QStringLiteral("TrennSeiteBarcode.pdf")); });
     connect(schliessen, &QPushButton::clicked, this, &QDialog::close);
-    resize(900, 560);
+    resize(900, 440);
 }
 
 QString TformScanInfo::Infotext()
