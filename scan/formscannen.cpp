@@ -7,6 +7,7 @@
 #include "platform/meldungen.h"
 #include "platform/programmordner.h"
 #include "platform/registry.h"
+#include "pdf/pdftext.h"
 #include "pdf/volltextanalyse.h"
 #include "scan/barcodes.h"
 #include "scan/formwordocr.h"
@@ -805,12 +806,7 @@ void TformScannen::KennzeichenSuchen()
     if (text.isEmpty())
         return;
     Volltextanalyse analyse;
-    analyse.Reset();
-    analyse.TextSetzen(text);
-    analyse.KennzeichenSuchen(true);
-    if (analyse.lbKennzeichen.isEmpty())
-        return;
-    const QString kennzeichen = QString(analyse.lbKennzeichen.first()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    const QString kennzeichen = KfzKennzeichenInErkanntemText(text, analyse);
     if (!kennzeichen.isEmpty())
         ZuOrd->KennzeichenEintragen(kennzeichen);
 }

@@ -2,6 +2,8 @@
 
 #include "scan/texterkennung.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFutureSynchronizer>
 #include <QPdfDocument>
 #include <QThreadPool>
@@ -9,22 +11,34 @@
 
 #include <leptonica/allheaders.h>
 
-#include <mutex>
 #include <vector>
 
 namespace pdferkennung {
 
-bool TextErkennen(const QString& pdf, QString* text, QString* fehler, std::atomic_int* fertig,
-                  const std::atomic_bool* abbrechen)
+bool TextErkennen(const QString& pdf, QString* text, QString* fehler, Fortschritt* fortschritt)
 {
     text->clear();
+    Fortschritt ohne;
+    Fortschritt& f = fortschritt ? *fortschritt : ohne;
+    QFile datei(pdf);
+    QBuffer puffer;
     QPdfDocument dok;
-    if (dok.load(pdf) != QPdfDocument::Error::None) {
+    if (!datei.open(QIODevice::ReadOnly)) {
+        if (fehler)
+            *fehler = QStringLiteral("Die PDF-Datei %1 kann nicht geöffnet werden.").arg(pdf);
+        return false;
+    }
+    puffer.setData(datei.readAll());
+    datei.close();
+    puffer.open(QIODevice::ReadOnly);
+    dok.load(&puffer);
+    if (dok.status() != QPdfDocument::Status::Ready) {
         if (fehler)
             *fehler = QStringLiteral("Die PDF-Datei %1 kann nicht geöffnet werden.").arg(pdf);
         return false;
     }
     const int anzahl = dok.pageCount();
+    f.seiten = anzahl;
     std::vector<QString> texte(size_t(std::max(0, anzahl)));
     std::vector<char> gut(texte.size(), 0);
     // The renderer is not shared between threads: pages are rendered here, one after another, and recognised on
@@ -33,7 +47,7 @@ bool TextErkennen(const QString& pdf, QString* text, QString* fehler, std::atomi
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     QFutureSynchronizer<void> alle;
     std::atomic_int offen{0};
-    for (int s = 0; s < anzahl && !(abbrechen && *abbrechen); ++s) {
+    for (int s = 0; s < anzahl && !f.abbrechen; ++s) {
         while (offen.load() >= 2 * pool.maxThreadCount())
             QThread::msleep(5);
         const QSizeF punkte = dok.pagePointSize(s);
@@ -49,8 +63,7 @@ bool TextErkennen(const QString& pdf, QString* text, QString* fehler, std::atomi
             seite = QImage();
             gut[size_t(s)] = pix && texterkennung::PixErkennen(pix.get(), &texte[size_t(s)]);
             --offen;
-            if (fertig)
-                ++*fertig;
+            ++f.fertig;
         }));
     }
     alle.waitForFinished();
@@ -58,7 +71,7 @@ bool TextErkennen(const QString& pdf, QString* text, QString* fehler, std::atomi
         if (!gut[size_t(s)]) {
             text->clear();
             if (fehler)
-                *fehler = abbrechen && *abbrechen
+                *fehler = f.abbrechen
                               ? QStringLiteral("Die Texterkennung wurde abgebrochen.")
                               : QStringLiteral("Seite %1 der Datei %2 konnte nicht erkannt werden.").arg(s + 1).arg(pdf);
             return false;

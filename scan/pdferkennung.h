@@ -10,9 +10,15 @@ namespace pdferkennung {
 
 inline constexpr int Aufloesung = 300;
 
-// false with `fehler` (German) when the file cannot be opened or a page fails; `fertig` counts pages done,
-// `abbrechen` stops before the next page.
-bool TextErkennen(const QString& pdf, QString* text, QString* fehler, std::atomic_int* fertig = nullptr,
-                  const std::atomic_bool* abbrechen = nullptr);
+struct Fortschritt
+{
+    std::atomic_int seiten{0};
+    std::atomic_int fertig{0};
+    std::atomic_bool abbrechen{false};
+};
+
+// false with `fehler` (German) when the file cannot be opened, a page fails or the work was cancelled. The file
+// is read into memory first and not held open while its pages are recognised.
+bool TextErkennen(const QString& pdf, QString* text, QString* fehler, Fortschritt* fortschritt = nullptr);
 
 } // namespace pdferkennung
