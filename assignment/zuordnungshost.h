@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class Anmeldestand;
 
 // What a window that hosts an assignment form answers: the PDF import tab, the scan window, the mail import tab
@@ -24,6 +26,8 @@ public:
     virtual void NachBelegzuordnung() = 0;
     // The TIRVO inbox of the logged-in user.
     virtual QString TirvoExpPfad() = 0;
+    // The barcode of the document `fileName` for its name, when the host knows documents with barcodes.
+    virtual std::optional<QString> Barcode(const QString& /*fileName*/) { return std::nullopt; }
 };
 
 // The inbox the saved target directory settings give for a user (`anmeldung` may be null: nobody logged in).

@@ -745,8 +745,10 @@ void TformScannen::SeitenTrennen()
                                           "bleibt unverändert.\n") + fehler);
         return;
     }
-    for (const seitentrennung::Dokument& dok : dokumente)
+    for (const seitentrennung::Dokument& dok : dokumente) {
+        m_blattBarcodes.insert(dok.datei, dok.blattBarcodes);
         dateiAufnehmen(dok.datei);
+    }
     // Every page is in its document now: the scan file is emptied as "Alle löschen" does (one step to undo).
     dateiEntfernen(scandatei);
     if (!m_dok || m_dok->Pfad() != scandatei)
@@ -795,6 +797,12 @@ void TformScannen::TextErkennen()
     const QString text = formWordOCR().TextErkennen(datei);
     QFile::remove(datei);
     meldungen().Information(text);
+}
+
+std::optional<QString> TformScannen::Barcode(const QString& fileName)
+{
+    const QStringList blatt = m_blattBarcodes.value(fileName);
+    return ImHintergrund([&] { return seitentrennung::BarcodeFuerDateiname(fileName, blatt); });
 }
 
 void TformScannen::KennzeichenSuchen()

@@ -6,6 +6,7 @@
 #include "scan/seitendokument.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -59,6 +60,7 @@ public:
     void TextErkennen();
     void NachBelegzuordnung() override;
     QString TirvoExpPfad() override;
+    std::optional<QString> Barcode(const QString& fileName) override;
     // Before the hand-over: saves pending work, cuts out the marked pages into the part file when marking is on,
     // converts to PDF when asked. false: the hand-over is cancelled (the message has been shown).
     bool VorZuordnung(bool nurMarkierte, bool alsPdf, QString& FileName, bool& LetzteSeiteTIF);
@@ -130,4 +132,6 @@ private:
     std::atomic_bool m_trennungAbbrechen{false};
     bool m_trennt = false;
     QAction* m_textErkennen = nullptr;
+    // The codes of the sheet in front of each document file of a separation.
+    QHash<QString, QStringList> m_blattBarcodes;
 };

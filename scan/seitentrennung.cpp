@@ -144,15 +144,17 @@ QList<Dokument> Planen(const QString& scandatei, const QList<Befund>& seiten)
     };
     QList<Dokument> dokumente;
     QString BCZielDateiname;
+    QStringList blatt;
     for (int s = 0; s < seiten.size(); ++s) {
         if (seiten[s].IstTrennseite()) {
             BCZielDateiname = naechsterName();
+            blatt = seiten[s].barcodes;
             continue;
         }
         if (BCZielDateiname.isEmpty())
             BCZielDateiname = naechsterName();
         if (dokumente.isEmpty() || dokumente.last().datei != BCZielDateiname)
-            dokumente.append({BCZielDateiname, {}});
+            dokumente.append({BCZielDateiname, {}, blatt});
         dokumente.last().seiten.append(s + 1);
     }
     return dokumente;
@@ -187,6 +189,23 @@ bool Schreiben(const QString& scandatei, const QList<Dokument>& dokumente, QStri
         geschrieben.append(dok.datei);
     }
     return true;
+}
+
+std::optional<QString> BarcodeFuerDateiname(const QString& datei, const QStringList& blattBarcodes)
+{
+    QString grund;
+    if (const auto tiff = tiffseiten::Lesedatei::Oeffnen(datei, &grund); tiff && tiff->Seite(0)) {
+        const QStringList zeilen = barcodes::AlleBarcodes(tiff->Lesen(&grund));
+        if (!zeilen.isEmpty())
+            return barcodes::Daten(zeilen.first());
+    }
+    for (const QString& zeile : blattBarcodes) {
+        const QString daten = barcodes::Daten(zeile);
+        const qsizetype wo = daten.indexOf(TrennBarcode);
+        if (wo >= 0 && wo + TrennBarcode.size() < daten.size())
+            return daten.mid(wo + TrennBarcode.size());
+    }
+    return std::nullopt;
 }
 
 } // namespace seitentrennung

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // Splitting a scanned stack at its separator sheets. The work is in two halves: the analysis only reads the scan
 // file (on workers, page by page, cancellable); writing the documents follows only when every page was read, so a
@@ -70,6 +71,8 @@ struct Dokument
 {
     QString datei;
     QList<int> seiten;
+    // The codes read from the sheet in front of it (none before the first sheet).
+    QStringList blattBarcodes;
 };
 
 // The document files for the analysed pages: the scan file's name without extension + "_" + a number of at least
@@ -81,5 +84,9 @@ QList<Dokument> Planen(const QString& scandatei, const QList<Befund>& seiten);
 // for byte. On failure the documents of this call are removed again (the scan file still holds all pages) and
 // false comes back with `fehler` set.
 bool Schreiben(const QString& scandatei, const QList<Dokument>& dokumente, QString* fehler);
+
+// The barcode a document gives its name: the first code of any kind on its first page, else what follows
+// "99881122" on its sheet (`blattBarcodes`); none when neither has one.
+std::optional<QString> BarcodeFuerDateiname(const QString& datei, const QStringList& blattBarcodes);
 
 } // namespace seitentrennung

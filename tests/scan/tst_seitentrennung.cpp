@@ -16,6 +16,8 @@
 
 #include <tiffio.h>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace {
 
 constexpr int Dpi = 150;
@@ -244,6 +246,34 @@ private slots:
             if (analyse.seiten[s].IstTrennseite())
                 gefunden.append(s);
         QCOMPARE(gefunden, blaetter);
+    }
+
+    // The barcode for a document's name: a code on its first page first, else the rest of its sheet's code.
+    void barcodeFuerDateiname_data()
+    {
+        QTest::addColumn<int>("ecke");
+        QTest::addColumn<QStringList>("blatt");
+        QTest::addColumn<std::optional<QString>>("barcode");
+        using trennblaetter::Ecke;
+        const QStringList langesBlatt{QStringLiteral("I2/5:9988112200471100")};
+        QTest::newRow("Code 128 auf Seite 1") << int(Ecke::Code128) << langesBlatt << std::optional<QString>("A-4-4711");
+        QTest::newRow("Blatt mit Nummer") << int(Ecke::Briefkopf) << langesBlatt << std::optional<QString>("00471100");
+        QTest::newRow("Blatt ohne Nummer") << int(Ecke::Briefkopf) << QStringList{QStringLiteral("I2/5:99881122")}
+                                           << std::optional<QString>();
+        QTest::newRow("keins") << int(Ecke::Briefkopf) << QStringList{} << std::optional<QString>();
+    }
+    void barcodeFuerDateiname()
+    {
+        QFETCH(int, ecke);
+        QFETCH(QStringList, blatt);
+        QFETCH(std::optional<QString>, barcode);
+        const QString pfad = m_dir.filePath(QStringLiteral("dokument.tif"));
+        tiffseiten::Schreibdatei datei;
+        QVERIFY(datei.Anlegen(pfad));
+        const QImage seite = trennblaetter::Inhaltsseite(4, Dpi, static_cast<trennblaetter::Ecke>(ecke), 7);
+        QVERIFY(datei.BildSchreiben(trennblaetter::Gescannt(seite, false), Dpi, Dpi, tiffseiten::Kompression::G4));
+        QVERIFY(datei.Abschliessen());
+        QCOMPARE(seitentrennung::BarcodeFuerDateiname(pfad, blatt), barcode);
     }
 
     void abbrechenSchreibtNichts()
