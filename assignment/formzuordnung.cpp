@@ -1,5 +1,7 @@
 #include "assignment/formzuordnung.h"
 
+#include "platform/registry.h"
+
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/tastenpuffer.h"
 #include "assignment/zuordnungsteile.h"
@@ -226,12 +228,16 @@ void TformZuordnung::aufbauen()
         FeldzeileBauen({{F::Haken, "Markierte Seiten zuordnen", "cbMarkierteSeiten"},
                         {F::Haken, "Text-Trennseite", "cbTextTrennseite"},
                         {F::Haken, "Barcode-Trennseite", "cbBarcodeTrennseite"},
+                        {F::Haken, "Trennung vor dem Speichern prüfen", "cbTrennungPruefen"},
                         {F::Knopf, "Info", "btnTrennInfo"}},
                        m_felder));
     auto* markierte = feld<QCheckBox>("cbMarkierteSeiten");
     auto* textTrenn = feld<QCheckBox>("cbTextTrennseite");
     auto* barcodeTrenn = feld<QCheckBox>("cbBarcodeTrennseite");
     connect(feld<QPushButton>("btnTrennInfo"), &QPushButton::clicked, this, &TformZuordnung::TrennseitenInfo);
+    auto* pruefen = feld<QCheckBox>("cbTrennungPruefen");
+    pruefen->setChecked(registry::LeseBool(QStringLiteral("TrennungPruefen"), false));
+    connect(pruefen, &QCheckBox::toggled, this, [](bool an) { registry::SchreibeBool(QStringLiteral("TrennungPruefen"), an); });
     connect(markierte, &QCheckBox::toggled, this, [textTrenn, barcodeTrenn](bool an) {
         for (QCheckBox* c : {textTrenn, barcodeTrenn}) {
             if (an)
@@ -925,6 +931,11 @@ void TformZuordnung::TextTrennungErlauben(bool erlaubt)
     if (!erlaubt)
         text->setChecked(false);
     text->setEnabled(erlaubt && !MarkierteSeitenZuordnen());
+}
+
+bool TformZuordnung::TrennungPruefen() const
+{
+    return feld<QCheckBox>("cbTrennungPruefen")->isChecked();
 }
 
 bool TformZuordnung::BarcodeTrennseite() const

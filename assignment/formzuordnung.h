@@ -69,6 +69,8 @@ public:
     bool MarkierteSeitenZuordnen() const;
     bool TextTrennseite() const;
     bool BarcodeTrennseite() const;
+    // "Trennung vor dem Speichern prüfen" (kept per user, off by default).
+    bool TrennungPruefen() const;
     // "Text-Trennseite" can be set only while text recognition is available.
     void TextTrennungErlauben(bool erlaubt);
     void DateilisteZeigen(bool zeigen);

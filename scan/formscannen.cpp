@@ -10,6 +10,7 @@
 #include "pdf/pdftext.h"
 #include "pdf/volltextanalyse.h"
 #include "scan/barcodes.h"
+#include "scan/formtrennungpruefen.h"
 #include "scan/formwordocr.h"
 #include "scan/leereseiten.h"
 #include "scan/seitentrennung.h"
@@ -58,6 +59,7 @@ TformScannen::TformScannen(QWidget* parent)
     : QDialog(parent), ZuOrd(DM ? new TformZuordnung(*this, *DM, this) : nullptr), m_panelMain(new QWidget(this))
 {
     setWindowTitle(QStringLiteral("Bilder importieren"));
+    TrennungPruefenZeigen = [](TformTrennungPruefen& pruefen) { return pruefen.exec() == QDialog::Accepted; };
     setToolTip(QStringLiteral("Bilder scannen und importieren"));
     m_panelMain->setObjectName(QStringLiteral("panelMain"));
     auto* fenster = new QVBoxLayout(this);
@@ -695,6 +697,16 @@ bool TformScannen::VorZuordnung(bool nurMarkierte, bool alsPdf, QString& FileNam
     return true;
 }
 
+QList<QImage> TformScannen::vorschaubilder(const QString& datei)
+{
+    QList<QImage> bilder;
+    QString fehler;
+    const auto tiff = tiffseiten::Lesedatei::Oeffnen(datei, &fehler);
+    for (int s = 0; tiff && s < tiff->Seitenzahl(); ++s)
+        bilder.append(tiff->Seite(s) ? tiff->Lesen(&fehler, QSize(90, 127)) : QImage());
+    return bilder;
+}
+
 void TformScannen::werkzeugeSperren(bool gesperrt)
 {
     for (QAction* a : std::as_const(m_werkzeuge))
@@ -738,7 +750,14 @@ void TformScannen::SeitenTrennen()
     }
     if (analyse.abgebrochen)
         return;
-    const QList<seitentrennung::Dokument> dokumente = seitentrennung::Planen(scandatei, analyse.seiten);
+    QList<seitentrennung::Dokument> dokumente = seitentrennung::Planen(scandatei, analyse.seiten);
+    if (ZuOrd ? ZuOrd->TrennungPruefen() : TrennungPruefen) {
+        const QList<QImage> vorschau = ImHintergrund([&] { return vorschaubilder(scandatei); });
+        TformTrennungPruefen pruefen(scandatei, analyse.seiten, vorschau, this);
+        if (!TrennungPruefenZeigen(pruefen))
+            return;
+        dokumente = pruefen.Pruefung().Dokumente();
+    }
     QString fehler;
     if (!ImHintergrund([&] { return seitentrennung::Schreiben(scandatei, dokumente, &fehler); })) {
         meldungen().Fehler(QStringLiteral("Die getrennten Dokumente können nicht gespeichert werden; die Scandatei "

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -21,6 +22,7 @@ class QPushButton;
 class QWidget;
 class Seitenansicht;
 class Seitenleiste;
+class TformTrennungPruefen;
 class TformZuordnung;
 
 // "Bilder importieren": turns paper into multi-page TIFF files and shows them page by page with their
@@ -78,6 +80,9 @@ public:
     // Without a form: the window's own separation options.
     bool BarcodeTrennung = false;
     bool TextTrennung = false;
+    bool TrennungPruefen = false;
+    // Shows the review of a separation; true: "Übernehmen". Tests answer it in place of the user.
+    std::function<bool(TformTrennungPruefen&)> TrennungPruefenZeigen;
 
     Seitenansicht* ImgEdit1() const { return m_ansicht; }
     Seitenleiste* ImgThumbnail1() const { return m_leiste; }
@@ -110,6 +115,7 @@ private:
     bool markieren() const;
     void ersteDateiZeigen();
     void werkzeugeSperren(bool gesperrt);
+    static QList<QImage> vorschaubilder(const QString& datei);
     QImage auswahlBild() const;
 
     QWidget* m_panelMain;

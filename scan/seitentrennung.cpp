@@ -53,6 +53,8 @@ Befund SeitePruefen(const QImage& seite, const Optionen& optionen, const TextFun
         if (text.contains(TrennWort, Qt::CaseSensitive))
             befund.fund = Fund::Text;
     }
+    befund.unsicher = befund.fund == Fund::Inhalt && befund.barcodes.isEmpty()
+                      && texterkennung::SchwarzePixel(ecke, ecke.rect()) >= Schwelle(breite);
     return befund;
 }
 
@@ -189,6 +191,65 @@ bool Schreiben(const QString& scandatei, const QList<Dokument>& dokumente, QStri
         geschrieben.append(dok.datei);
     }
     return true;
+}
+
+Trennungspruefung::Trennungspruefung(QString scandatei, QList<Befund> befunde)
+    : m_scandatei(std::move(scandatei)), m_befunde(std::move(befunde))
+{
+}
+
+bool Trennungspruefung::IstTrennseite(int seite) const
+{
+    return seite >= 0 && seite < m_befunde.size() && m_befunde[seite].IstTrennseite();
+}
+
+void Trennungspruefung::merken()
+{
+    m_schritte.push_back(m_befunde);
+}
+
+bool Trennungspruefung::Entfernen(int seite)
+{
+    if (!IstTrennseite(seite))
+        return false;
+    merken();
+    m_befunde[seite].fund = Fund::Inhalt;
+    return true;
+}
+
+bool Trennungspruefung::Hinzufuegen(int seite)
+{
+    if (seite < 0 || seite >= m_befunde.size() || IstTrennseite(seite))
+        return false;
+    merken();
+    // A sheet the reviewer names: it counts as read, whatever its kind.
+    m_befunde[seite].fund = m_befunde[seite].barcodes.isEmpty() ? Fund::Text : Fund::Barcode;
+    return true;
+}
+
+bool Trennungspruefung::Verschieben(int von, int nach)
+{
+    if (!IstTrennseite(von) || nach < 0 || nach >= m_befunde.size() || IstTrennseite(nach))
+        return false;
+    merken();
+    m_befunde[nach].fund = m_befunde[von].fund;
+    m_befunde[nach].barcodes = m_befunde[von].barcodes;
+    m_befunde[von].fund = Fund::Inhalt;
+    return true;
+}
+
+bool Trennungspruefung::Rueckgaengig()
+{
+    if (m_schritte.empty())
+        return false;
+    m_befunde = std::move(m_schritte.back());
+    m_schritte.pop_back();
+    return true;
+}
+
+QList<Dokument> Trennungspruefung::Dokumente() const
+{
+    return Planen(m_scandatei, m_befunde);
 }
 
 std::optional<QString> BarcodeFuerDateiname(const QString& datei, const QStringList& blattBarcodes)

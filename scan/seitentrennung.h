@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Splitting a scanned stack at its separator sheets. The work is in two halves: the analysis only reads the scan
 // file (on workers, page by page, cancellable); writing the documents follows only when every page was read, so a
@@ -45,6 +46,8 @@ struct Befund
     bool gepruft = false;
     // The Interleaved 2 of 5 lines read from the corner (a barcode sheet's, or a content page's code).
     QStringList barcodes;
+    // Looks like a sheet (empty probe band, marks in the corner) but nothing was read there.
+    bool unsicher = false;
     bool IstTrennseite() const { return fund != Fund::Inhalt; }
 };
 
@@ -84,6 +87,33 @@ QList<Dokument> Planen(const QString& scandatei, const QList<Befund>& seiten);
 // for byte. On failure the documents of this call are removed again (the scan file still holds all pages) and
 // false comes back with `fehler` set.
 bool Schreiben(const QString& scandatei, const QList<Dokument>& dokumente, QString* fehler);
+
+// The reviewer's decisions over an analysis: which pages are sheets. Each step can be undone; the documents are
+// those the separation makes of the pages with these decisions.
+class Trennungspruefung final
+{
+public:
+    Trennungspruefung(QString scandatei, QList<Befund> befunde);
+
+    const QList<Befund>& Befunde() const { return m_befunde; }
+    int Seitenzahl() const { return int(m_befunde.size()); }
+    bool IstTrennseite(int seite) const;
+    // A sheet becomes a content page again; a content page becomes a sheet (it is dropped); the mark of a sheet
+    // goes to another page. false when the step does not apply (nothing changes).
+    bool Entfernen(int seite);
+    bool Hinzufuegen(int seite);
+    bool Verschieben(int von, int nach);
+    bool KannRueckgaengig() const { return !m_schritte.empty(); }
+    bool Rueckgaengig();
+    QList<Dokument> Dokumente() const;
+
+private:
+    void merken();
+
+    QString m_scandatei;
+    QList<Befund> m_befunde;
+    std::vector<QList<Befund>> m_schritte;
+};
 
 // The barcode a document gives its name: the first code of any kind on its first page, else what follows
 // "99881122" on its sheet (`blattBarcodes`); none when neither has one.

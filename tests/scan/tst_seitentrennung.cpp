@@ -2,6 +2,7 @@
 #include "platform/programmordner.h"
 #include "platform/registry.h"
 #include "scan/formscannen.h"
+#include "scan/formtrennungpruefen.h"
 #include "scan/seitentrennung.h"
 #include "scan/tiffseiten.h"
 #include "stapel.h"
@@ -154,6 +155,75 @@ private slots:
         QStringList gelistet = f->Dateien();
         gelistet.sort();
         QCOMPARE(gelistet, erwartet);
+    }
+
+    // The review before writing: each decision changes the documents as the plain run would make them of the
+    // same sheets; "Abbrechen" writes nothing and leaves the scan file as it was.
+    void pruefen_data()
+    {
+        QTest::addColumn<QStringList>("schritte");
+        QTest::addColumn<bool>("uebernehmen");
+        QTest::addColumn<QStringList>("dokumente");
+        QTest::newRow("unverändert") << QStringList{} << true << QStringList{"000:a", "001:bc", "002:d"};
+        QTest::newRow("abbrechen") << QStringList{"entfernen 1"} << false << QStringList{};
+        QTest::newRow("entfernen") << QStringList{"entfernen 1"} << true << QStringList{"000:aBbc", "001:d"};
+        QTest::newRow("hinzufügen") << QStringList{"hinzufuegen 3"} << true << QStringList{"000:a", "001:b", "003:d"};
+        QTest::newRow("verschieben") << QStringList{"verschieben 1 2"} << true << QStringList{"000:aB", "001:c", "002:d"};
+        QTest::newRow("rückgängig") << QStringList{"entfernen 1", "hinzufuegen 3", "rueckgaengig"} << true
+                                    << QStringList{"000:aBbc", "001:d"};
+    }
+    void pruefen()
+    {
+        QFETCH(QStringList, schritte);
+        QFETCH(bool, uebernehmen);
+        QFETCH(QStringList, dokumente);
+        auto f = fenster();
+        const QString scandatei = f->Pfade().GetTempFilename();
+        const QString stamm = scandatei.left(scandatei.size() - 4) + QLatin1Char('_');
+        const QString stapel = QStringLiteral("aBbcBd");
+        stapelSchreiben(scandatei, stapel);
+        QList<QList<QByteArray>> rohseiten;
+        for (int s = 0; s < stapel.size(); ++s)
+            rohseiten.append(tiffvorlagen::Streifen(scandatei, s));
+        f->FormShow();
+        f->BarcodeTrennung = true;
+        f->TrennungPruefen = true;
+        QStringList vorher;
+        f->TrennungPruefenZeigen = [&](TformTrennungPruefen& pruefen) {
+            for (int s = 0; s < stapel.size(); ++s)
+                vorher.append(TformTrennungPruefen::Beschriftung(pruefen.Pruefung(), pruefen.Pruefung().Dokumente(), s));
+            for (const QString& schritt : std::as_const(schritte)) {
+                const QStringList teile = schritt.split(QLatin1Char(' '));
+                QList<int> seiten;
+                for (int i = 1; i < teile.size(); ++i)
+                    seiten.append(teile[i].toInt());
+                pruefen.Auswaehlen(seiten);
+                if (teile[0] == QLatin1String("entfernen"))
+                    pruefen.TrennungEntfernen();
+                else if (teile[0] == QLatin1String("hinzufuegen"))
+                    pruefen.TrennungHinzufuegen();
+                else if (teile[0] == QLatin1String("verschieben"))
+                    pruefen.TrennungVerschieben();
+                else
+                    pruefen.Rueckgaengig();
+            }
+            return uebernehmen;
+        };
+        f->SeitenTrennen();
+        QCOMPARE(vorher, (QStringList{"Dokument 1, Seite 1", "Trennblatt (Barcode)", "Dokument 2, Seite 1",
+                                      "Dokument 2, Seite 2", "Trennblatt (Barcode)", "Dokument 3, Seite 1"}));
+        QCOMPARE(seiten(scandatei), uebernehmen ? 0 : int(stapel.size()));
+        QStringList erwartet;
+        for (const QString& d : dokumente) {
+            const QString datei = stamm + d.left(3) + QStringLiteral(".tif");
+            erwartet.append(QFileInfo(datei).fileName());
+            const QString inhalt = d.mid(4);
+            QCOMPARE(seiten(datei), int(inhalt.size()));
+            for (int s = 0; s < inhalt.size(); ++s)
+                QCOMPARE(tiffvorlagen::Streifen(datei, s), rohseiten[stapel.indexOf(inhalt[s])]);
+        }
+        QCOMPARE(QDir(QFileInfo(scandatei).path()).entryList({QFileInfo(stamm).fileName() + QStringLiteral("0*.tif")}, QDir::Files),
+                 erwartet);
     }
 
     // With both options a page carrying the barcode never reaches recognition; a text sheet does.
