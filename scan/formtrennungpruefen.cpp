@@ -17,6 +17,7 @@ TformTrennungPruefen::TformTrennungPruefen(const QString& scandatei, const QList
     setWindowTitle(QStringLiteral("Trennung prüfen"));
     auto* spalte = new QVBoxLayout(this);
     m_zusammenfassung = new QLabel(this);
+    m_zusammenfassung->setWordWrap(true);
     spalte->addWidget(m_zusammenfassung);
     m_seiten = new QListWidget(this);
     m_seiten->setObjectName(QStringLiteral("lbSeiten"));
@@ -71,7 +72,8 @@ QString TformTrennungPruefen::Beschriftung(const seitentrennung::Trennungspruefu
     const seitentrennung::Befund& b = pruefung.Befunde().at(seite);
     if (b.IstTrennseite())
         return QStringLiteral("Trennblatt (%1)").arg(b.fund == Fund::Barcode ? QStringLiteral("Barcode")
-                                                                           : QStringLiteral("Text"));
+                                                     : b.fund == Fund::Text  ? QStringLiteral("Text")
+                                                                             : QStringLiteral("von Hand"));
     for (int d = 0; d < dokumente.size(); ++d) {
         const qsizetype i = dokumente[d].seiten.indexOf(seite + 1);
         if (i >= 0) {
@@ -91,11 +93,13 @@ void TformTrennungPruefen::anzeigen()
         QListWidgetItem* eintrag = m_seiten->item(s);
         eintrag->setText(QStringLiteral("%1: ").arg(s + 1) + Beschriftung(m_pruefung, dokumente, s));
         const seitentrennung::Befund& b = m_pruefung.Befunde().at(s);
-        eintrag->setBackground(b.IstTrennseite() ? QColor(255, 224, 160) : b.unsicher ? QColor(255, 200, 200) : QColor());
+        eintrag->setBackground(b.IstTrennseite() ? QBrush(QColor(255, 224, 160))
+                               : b.unsicher      ? QBrush(QColor(255, 200, 200))
+                                                 : QBrush());
     }
-    m_zusammenfassung->setText(QStringLiteral("%1 Seiten werden zu %2 Dokumenten. Markieren Sie eine Seite, um eine "
+    m_zusammenfassung->setText(QStringLiteral("%1 Seiten werden zu %2 Dokumenten.\nMarkieren Sie eine Seite, um eine "
                                               "Trennung zu entfernen oder hinzuzufügen, oder ein Trennblatt und eine "
-                                              "Seite, um die Trennung zu verschieben.")
+                                              "Seite (mit <Strg>), um die Trennung zu verschieben.")
                                    .arg(m_pruefung.Seitenzahl())
                                    .arg(dokumente.size()));
     m_rueckgaengig->setEnabled(m_pruefung.KannRueckgaengig());

@@ -222,8 +222,7 @@ bool Trennungspruefung::Hinzufuegen(int seite)
     if (seite < 0 || seite >= m_befunde.size() || IstTrennseite(seite))
         return false;
     merken();
-    // A sheet the reviewer names: it counts as read, whatever its kind.
-    m_befunde[seite].fund = m_befunde[seite].barcodes.isEmpty() ? Fund::Text : Fund::Barcode;
+    m_befunde[seite].fund = Fund::Hand;
     return true;
 }
 

@@ -37,7 +37,8 @@ QRect Probenbereich(int breite);
 int Schwelle(int breite);
 QRect Ausschnitt(int breite);
 
-enum class Fund { Inhalt, Barcode, Text };
+// Hand: a sheet the reviewer named.
+enum class Fund { Inhalt, Barcode, Text, Hand };
 
 struct Befund
 {
