@@ -223,14 +223,15 @@ void TformZuordnung::aufbauen()
     m_trenngruppe = new QGroupBox(QStringLiteral(" Optionen für das Trennen / Zusammenfassen  "));
     m_felder.insert(QStringLiteral("gbTrennen"), m_trenngruppe);
     ol->addWidget(m_trenngruppe);
-    m_trenngruppe->setLayout(new QHBoxLayout);
+    m_trenngruppe->setLayout(new QVBoxLayout);
     m_trenngruppe->layout()->addWidget(
         FeldzeileBauen({{F::Haken, "Markierte Seiten zuordnen", "cbMarkierteSeiten"},
                         {F::Haken, "Text-Trennseite", "cbTextTrennseite"},
                         {F::Haken, "Barcode-Trennseite", "cbBarcodeTrennseite"},
-                        {F::Haken, "Trennung vor dem Speichern prüfen", "cbTrennungPruefen"},
                         {F::Knopf, "Info", "btnTrennInfo"}},
                        m_felder));
+    m_trenngruppe->layout()->addWidget(
+        FeldzeileBauen({{F::Haken, "Trennung vor dem Speichern prüfen", "cbTrennungPruefen"}}, m_felder));
     auto* markierte = feld<QCheckBox>("cbMarkierteSeiten");
     auto* textTrenn = feld<QCheckBox>("cbTextTrennseite");
     auto* barcodeTrenn = feld<QCheckBox>("cbBarcodeTrennseite");
