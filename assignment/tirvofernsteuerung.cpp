@@ -29,11 +29,9 @@ TirvoFernsteuerung::Tirvo TirvoFernsteuerung::finden()
     return {};
 }
 
-bool TirvoFernsteuerung::bereit(bool fokus)
+bool TirvoFernsteuerung::bereit()
 {
-    if (!m_weiter)
-        return false;
-    if (!m_f.Existiert(m_tirvo) || (fokus && !m_f.HatFokus(m_tirvo)))
+    if (m_weiter && !m_f.Existiert(m_tirvo))
         abbrechen();
     return m_weiter;
 }
@@ -46,19 +44,19 @@ void TirvoFernsteuerung::abbrechen()
 
 void TirvoFernsteuerung::sendKey(int taste, bool alt)
 {
-    if (bereit(false) && !m_f.SendKey(m_tirvo, taste, false, alt, false))
+    if (bereit() && !m_f.SendKey(m_tirvo, taste, false, alt, false))
         abbrechen();
 }
 
 void TirvoFernsteuerung::postKeyEx32(int taste, Tasten tasten, bool erweitert)
 {
-    if (bereit(true))
-        m_f.PostKeyEx32(taste, tasten, erweitert);
+    if (bereit() && !m_f.PostKeyEx32(m_tirvo, taste, tasten, erweitert))
+        abbrechen();
 }
 
 void TirvoFernsteuerung::postKeyExHWND(int taste, Tasten tasten)
 {
-    if (!bereit(false))
+    if (!bereit())
         return;
     const QString fehler = m_f.PostKeyExHWND(m_tirvo, taste, tasten, false);
     if (!fehler.isEmpty()) {
@@ -69,8 +67,8 @@ void TirvoFernsteuerung::postKeyExHWND(int taste, Tasten tasten)
 
 void TirvoFernsteuerung::sendText(const QString& text)
 {
-    if (bereit(true))
-        m_f.SendText(text);
+    if (bereit() && !m_f.SendText(m_tirvo, text))
+        abbrechen();
 }
 
 void TirvoFernsteuerung::pause(int ms)
@@ -87,7 +85,7 @@ void TirvoFernsteuerung::warten(int ms)
 
 void TirvoFernsteuerung::textSetzen(Fenster feld, const QString& text)
 {
-    if (feld != 0 && bereit(false))
+    if (feld != 0 && bereit())
         m_f.TextSetzen(feld, text);
 }
 
@@ -144,7 +142,7 @@ Fenster TirvoFernsteuerung::KundeAufrufen(const QString& name, const QString& pl
     postKeyExHWND('K', Alt);
     postKeyExHWND('K');
     warten(500);
-    if (!bereit(false))
+    if (!bereit())
         return t.fenster;
     const Fenster seite = FindTabSheet(m_f, t.fenster);
     if (seite == 0) {
@@ -154,9 +152,9 @@ Fenster TirvoFernsteuerung::KundeAufrufen(const QString& name, const QString& pl
     textSetzen(FindEditPLZ(m_f, seite), plz);
     textSetzen(FindEdit(m_f, seite), name);
     const Fenster knopf = FindButton(m_f, seite);
-    if (knopf != 0 && bereit(false))
+    if (knopf != 0 && bereit())
         m_f.Klicken(knopf);
-    if (bereit(false))
+    if (bereit())
         m_f.NachVorn(t.fenster);
     return t.fenster;
 }
@@ -188,7 +186,7 @@ Fenster TirvoFernsteuerung::VertragAufrufen(const QString& vertragsnummer)
     postKeyExHWND('V');
     postKeyExHWND('V');
     warten(500);
-    if (!bereit(false))
+    if (!bereit())
         return t.fenster;
     const Fenster dialog = FindInputStrDialog(m_f);
     if (dialog == 0) {

@@ -6,7 +6,8 @@
 
 // Brings the running TIRVO program to a customer, contract or process by typing into its main window as a user
 // would. Before every step it checks that TIRVO's window is still there and, for input that goes wherever the
-// focus is, that it has the focus; otherwise it stops with a message, so no key reaches another program.
+// focus is, that it has the focus (checked by the remote control together with the input); otherwise it stops
+// with a message, so no key reaches another program.
 class TirvoFernsteuerung final
 {
 public:
@@ -29,7 +30,8 @@ private:
     };
     Tirvo finden();
     void anfangen(const Tirvo& t) { m_tirvo = t.fenster, m_weiter = true; }
-    bool bereit(bool fokus);
+    // TIRVO's window is still there and nothing has stopped the operation.
+    bool bereit();
     void abbrechen();
 
     void sendKey(int taste, bool alt = false);

@@ -54,13 +54,14 @@ public:
     // Shows the window, makes it the foreground window, then the key with the wanted modifier states. False,
     // with nothing sent, when the window did not become the foreground window.
     virtual bool SendKey(Fenster fenster, int taste, bool strg, bool alt, bool umschalt) = 0;
-    // The key with its modifiers to whatever has the keyboard focus.
-    virtual void PostKeyEx32(int taste, Tasten tasten, bool erweitert) = 0;
+    // The key with its modifiers to whatever has the keyboard focus, provided `fokus` has it at that moment (the
+    // check and the input go together, so no key reaches another program); false, with nothing sent, otherwise.
+    virtual bool PostKeyEx32(Fenster fokus, int taste, Tasten tasten, bool erweitert) = 0;
     // The key posted into the window itself; does nothing when the window is gone. Returns the system's error
     // text when the posting failed, else an empty text.
     virtual QString PostKeyExHWND(Fenster fenster, int taste, Tasten tasten, bool erweitert) = 0;
-    // The text, character by character, to the control that has the keyboard focus.
-    virtual void SendText(const QString& text) = 0;
+    // The text, character by character, to the control that has the keyboard focus, under the same condition.
+    virtual bool SendText(Fenster fokus, const QString& text) = 0;
     virtual void TextSetzen(Fenster fenster, const QString& text) = 0;
     virtual void Klicken(Fenster fenster) = 0;
     virtual void NachVorn(Fenster fenster) = 0;

@@ -33,16 +33,26 @@ public:
     {
         return win32::SendKey(fenster, taste, strg, alt, umschalt);
     }
-    void PostKeyEx32(int taste, Tasten tasten, bool erweitert) override
+    // Windows cannot hold the focus still; the check comes right before the input.
+    bool PostKeyEx32(Fenster fokus, int taste, Tasten tasten, bool erweitert) override
     {
+        if (!win32::HatFokus(fokus))
+            return false;
         win32::PostKeyEx32(taste, tasten, erweitert);
+        return true;
     }
     QString PostKeyExHWND(Fenster fenster, int taste, Tasten tasten, bool erweitert) override
     {
         const unsigned long fehler = win32::PostKeyExHWND(fenster, taste, tasten, erweitert);
         return fehler == 0 ? QString() : QString::fromStdWString(win32::Fehlertext(fehler));
     }
-    void SendText(const QString& text) override { win32::SendText(text.toStdWString()); }
+    bool SendText(Fenster fokus, const QString& text) override
+    {
+        if (!win32::HatFokus(fokus))
+            return false;
+        win32::SendText(text.toStdWString());
+        return true;
+    }
     void TextSetzen(Fenster fenster, const QString& text) override { win32::TextSetzen(fenster, text.toStdWString()); }
     void Klicken(Fenster fenster) override { win32::Klicken(fenster); }
     void NachVorn(Fenster fenster) override { win32::NachVorn(fenster); }

@@ -178,86 +178,36 @@ public:
     bool SendKey(Fenster fenster, int taste, bool strg, bool alt, bool umschalt) override
     {
         NachVorn(fenster);
-        if (!HatFokus(fenster))
-            return false;
-        char gedrueckt[32] = {};
-        XQueryKeymap(m_d, gedrueckt);
-        const auto unten = [&](KeyCode c) { return c != 0 && (gedrueckt[c / 8] & (1 << (c % 8))) != 0; };
-        struct Umschaltung
-        {
-            KeyCode code;
-            bool gedrueckt;
-        };
-        std::vector<Umschaltung> umgeschaltet;
-        const std::pair<bool, KeySym> modifikatoren[] = {{strg, XK_Control_L}, {alt, XK_Alt_L}, {umschalt, XK_Shift_L}};
-        for (const auto& [gewollt, symbol] : modifikatoren) {
-            const KeyCode code = tastencode(symbol).first;
-            if (gewollt == unten(code))
-                continue;
-            XTestFakeKeyEvent(m_d, code, gewollt, CurrentTime);
-            umgeschaltet.push_back({code, gewollt});
-        }
-        druecken(tastencode(tastensymbol(taste)).first);
-        for (auto u = umgeschaltet.rbegin(); u != umgeschaltet.rend(); ++u)
-            XTestFakeKeyEvent(m_d, u->code, !u->gedrueckt, CurrentTime);
-        XSync(m_d, False);
-        return true;
+        return mitFokus(fenster, [&] { tasteMitZustand(taste, strg, alt, umschalt); });
     }
 
-    void PostKeyEx32(int taste, Tasten tasten, bool) override
+    bool PostKeyEx32(Fenster fokus, int taste, Tasten tasten, bool) override
     {
-        const std::pair<Taste, KeySym> reihe[] = {{Strg, XK_Control_L}, {Umschalt, XK_Shift_L}, {Alt, XK_Alt_L}};
-        for (const auto& [t, symbol] : reihe)
-            if (tasten & t)
-                XTestFakeKeyEvent(m_d, tastencode(symbol).first, True, CurrentTime);
-        druecken(tastencode(tastensymbol(taste)).first);
-        for (auto t = std::rbegin(reihe); t != std::rend(reihe); ++t)
-            if (tasten & t->first)
-                XTestFakeKeyEvent(m_d, tastencode(t->second).first, False, CurrentTime);
-        XSync(m_d, False);
+        return mitFokus(fokus, [&] {
+            const std::pair<Taste, KeySym> reihe[] = {{Strg, XK_Control_L}, {Umschalt, XK_Shift_L}, {Alt, XK_Alt_L}};
+            for (const auto& [t, symbol] : reihe)
+                if (tasten & t)
+                    XTestFakeKeyEvent(m_d, tastencode(symbol).first, True, CurrentTime);
+            druecken(tastencode(tastensymbol(taste)).first);
+            for (auto t = std::rbegin(reihe); t != std::rend(reihe); ++t)
+                if (tasten & t->first)
+                    XTestFakeKeyEvent(m_d, tastencode(t->second).first, False, CurrentTime);
+        });
     }
 
-    QString PostKeyExHWND(Fenster fenster, int taste, Tasten tasten, bool) override
+    bool SendText(Fenster fokus, const QString& text) override
     {
-        if (!Existiert(fenster))
-            return {};
-        Fehlerfalle falle(m_d);
-        XKeyEvent e{};
-        e.display = m_d;
-        e.window = static_cast<Window>(fenster);
-        e.root = m_wurzel;
-        e.time = CurrentTime;
-        e.same_screen = True;
-        e.keycode = tastencode(tastensymbol(taste)).first;
-        e.state = zustandsmaske(tasten);
-        bool gesendet = true;
-        for (const int art : {KeyPress, KeyRelease}) {
-            e.type = art;
-            XEvent ereignis{};
-            ereignis.xkey = e;
-            gesendet = gesendet && XSendEvent(m_d, e.window, True, art == KeyPress ? KeyPressMask : KeyReleaseMask,
-                                               &ereignis) != 0;
-        }
-        if (const int code = falle.Code()) {
-            char text[256] = {};
-            XGetErrorText(m_d, code, text, sizeof text);
-            return QString::fromLocal8Bit(text);
-        }
-        return gesendet ? QString() : QStringLiteral("Die Taste konnte nicht an das Fenster gesendet werden.");
-    }
-
-    void SendText(const QString& text) override
-    {
-        for (const char32_t zeichen : text.toUcs4()) {
-            const auto [code, umschalten] = tastencode(zeichensymbol(zeichen));
+        return mitFokus(fokus, [&] {
             const KeyCode shift = tastencode(XK_Shift_L).first;
-            if (umschalten)
-                XTestFakeKeyEvent(m_d, shift, True, CurrentTime);
-            druecken(code);
-            if (umschalten)
-                XTestFakeKeyEvent(m_d, shift, False, CurrentTime);
-        }
-        XSync(m_d, False);
+            for (const char32_t zeichen : text.toUcs4()) {
+                const auto [code, umschalten] = tastencode(zeichensymbol(zeichen));
+                if (umschalten)
+                    XTestFakeKeyEvent(m_d, shift, True, CurrentTime);
+                druecken(code);
+                if (umschalten)
+                    XTestFakeKeyEvent(m_d, shift, False, CurrentTime);
+            }
+        });
     }
 
     // A top-level window's text is its title.
@@ -308,6 +258,74 @@ public:
     void EreignisseVerarbeiten() override { QCoreApplication::processEvents(); }
 
 private:
+    // The key with Ctrl, Alt and Shift set as wanted against their physical state, and set back afterwards.
+    void tasteMitZustand(int taste, bool strg, bool alt, bool umschalt)
+    {
+        char gedrueckt[32] = {};
+        XQueryKeymap(m_d, gedrueckt);
+        const auto unten = [&](KeyCode c) { return c != 0 && (gedrueckt[c / 8] & (1 << (c % 8))) != 0; };
+        struct Umschaltung
+        {
+            KeyCode code;
+            bool gedrueckt;
+        };
+        std::vector<Umschaltung> umgeschaltet;
+        const std::pair<bool, KeySym> modifikatoren[] = {{strg, XK_Control_L}, {alt, XK_Alt_L}, {umschalt, XK_Shift_L}};
+        for (const auto& [gewollt, symbol] : modifikatoren) {
+            const KeyCode code = tastencode(symbol).first;
+            if (gewollt == unten(code))
+                continue;
+            XTestFakeKeyEvent(m_d, code, gewollt, CurrentTime);
+            umgeschaltet.push_back({code, gewollt});
+        }
+        druecken(tastencode(tastensymbol(taste)).first);
+        for (auto u = umgeschaltet.rbegin(); u != umgeschaltet.rend(); ++u)
+            XTestFakeKeyEvent(m_d, u->code, !u->gedrueckt, CurrentTime);
+    }
+
+    QString PostKeyExHWND(Fenster fenster, int taste, Tasten tasten, bool) override
+    {
+        if (!Existiert(fenster))
+            return {};
+        Fehlerfalle falle(m_d);
+        XKeyEvent e{};
+        e.display = m_d;
+        e.window = static_cast<Window>(fenster);
+        e.root = m_wurzel;
+        e.time = CurrentTime;
+        e.same_screen = True;
+        e.keycode = tastencode(tastensymbol(taste)).first;
+        e.state = zustandsmaske(tasten);
+        bool gesendet = true;
+        for (const int art : {KeyPress, KeyRelease}) {
+            e.type = art;
+            XEvent ereignis{};
+            ereignis.xkey = e;
+            gesendet = gesendet && XSendEvent(m_d, e.window, True, art == KeyPress ? KeyPressMask : KeyReleaseMask,
+                                               &ereignis) != 0;
+        }
+        if (const int code = falle.Code()) {
+            char text[256] = {};
+            XGetErrorText(m_d, code, text, sizeof text);
+            return QString::fromLocal8Bit(text);
+        }
+        return gesendet ? QString() : QStringLiteral("Die Taste konnte nicht an das Fenster gesendet werden.");
+    }
+
+    // Input for the focus of `fokus`, under a server grab: no other client can move the focus or close the window
+    // between the check and the keys.
+    template <typename Senden>
+    bool mitFokus(Fenster fokus, Senden&& senden)
+    {
+        XGrabServer(m_d);
+        const bool da = HatFokus(fokus);
+        if (da)
+            senden();
+        XUngrabServer(m_d);
+        XSync(m_d, False);
+        return da;
+    }
+
     Atom atom(const char* name) { return XInternAtom(m_d, name, False); }
 
     bool mitFensterverwalter()

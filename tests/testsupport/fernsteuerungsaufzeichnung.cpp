@@ -97,10 +97,13 @@ bool Fernsteuerungsaufzeichnung::SendKey(Fenster fenster, int taste, bool strg, 
     return true;
 }
 
-void Fernsteuerungsaufzeichnung::PostKeyEx32(int taste, Tasten tasten, bool erweitert)
+bool Fernsteuerungsaufzeichnung::PostKeyEx32(Fenster fokus, int taste, Tasten tasten, bool erweitert)
 {
+    if (!HatFokus(fokus))
+        return false;
     schritt(QStringLiteral("PostKeyEx32 ") + TasteMitModifikatoren(taste, tasten) +
             (erweitert ? QStringLiteral(" erweitert") : QString()));
+    return true;
 }
 
 QString Fernsteuerungsaufzeichnung::PostKeyExHWND(Fenster fenster, int taste, Tasten tasten, bool erweitert)
@@ -114,9 +117,12 @@ QString Fernsteuerungsaufzeichnung::PostKeyExHWND(Fenster fenster, int taste, Ta
     return {};
 }
 
-void Fernsteuerungsaufzeichnung::SendText(const QString& text)
+bool Fernsteuerungsaufzeichnung::SendText(Fenster fokus, const QString& text)
 {
+    if (!HatFokus(fokus))
+        return false;
     schritt(QStringLiteral("SendText \"%1\"").arg(text));
+    return true;
 }
 
 void Fernsteuerungsaufzeichnung::TextSetzen(Fenster fenster, const QString& text)

@@ -31,9 +31,9 @@ public:
     bool Existiert(Fenster fenster) override;
     bool HatFokus(Fenster fenster) override;
     bool SendKey(Fenster fenster, int taste, bool strg, bool alt, bool umschalt) override;
-    void PostKeyEx32(int taste, fernsteuerung::Tasten tasten, bool erweitert) override;
+    bool PostKeyEx32(Fenster fokus, int taste, fernsteuerung::Tasten tasten, bool erweitert) override;
     QString PostKeyExHWND(Fenster fenster, int taste, fernsteuerung::Tasten tasten, bool erweitert) override;
-    void SendText(const QString& text) override;
+    bool SendText(Fenster fokus, const QString& text) override;
     void TextSetzen(Fenster fenster, const QString& text) override;
     void Klicken(Fenster fenster) override;
     void NachVorn(Fenster fenster) override;
