@@ -560,15 +560,20 @@ void TformZuordnung::knoepfeAufbauen()
     email->setToolTip(QStringLiteral("Beim Zuordnen die Datei als Mailanhang an definierten Empfänger senden"));
     feld<QCheckBox>("cbMaskeLeeren")->setToolTip(QStringLiteral("Beim Zuordnen alle Eingaben zurücksetzen"));
 
-    QWidget* knoepfe = FeldzeileBauen({{F::Knopf, "Hilfe", "btnHilfe"},
-                                       {F::Knopf, "Datei auslassen", "btnAuslassen"},
-                                       {F::Knopf, "VSNr kopieren", "btnVSNrKopieren"},
-                                       {F::Knopf, "Name kopieren", "btnNameKopieren"},
-                                       {F::Knopf, "Datei an TIRVO übergeben", "btnUebergeben"},
-                                       {F::Knopf, "Datei löschen", "btnLoeschen"},
-                                       {F::Knopf, "Kunde in TIRVO aufrufen", "btnKundeAufrufen"},
-                                       {F::Knopf, "Vertrag in TIRVO aufrufen", "btnVertragAufrufen"}},
-                                      m_felder);
+    // Two rows, so that beside a document view every caption stays whole.
+    auto* knoepfe = new QWidget;
+    auto* zeilen = new QVBoxLayout(knoepfe);
+    zeilen->setContentsMargins(0, 0, 0, 0);
+    zeilen->addWidget(FeldzeileBauen({{F::Knopf, "Hilfe", "btnHilfe"},
+                                      {F::Knopf, "Datei auslassen", "btnAuslassen"},
+                                      {F::Knopf, "VSNr kopieren", "btnVSNrKopieren"},
+                                      {F::Knopf, "Name kopieren", "btnNameKopieren"}},
+                                     m_felder));
+    zeilen->addWidget(FeldzeileBauen({{F::Knopf, "Datei an TIRVO übergeben", "btnUebergeben"},
+                                      {F::Knopf, "Datei löschen", "btnLoeschen"},
+                                      {F::Knopf, "Kunde in TIRVO aufrufen", "btnKundeAufrufen"},
+                                      {F::Knopf, "Vertrag in TIRVO aufrufen", "btnVertragAufrufen"}},
+                                     m_felder));
     m_felder.insert(QStringLiteral("knopfzeile"), knoepfe);
     feld<QPushButton>("btnKundeAufrufen")->setToolTip(QStringLiteral("Sprung zum Kunden in TIRVO"));
     feld<QPushButton>("btnVertragAufrufen")->setToolTip(QStringLiteral("Sprung zum Vertrag in TIRVO"));
