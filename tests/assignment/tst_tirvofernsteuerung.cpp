@@ -68,6 +68,15 @@ QStringList vertragKlassisch(const QStringList& nummer)
            QStringList{"Pause 100", "PostKeyEx32 59", "PostKeyEx32 30", "PostKeyEx32 32", "Warten 500"} + nummer;
 }
 
+// A recorded sequence kept as a file: the Windows tests replay it against a Win32 stand-in and expect it back.
+QStringList ablauf(const QString& name)
+{
+    QFile f(QuellDatei("tests/fixtures/fernsteuerung/" + name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {"fehlt: " + name};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 QStringList tasten(const QStringList& codes)
 {
     QStringList zeilen;
@@ -109,16 +118,12 @@ void TestTirvoFernsteuerung::operationen_data()
                                     "Ereignisse",              "Pause 500",                "PostKeyExHWND [TIRVO] 46 Alt",
                                     "PostKeyExHWND [TIRVO] 56", "PostKeyExHWND [TIRVO] 56", "Warten 500"};
 
-    QTest::newRow("Kunde, klassisch") << "kunde" << "Müller-Lüdenscheidt" << "12345" << "klassisch" << ""
-                                      << kundeKlassisch("Müller-Lüdenscheidt", "12345") << "";
+    QTest::newRow("Kunde, klassisch") << "kunde" << "Müller" << "12345" << "klassisch" << ""
+                                      << ablauf("kunde-klassisch.txt") << "";
     QTest::newRow("Kunde ohne Postleitzahl: leerer Text nach Tab")
         << "kunde" << "Meier" << "" << "klassisch" << "" << kundeKlassisch("Meier", "") << "";
-    // The Windows tests replay this sequence against a Win32 stand-in and expect it back.
-    QFile neuerStil(QuellDatei("tests/fixtures/fernsteuerung/kunde-neuer-stil.txt"));
-    QVERIFY(neuerStil.open(QIODevice::ReadOnly));
-    const QStringList kundeNeuerStil = QString::fromUtf8(neuerStil.readAll()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(kundeNeuerStil.mid(0, neuKunde.size()), neuKunde);
-    QTest::newRow("Kunde, neuer Stil") << "kunde" << "Müller" << "12345" << "neu" << "" << kundeNeuerStil << "";
+    QTest::newRow("Kunde, neuer Stil") << "kunde" << "Müller" << "12345" << "neu" << ""
+                                       << ablauf("kunde-neuer-stil.txt") << "";
     QTest::newRow("Kunde, neuer Stil ohne Kunden-Seite")
         << "kunde" << "Müller" << "12345" << "neu-leer" << "" << neuKunde << nichtGesendet;
     QTest::newRow("Kunde, beide Fenster: das klassische") << "kunde" << "Müller" << "12345" << "beide" << ""

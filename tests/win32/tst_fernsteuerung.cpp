@@ -71,26 +71,79 @@ std::wstring hex2(WPARAM taste)
     return text;
 }
 
+// Modifiers held by synthetic input, in the recording's order, and characters not yet written.
+bool g_strg = false, g_alt = false, g_umschalt = false;
+std::wstring g_zeichen;
+bool g_zeichenOffen = false;
+
+void zeichenSchreiben()
+{
+    if (g_zeichenOffen)
+        protokollieren(L"SendText \"" + g_zeichen + L"\"");
+    g_zeichen.clear();
+    g_zeichenOffen = false;
+}
+
+std::wstring modifikatoren()
+{
+    return std::wstring(g_strg ? L" Strg" : L"") + (g_alt ? L" Alt" : L"") + (g_umschalt ? L" Umschalt" : L"");
+}
+
+bool* modifikator(WPARAM taste)
+{
+    switch (taste) {
+    case VK_CONTROL: return &g_strg;
+    case VK_MENU: return &g_alt;
+    case VK_SHIFT: return &g_umschalt;
+    default: return nullptr;
+    }
+}
+
+// A key that arrived as input (repeat count 1): without a scan code it came from SendKey to this window, with one
+// from PostKeyEx32 to the focus.
+void eingabeProtokollieren(const std::wstring& fenster, WPARAM taste, unsigned long bits)
+{
+    const unsigned scan = (bits >> 16) & 0xFF;
+    if (scan == 0)
+        protokollieren(L"SendKey [" + fenster + L"] " + hex2(taste) + modifikatoren());
+    else if (scan == MapVirtualKeyW(static_cast<UINT>(taste), MAPVK_VK_TO_VSC))
+        protokollieren(L"PostKeyEx32 " + hex2(taste) + modifikatoren() + (bits >> 24 & 1 ? L" erweitert" : L""));
+    else
+        protokollieren(L"FEHLER Scancode " + hex2(taste));
+}
+
 LRESULT CALLBACK attrappeNachricht(HWND h, UINT nachricht, WPARAM w, LPARAM l)
 {
     const auto* name = reinterpret_cast<const std::wstring*>(GetWindowLongPtrW(h, GWLP_USERDATA));
     if (!name)
         return DefWindowProcW(h, nachricht, w, l);
     const auto bits = static_cast<unsigned long>(l);
+    if (nachricht != WM_CHAR)
+        zeichenSchreiben();
     switch (nachricht) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        if (bool* m = modifikator(w))
+            *m = true;
         // Keys posted into the window carry no repeat count; the scan code is the key's own.
-        if ((bits & 0xFFFF) == 0 && ((bits >> 16) & 0xFF) == MapVirtualKeyW(static_cast<UINT>(w), MAPVK_VK_TO_VSC) &&
-            (nachricht == WM_SYSKEYDOWN) == ((bits >> 29 & 1) != 0))
+        else if ((bits & 0xFFFF) == 1)
+            eingabeProtokollieren(*name, w, bits);
+        else if ((bits & 0xFFFF) == 0 && ((bits >> 16) & 0xFF) == MapVirtualKeyW(static_cast<UINT>(w), MAPVK_VK_TO_VSC) &&
+                 (nachricht == WM_SYSKEYDOWN) == ((bits >> 29 & 1) != 0))
             protokollieren(L"PostKeyExHWND [" + *name + L"] " + hex2(w) + (bits >> 29 & 1 ? L" Alt" : L""));
         else
             protokollieren(L"FEHLER Taste " + hex2(w));
         return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if ((bits >> 30) != 3)
+        if (bool* m = modifikator(w))
+            *m = false;
+        else if ((bits >> 30) != 3)
             protokollieren(L"FEHLER Loslassen ohne Bits 30 und 31");
+        return 0;
+    case WM_CHAR:
+        g_zeichen += static_cast<wchar_t>(w);
+        g_zeichenOffen = true;
         return 0;
     case WM_SETTEXT:
         protokollieren(L"TextSetzen [" + *name + L"] \"" + reinterpret_cast<const wchar_t*>(l) + L"\"");
@@ -119,37 +172,45 @@ HWND attrappenFenster(const wchar_t* klasse, const wchar_t* titel, HWND eltern, 
 
 } // namespace
 
-int attrappeLaufen(const std::wstring& protokoll)
+int attrappeLaufen(const std::wstring& klasse, const std::wstring& titel, const std::wstring& protokoll)
 {
     g_protokoll = protokoll;
-    const HWND tirvo = attrappenFenster(L"TFormSessionMain", L"TIRVO", nullptr, 400);
-    const HWND blatt = attrappenFenster(L"TAdvTabSheet", L"Kunden", tirvo, 380);
-    attrappenFenster(L"TEdit", L"plz", blatt, 50);
-    attrappenFenster(L"TLabeledEdit", L"name", blatt, 200);
-    attrappenFenster(L"TButton", L"Selektion", blatt, 80);
+    const HWND tirvo = attrappenFenster(klasse.c_str(), titel.c_str(), nullptr, 400);
+    // The new-style window is reached through its child controls.
+    if (klasse == L"TFormSessionMain") {
+        const HWND blatt = attrappenFenster(L"TAdvTabSheet", L"Kunden", tirvo, 380);
+        attrappenFenster(L"TEdit", L"plz", blatt, 50);
+        attrappenFenster(L"TLabeledEdit", L"name", blatt, 200);
+        attrappenFenster(L"TButton", L"Selektion", blatt, 80);
+    }
     ShowWindow(tirvo, SW_SHOW);
     std::printf("bereit\n");
     std::fflush(stdout);
+    // The characters of a text are written when they stop coming.
+    SetTimer(nullptr, 0, 20, nullptr);
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && !msg.hwnd)
+            zeichenSchreiben();
         DispatchMessageW(&msg);
+    }
     return 0;
 }
 
 // Replays a recorded sequence of the remote control through the Win32 unit; the stand-in must record the same
 // messages and keys.
-void fernsteuerungTesten(const std::wstring& ablaufDatei, const std::wstring& protokoll,
-                         const std::function<void()>& attrappeBeenden, Pruefe pruefe)
+void fernsteuerungTesten(const std::wstring& ablaufDatei, const std::wstring& klasse, const std::wstring& titel,
+                         const std::wstring& protokoll, const std::function<void()>& attrappeBeenden, Pruefe pruefe)
 {
     win32::Fenster tirvo = 0;
     for (const win32::Fensterangaben& a : win32::Hauptfenster())
-        if (!tirvo && a.klasse == L"TFormSessionMain")
+        if (!tirvo && a.klasse == klasse)
             tirvo = a.fenster;
     pruefe(tirvo != 0, "Fernsteuerung: Fenster nach Klasse gefunden");
-    pruefe(win32::FindAWindow(L"TFormSession", L"TIRVO") == tirvo, "Fernsteuerung: FindAWindow nach Klasse und Titel");
-    pruefe(win32::FindAWindow(L"TMainForm", L"TIRVO") == 0, "Fernsteuerung: andere Klasse nicht");
+    pruefe(win32::FindAWindow(klasse.substr(0, 5), titel) == tirvo, "Fernsteuerung: FindAWindow nach Klasse und Titel");
+    pruefe(win32::FindAWindow(L"TFremd", titel) == 0, "Fernsteuerung: andere Klasse nicht");
 
-    std::vector<std::pair<std::wstring, win32::Fenster>> namen{{L"TIRVO", tirvo}};
+    std::vector<std::pair<std::wstring, win32::Fenster>> namen{{titel, tirvo}};
     for (const win32::Fensterangaben& a : win32::Nachfahren(tirvo))
         namen.emplace_back(a.titel, a.fenster);
     const auto fenster = [&](const std::wstring& zeile) -> win32::Fenster {
@@ -165,13 +226,30 @@ void fernsteuerungTesten(const std::wstring& ablaufDatei, const std::wstring& pr
     for (const std::wstring& zeile : ablauf) {
         const std::wstring schritt = zeile.substr(0, zeile.find(L' '));
         const std::wstring rest = zeile.substr(zeile.find(L']') + 1);
+        const auto tasten = [&rest] {
+            return (rest.find(L" Strg") != std::wstring::npos ? win32::TasteStrg : 0u) |
+                   (rest.find(L" Alt") != std::wstring::npos ? win32::TasteAlt : 0u) |
+                   (rest.find(L" Umschalt") != std::wstring::npos ? win32::TasteUmschalt : 0u);
+        };
         if (schritt == L"NachVorn") {
             win32::NachVorn(fenster(zeile));
         } else if (schritt == L"PostKeyExHWND") {
-            const unsigned taste = static_cast<unsigned>(std::wcstoul(rest.c_str(), nullptr, 16));
-            const bool alt = rest.find(L" Alt") != std::wstring::npos;
-            pruefe(win32::PostKeyExHWND(fenster(zeile), static_cast<int>(taste), alt ? win32::TasteAlt : 0u, false) == 0,
-                   "Fernsteuerung: Taste gesendet");
+            const int taste = static_cast<int>(std::wcstoul(rest.c_str(), nullptr, 16));
+            pruefe(win32::PostKeyExHWND(fenster(zeile), taste, tasten(), false) == 0, "Fernsteuerung: Taste gesendet");
+            erwartet.push_back(zeile);
+        } else if (schritt == L"SendKey") {
+            const unsigned t = tasten();
+            pruefe(win32::SendKey(fenster(zeile), static_cast<int>(std::wcstoul(rest.c_str(), nullptr, 16)),
+                                  t & win32::TasteStrg, t & win32::TasteAlt, t & win32::TasteUmschalt),
+                   "Fernsteuerung: Fenster nach vorn gebracht");
+            erwartet.push_back(zeile);
+        } else if (schritt == L"PostKeyEx32") {
+            const std::wstring argumente = zeile.substr(zeile.find(L' '));
+            win32::PostKeyEx32(static_cast<int>(std::wcstoul(argumente.c_str(), nullptr, 16)), tasten(),
+                               argumente.find(L"erweitert") != std::wstring::npos);
+            erwartet.push_back(zeile);
+        } else if (schritt == L"SendText") {
+            win32::SendText(zeile.substr(10, zeile.size() - 11));
             erwartet.push_back(zeile);
         } else if (schritt == L"TextSetzen") {
             win32::TextSetzen(fenster(zeile), rest.substr(2, rest.size() - 3));
