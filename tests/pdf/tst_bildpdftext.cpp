@@ -5,9 +5,9 @@
 #include "scan/tiffpdf.h"
 #include "scan/tiffseiten.h"
 #include "tests/testsupport/testumgebung.h"
+#include "tiffvorlagen.h"
 
 #include <QFile>
-#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,15 +19,7 @@ namespace {
 void bildPdfSchreiben(const QString& pdf, const QStringList& zeilen)
 {
     constexpr int Dpi = 150;
-    QImage seite(900, 120 + 60 * int(zeilen.size()), QImage::Format_Grayscale8);
-    seite.fill(255);
-    QPainter maler(&seite);
-    QFont schrift(QStringLiteral("DejaVu Sans"));
-    schrift.setPixelSize(34);
-    maler.setFont(schrift);
-    for (int i = 0; i < zeilen.size(); ++i)
-        maler.drawText(QPointF(50, 90 + 60 * i), zeilen[i]);
-    maler.end();
+    const QImage seite = tiffvorlagen::Textseite(zeilen, Dpi);
     const QString tif = pdf + QStringLiteral(".tif");
     tiffseiten::Schreibdatei datei;
     QVERIFY(datei.Anlegen(tif));

@@ -2,10 +2,10 @@
 #include "scan/formwordocr.h"
 #include "scan/texterkennung.h"
 #include "scan/tiffseiten.h"
+#include "tiffvorlagen.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,25 +13,9 @@ namespace {
 
 constexpr int Dpi = 150;
 
-// A small page of text lines at 150 dpi, as grey.
 QImage textseite(const QStringList& zeilen, qreal grad = 0)
 {
-    QImage seite(900, 110 + 60 * int(zeilen.size()), QImage::Format_Grayscale8);
-    seite.fill(255);
-    QPainter maler(&seite);
-    maler.setRenderHint(QPainter::Antialiasing);
-    maler.translate(seite.width() / 2.0, seite.height() / 2.0);
-    maler.rotate(grad);
-    maler.translate(-seite.width() / 2.0, -seite.height() / 2.0);
-    QFont schrift(QStringLiteral("DejaVu Sans"));
-    schrift.setPixelSize(34);
-    maler.setFont(schrift);
-    for (int i = 0; i < zeilen.size(); ++i)
-        maler.drawText(QPointF(50, 90 + 60 * i), zeilen[i]);
-    maler.end();
-    seite.setDotsPerMeterX(int(Dpi / 0.0254));
-    seite.setDotsPerMeterY(int(Dpi / 0.0254));
-    return seite;
+    return tiffvorlagen::Textseite(zeilen, Dpi, grad);
 }
 
 void tiffSchreiben(const QString& pfad, const QList<QImage>& seiten)
