@@ -445,6 +445,10 @@ void TformScannen::seiteVerschieben(int ThumbNr, int ZielThumb)
 
 void TformScannen::rueckgaengig(bool wiederholen)
 {
+    if (!wiederholen && m_trennung && !(m_dok && m_dok->KannRueckgaengig())) {
+        trennungZuruecknehmen();
+        return;
+    }
     if (!m_dok)
         return;
     const int seite = m_ansicht->Seite();
@@ -458,9 +462,12 @@ void TformScannen::rueckgaengigTexte()
 {
     QAction* rueck = Werkzeug(QStringLiteral("tbRueckgaengig"));
     QAction* wieder = Werkzeug(QStringLiteral("tbWiederholen"));
-    rueck->setEnabled(m_dok && m_dok->KannRueckgaengig());
+    const bool eigene = m_dok && m_dok->KannRueckgaengig();
+    rueck->setEnabled(eigene || m_trennung);
     wieder->setEnabled(m_dok && m_dok->KannWiederholen());
-    rueck->setToolTip(rueck->isEnabled() ? m_dok->RueckgaengigText() : QStringLiteral("Rückgängig"));
+    rueck->setToolTip(eigene       ? m_dok->RueckgaengigText()
+                      : m_trennung ? QStringLiteral("Rückgängig: Trennung in %1 Dokumente").arg(m_trennung->dateien.size())
+                                   : QStringLiteral("Rückgängig"));
     wieder->setToolTip(wieder->isEnabled() ? m_dok->WiederholenText() : QStringLiteral("Wiederholen"));
 }
 
@@ -569,6 +576,8 @@ void TformScannen::Scannen(bool mitEinstellungen)
 {
     if (m_lauf)
         return;
+    // A new scan goes into the scan file: the separation before it can no longer be taken back.
+    m_trennung.reset();
     const QString scandatei = Pfade().GetTempFilename();
     if (scanner().Geraet().isEmpty()) {
         const QString gemerkt = registry::LeseString(registryName("Scanner"));
@@ -641,6 +650,7 @@ bool TformScannen::VorBelegzuordnung(QString& fileName)
 
 void TformScannen::NachBelegzuordnung()
 {
+    m_trennung.reset();
     // The journal of a file ends with its hand-over; what is left of a partial document is shown again.
     if (!m_dok)
         return;
@@ -764,15 +774,63 @@ void TformScannen::SeitenTrennen()
                                           "bleibt unverändert.\n") + fehler);
         return;
     }
+    auto schritt = std::make_unique<Trennungsschritt>();
     for (const seitentrennung::Dokument& dok : dokumente) {
         m_blattBarcodes.insert(dok.datei, dok.blattBarcodes);
+        const QFileInfo info(dok.datei);
+        schritt->dateien.append({dok.datei, info.size()});
+        schritt->geaendert.append(info.lastModified());
         dateiAufnehmen(dok.datei);
     }
-    // Every page is in its document now: the scan file is emptied as "Alle löschen" does (one step to undo).
+    // Every page is in its document now: the scan file is emptied as "Alle löschen" does. Its journal stays with
+    // the separation, so the whole separation is one step to undo.
     dateiEntfernen(scandatei);
-    if (!m_dok || m_dok->Pfad() != scandatei)
-        m_dok = std::make_unique<Seitendokument>(scandatei, Pfade().Journalordner());
-    aenderungAusfuehren([](Seitendokument& d) { return d.AlleLoeschen(); }, 1);
+    schritt->scan = m_dok && m_dok->Pfad() == scandatei
+                        ? std::move(m_dok)
+                        : std::make_unique<Seitendokument>(scandatei, Pfade().Journalordner());
+    DateiVerbergen();
+    Seitendokument& scan = *schritt->scan;
+    if (!ImHintergrund([&] { return scan.AlleLoeschen(); }))
+        meldungen().Fehler(scan.Fehler());
+    m_trennung = std::move(schritt);
+    zuruecksetzen();
+    rueckgaengigTexte();
+}
+
+void TformScannen::trennungZuruecknehmen()
+{
+    std::unique_ptr<Trennungsschritt> schritt = std::move(m_trennung);
+    // Only while every document is as the separation wrote it: otherwise pages would be lost or doubled.
+    for (int i = 0; i < schritt->dateien.size(); ++i) {
+        const QFileInfo info(schritt->dateien[i].first);
+        if (!info.exists() || info.size() != schritt->dateien[i].second || info.lastModified() != schritt->geaendert[i]) {
+            meldungen().Fehler(QStringLiteral("Die Trennung kann nicht mehr rückgängig gemacht werden: %1 wurde "
+                                              "inzwischen geändert oder übergeben.")
+                                   .arg(QDir::toNativeSeparators(schritt->dateien[i].first)));
+            rueckgaengigTexte();
+            return;
+        }
+    }
+    Seitendokument& scan = *schritt->scan;
+    if (!ImHintergrund([&] { return scan.Rueckgaengig(); })) {
+        meldungen().Fehler(scan.Fehler());
+        return;
+    }
+    DateiVerbergen();
+    m_dok.reset();
+    for (const auto& [datei, groesse] : std::as_const(schritt->dateien)) {
+        dateiEntfernen(datei);
+        m_blattBarcodes.remove(datei);
+        QFile::remove(datei);
+    }
+    m_dok = std::move(schritt->scan);
+    dateiAufnehmen(m_dok->Pfad());
+    if (ZuOrd) {
+        ZuOrd->Dateiliste()->SetItemIndex(ZuOrd->Dateiliste()->IndexVon(m_dok->Pfad()));
+        ZuOrd->DateilisteChange();
+    } else {
+        neuAnzeigen(1);
+    }
 }
 
 QImage TformScannen::auswahlBild() const

@@ -6,6 +6,7 @@
 #include "scan/seitendokument.h"
 
 #include <QDialog>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -140,4 +141,14 @@ private:
     QAction* m_textErkennen = nullptr;
     // The codes of the sheet in front of each document file of a separation.
     QHash<QString, QStringList> m_blattBarcodes;
+    // The last separation as one step to undo: the scan file with its journal (emptying it is its last step) and
+    // the document files as they were written. Gone with a hand-over or a new scan.
+    struct Trennungsschritt
+    {
+        std::unique_ptr<Seitendokument> scan;
+        QList<QPair<QString, qint64>> dateien; // path, size
+        QList<QDateTime> geaendert;
+    };
+    std::unique_ptr<Trennungsschritt> m_trennung;
+    void trennungZuruecknehmen();
 };

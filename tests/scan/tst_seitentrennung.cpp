@@ -155,6 +155,44 @@ private slots:
         QStringList gelistet = f->Dateien();
         gelistet.sort();
         QCOMPARE(gelistet, erwartet);
+
+        // The whole separation is one step to undo: the scan file comes back byte for byte, its documents go.
+        f->Werkzeug(QStringLiteral("tbRueckgaengig"))->trigger();
+        QVERIFY2(m_meldungen->Gezeigt().isEmpty(), qPrintable(m_meldungen->GezeigteTexte().join(QLatin1Char('\n'))));
+        QCOMPARE(seiten(scandatei), int(stapel.size()));
+        for (int s = 0; s < stapel.size(); ++s)
+            QCOMPARE(tiffvorlagen::Streifen(scandatei, s), rohseiten[s]);
+        QStringList danach;
+        for (const QString& v : vorhanden)
+            danach.append(stamm + v + QStringLiteral(".tif"));
+        danach.append(scandatei);
+        danach.sort();
+        gelistet = f->Dateien();
+        gelistet.sort();
+        QCOMPARE(gelistet, danach);
+        for (const QString& d : dokumente)
+            QVERIFY(!QFile::exists(stamm + d.left(3) + QStringLiteral(".tif")));
+    }
+
+    // A document changed after the separation keeps the separation from being undone (pages would be lost).
+    void geaendertesDokumentSperrtRueckgaengig()
+    {
+        auto f = fenster();
+        const QString scandatei = f->Pfade().GetTempFilename();
+        stapelSchreiben(scandatei, QStringLiteral("aBbc"));
+        f->FormShow();
+        f->BarcodeTrennung = true;
+        f->SeitenTrennen();
+        const QString zweites = scandatei.left(scandatei.size() - 4) + QStringLiteral("_001.tif");
+        QCOMPARE(seiten(zweites), 2);
+        stapelSchreiben(zweites, QStringLiteral("b"));
+        f->DateiZeigen(zweites);
+        m_meldungen->Leeren();
+        f->Werkzeug(QStringLiteral("tbRueckgaengig"))->trigger();
+        QCOMPARE(m_meldungen->GezeigteTexte().size(), 1);
+        QVERIFY(m_meldungen->GezeigteTexte().first().startsWith(QStringLiteral("Die Trennung kann nicht mehr")));
+        QCOMPARE(seiten(scandatei), 0);
+        QCOMPARE(seiten(zweites), 1);
     }
 
     // The review before writing: each decision changes the documents as the plain run would make them of the
