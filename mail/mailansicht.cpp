@@ -390,6 +390,9 @@ void Mailansicht::anhang(Lauf& lauf, Mailteil& teil, int index)
         QString fehler;
         if (pfad.isEmpty())
             return false;
+        // The file of an earlier mail under the same name stays only when it holds this part's bytes.
+        if (teil.InhaltGleich(pfad))
+            return true;
         QFile::remove(pfad);
         return teil.Speichern(pfad, &fehler);
     };

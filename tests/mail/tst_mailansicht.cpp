@@ -299,6 +299,21 @@ void TstMailansicht::inhaltsIdJeMailNeu()
     zeigen(mail("ZWEITES"));
     QCOMPARE(lesen(m_temp + QStringLiteral("bild@x")), QByteArray("ZWEITES"));
     QCOMPARE(RessourcenDatei(QUrl(QStringLiteral("bild@x")), m_temp), QFileInfo(m_temp + QStringLiteral("bild@x")).canonicalFilePath());
+
+    // A file with the same bytes is kept only as a plain file that cannot be run: an executable one or a link
+    // (here to a file outside) is replaced.
+    const QString bild = m_temp + QStringLiteral("bild@x");
+    QVERIFY(QFile::setPermissions(bild, QFile::permissions(bild) | QFileDevice::ExeOwner));
+    zeigen(mail("ZWEITES"));
+    QCOMPARE(lesen(bild), QByteArray("ZWEITES"));
+    QVERIFY(!(QFile::permissions(bild) & QFileDevice::ExeOwner));
+    const QString draussen = m_wurzel->filePath(QStringLiteral("draussen"));
+    schreiben(draussen, "ZWEITES");
+    QVERIFY(QFile::remove(bild));
+    QVERIFY(QFile::link(draussen, bild));
+    zeigen(mail("ZWEITES"));
+    QVERIFY(!QFileInfo(bild).isSymLink());
+    QCOMPARE(lesen(bild), QByteArray("ZWEITES"));
 }
 
 void TstMailansicht::zurueckschreiben()
