@@ -1,5 +1,7 @@
 #include "verknuepfung.h"
 
+#include "platform/win32/com.h"
+
 #include <windows.h>
 
 #include <knownfolders.h>
@@ -8,46 +10,6 @@
 #include <shobjidl.h>
 
 namespace win32 {
-
-namespace {
-
-// COM for the calling thread, for the duration of one call.
-class ComBereich
-{
-public:
-    ComBereich() : m_init(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComBereich()
-    {
-        if (SUCCEEDED(m_init))
-            CoUninitialize();
-    }
-    ComBereich(const ComBereich&) = delete;
-    ComBereich& operator=(const ComBereich&) = delete;
-
-private:
-    HRESULT m_init;
-};
-
-template<typename T>
-class ComZeiger
-{
-public:
-    ComZeiger() = default;
-    ~ComZeiger()
-    {
-        if (m_p)
-            m_p->Release();
-    }
-    ComZeiger(const ComZeiger&) = delete;
-    ComZeiger& operator=(const ComZeiger&) = delete;
-    T* operator->() const { return m_p; }
-    void** ausgabe() { return reinterpret_cast<void**>(&m_p); }
-
-private:
-    T* m_p = nullptr;
-};
-
-} // namespace
 
 std::wstring SpezialOrdner(int csidl)
 {

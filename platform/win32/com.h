@@ -1,0 +1,49 @@
+#pragma once
+
+#include <windows.h>
+
+#include <objbase.h>
+
+namespace win32 {
+
+// COM for the calling thread, for as long as the object lives.
+class ComBereich
+{
+public:
+    ComBereich() : m_init(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComBereich()
+    {
+        if (SUCCEEDED(m_init))
+            CoUninitialize();
+    }
+    ComBereich(const ComBereich&) = delete;
+    ComBereich& operator=(const ComBereich&) = delete;
+
+private:
+    HRESULT m_init;
+};
+
+// Holds one reference to a COM object and releases it.
+template<typename T>
+class ComZeiger
+{
+public:
+    ComZeiger() = default;
+    ~ComZeiger()
+    {
+        if (m_p)
+            m_p->Release();
+    }
+    ComZeiger(const ComZeiger&) = delete;
+    ComZeiger& operator=(const ComZeiger&) = delete;
+    T* operator->() const { return m_p; }
+    T* Get() const { return m_p; }
+    // Where a creating or querying call puts the object.
+    void** ausgabe() { return reinterpret_cast<void**>(&m_p); }
+    T** Adresse() { return &m_p; }
+
+private:
+    T* m_p = nullptr;
+};
+
+} // namespace win32
