@@ -173,6 +173,9 @@ TformScannen::TformScannen(QWidget* parent)
         popupOCR->popup(p);
     });
     seitenwerkzeuge(false);
+    // Scanning starts with the first show, once the assignment form is ready for the scan's file.
+    Werkzeug(QStringLiteral("tbScan"))->setEnabled(false);
+    Werkzeug(QStringLiteral("tbEinstellScan"))->setEnabled(false);
 }
 
 TformScannen::~TformScannen()
@@ -738,7 +741,14 @@ void TformScannen::Scannen(bool mitEinstellungen)
     }
     if (!lauf.Meldung().isEmpty())
         meldungen().Fehler(lauf.Meldung());
-    if (m_dok && m_dok->Pfad() == scandatei) {
+    if (m_dok && m_dok->Pfad() == scandatei && ZuOrd && ZuOrd->FileName() != scandatei &&
+        ZuOrd->Dateiliste()->IndexVon(scandatei) >= 0) {
+        // The form takes the scan as its file (its hand-over works on it) and has it shown through DateiZeigen.
+        ZuOrd->Dateiliste()->SetItemIndex(ZuOrd->Dateiliste()->IndexVon(scandatei));
+        ZuOrd->DateilisteChange();
+        if (ziel == Scanziel::Einfuegen)
+            seiteZeigen(vorSeite);
+    } else if (m_dok && m_dok->Pfad() == scandatei) {
         neuAnzeigen(ziel == Scanziel::Einfuegen ? vorSeite : 1);
         leereSeitenPruefen();
     } else {

@@ -11,9 +11,14 @@
 #include <QScrollBar>
 #include <QTransform>
 
+#include <cmath>
+
 namespace {
 
 constexpr int GrenzeVerkleinert = 6000;
+// The displayed page is one image of at most this many pixels, whatever the zoom (a zoom into a small selection
+// of a big page would otherwise ask for gigabytes).
+constexpr double MaxAnzeigePixel = 12e6;
 
 } // namespace
 
@@ -141,6 +146,7 @@ void Seitenansicht::darstellen()
         }
         m_faktor = std::max(m_faktor, 0.01);
     }
+    m_faktor = std::min(m_faktor, std::sqrt(MaxAnzeigePixel / (double(gedreht.width()) * gedreht.height())));
     const QSize groesse = (QSizeF(gedreht.size()) * m_faktor).toSize().expandedTo(QSize(1, 1));
     m_grund = QPixmap::fromImage(gedreht.scaled(groesse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     m_flaeche->resize(groesse);

@@ -520,8 +520,10 @@ void TestDokumentenweg::scanUebergeben()
     QVERIFY(m_st->Ausfuehren("click", Programmsteuerung::Widget("tbScan")));
     QVERIFY(warten(Programmsteuerung::Widget("PageControlMain"),
                    [](const QJsonObject& z) { return z["text"].toString() == "Scannen"; }));
+    QVERIFY(warten(imTab("tbScan"), [](const QJsonObject& z) { return z["enabled"].toBool(); }));
     QVERIFY(m_st->Ausfuehren("click", imTab("tbScan")));
-    QVERIFY(warten(imTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 1; }));
+    // The scan is over when the form has taken the scan file as its file.
+    QVERIFY(warten(imTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 1 && z["currentRow"].toInt() == 0; }));
     const auto scandateien = [&] {
         QStringList gefunden;
         QDirIterator it(m_umgebung->Ordner(), {"*.tif", "*.TIF"}, QDir::Files, QDirIterator::Subdirectories);
@@ -532,12 +534,14 @@ void TestDokumentenweg::scanUebergeben()
     const QStringList scan = scandateien();
     QCOMPARE(scan.size(), 1);
 
+    // No text recognition here: the plate is typed on the plate page (opening a page empties its fields).
     QVERIFY(m_st->Ausfuehren("setCurrentIndex", imTab("pcSeiten"), {{"index", 2}}));
+    QVERIFY(warten(imTab("pcSeiten"), [](const QJsonObject& z) { return z["text"].toString() == "Kfz-Kennzeichen"; }));
     QVERIFY(m_st->Ausfuehren("setText", imTab("editKfzKennzeichen"), {{"text", v.kennzeichen}}));
     QCOMPARE(zustand(imTab("cboxSpeichernAls"))["text"].toString(), "PDF");
     QString name;
     QByteArray seitendatei;
-    zuordnenUndUebergeben(v, false, false, &name, &seitendatei, "tsScan");
+    zuordnenUndUebergeben(v, false, true, &name, &seitendatei, "tsScan");
     if (QTest::currentTestFailed())
         return;
     const QString ini = QDir(eingang()).filePath(name + ".ini");
