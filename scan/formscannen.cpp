@@ -128,7 +128,6 @@ TformScannen::TformScannen(QWidget* parent)
 
     m_panelZuordnungsbereich = new QWidget(m_panelMain);
     m_panelZuordnungsbereich->setObjectName(QStringLiteral("panelZuordnungsbereich"));
-    m_panelZuordnungsbereich->setFixedWidth(560);
     auto* bereich = new QVBoxLayout(m_panelZuordnungsbereich);
     bereich->setContentsMargins(0, 0, 0, 0);
     haupt->addWidget(m_panelZuordnungsbereich);
@@ -137,6 +136,7 @@ TformScannen::TformScannen(QWidget* parent)
         ZuOrd->panelZuordnung()->setParent(m_panelZuordnungsbereich);
         bereich->addWidget(ZuOrd->panelZuordnung());
         ZuOrd->SetZuordnungsTyp(ztScan);
+        bereichBemessen();
     } else {
         m_panelZuordnungsbereich->hide();
     }
@@ -187,6 +187,12 @@ TformScannen::~TformScannen()
 bool TformScannen::markieren() const
 {
     return ZuOrd ? ZuOrd->MarkierteSeitenZuordnen() : MarkierteSeitenZuordnen;
+}
+
+void TformScannen::bereichBemessen()
+{
+    // 560 pixels, unless the form's rows and buttons need more in the system's font: nothing is cut off.
+    m_panelZuordnungsbereich->setFixedWidth(std::max(560, ZuOrd->panelZuordnung()->minimumSizeHint().width()));
 }
 
 void TformScannen::PanelZurueck()
@@ -434,6 +440,7 @@ void TformScannen::FormShow()
         ZuOrd->KfzGruppeZeigen(bOCRVerfuegbar);
         ZuOrd->SetZuordnungsTyp(ztScan);
         ZuOrd->FormShow();
+        bereichBemessen();
     }
     sImageName2 = Pfade().GetTempFilename2(true);
     Werkzeug(QStringLiteral("tbScan"))->setEnabled(true);

@@ -103,6 +103,7 @@ private:
     void anmerkungHinzufuegen(anmerkungen::Anmerkung anmerkung);
     void anmerkungenLoeschen();
     void paletteBauen();
+    void bereichBemessen();
     bool anmerkungenEinbrennen(const QString& datei);
     Scanner& scanner();
     bool einstellungenDialog(ScanEinstellungen& einstellungen);
