@@ -1,6 +1,6 @@
 #include "verknuepfung.h"
 
-#include "platform/win32/com.h"
+#include "comzeiger.h"
 
 #include <windows.h>
 
@@ -10,6 +10,10 @@
 #include <shobjidl.h>
 
 namespace win32 {
+
+namespace {
+
+} // namespace
 
 std::wstring SpezialOrdner(int csidl)
 {

@@ -1,6 +1,6 @@
 #include "platform/win32/wiascanner.h"
 
-#include "platform/win32/com.h"
+#include "platform/win32/comzeiger.h"
 
 #include <windows.h>
 
@@ -93,11 +93,11 @@ WiaStatus statusFuer(HRESULT ergebnis)
 HRESULT scanobjekt(IWiaItem* wurzel, ComZeiger<IWiaItem>& objekt)
 {
     ComZeiger<IEnumWiaItem> kinder;
-    HRESULT hr = wurzel->EnumChildItems(kinder.Adresse());
+    HRESULT hr = wurzel->EnumChildItems(kinder.adresse());
     if (FAILED(hr))
         return hr;
     ULONG geholt = 0;
-    hr = kinder->Next(1, objekt.Adresse(), &geholt);
+    hr = kinder->Next(1, objekt.adresse(), &geholt);
     return hr == S_OK && geholt == 1 ? S_OK : E_FAIL;
 }
 
@@ -113,7 +113,7 @@ std::vector<WiaGeraet> WiaScanner(long* fehler)
     HRESULT hr = geraeteverwaltung(verwaltung);
     ComZeiger<IEnumWIA_DEV_INFO> liste;
     if (SUCCEEDED(hr))
-        hr = verwaltung->EnumDeviceInfo(WIA_DEVINFO_ENUM_LOCAL, liste.Adresse());
+        hr = verwaltung->EnumDeviceInfo(WIA_DEVINFO_ENUM_LOCAL, liste.adresse());
     if (FAILED(hr)) {
         if (fehler)
             *fehler = hr;
@@ -122,11 +122,11 @@ std::vector<WiaGeraet> WiaScanner(long* fehler)
     for (;;) {
         ComZeiger<IWiaPropertyStorage> info;
         ULONG geholt = 0;
-        if (liste->Next(1, info.Adresse(), &geholt) != S_OK || geholt != 1)
+        if (liste->Next(1, info.adresse(), &geholt) != S_OK || geholt != 1)
             break;
-        if (GET_STIDEVICE_TYPE(zahlLesen(info.Get(), WIA_DIP_DEV_TYPE)) != StiDeviceTypeScanner)
+        if (GET_STIDEVICE_TYPE(zahlLesen(info.get(), WIA_DIP_DEV_TYPE)) != StiDeviceTypeScanner)
             continue;
-        geraete.push_back({textLesen(info.Get(), WIA_DIP_DEV_ID), textLesen(info.Get(), WIA_DIP_DEV_NAME)});
+        geraete.push_back({textLesen(info.get(), WIA_DIP_DEV_ID), textLesen(info.get(), WIA_DIP_DEV_NAME)});
     }
     return geraete;
 }
@@ -140,7 +140,7 @@ WiaStatus WiaScannen(const std::wstring& id, const WiaEinstellungen& einstellung
         return WiaStatus::KeinGeraet;
     BSTR geraetId = SysAllocString(id.c_str());
     ComZeiger<IWiaItem> wurzel;
-    const HRESULT geoeffnet = verwaltung->CreateDevice(geraetId, wurzel.Adresse());
+    const HRESULT geoeffnet = verwaltung->CreateDevice(geraetId, wurzel.adresse());
     SysFreeString(geraetId);
     if (FAILED(geoeffnet))
         return geoeffnet == WIA_ERROR_BUSY ? WiaStatus::Belegt : WiaStatus::KeinGeraet;
@@ -148,12 +148,12 @@ WiaStatus WiaScannen(const std::wstring& id, const WiaEinstellungen& einstellung
     ComZeiger<IWiaPropertyStorage> geraeteigenschaften;
     if (SUCCEEDED(wurzel->QueryInterface(IID_IWiaPropertyStorage,
                                          geraeteigenschaften.ausgabe()))) {
-        zahlSetzen(geraeteigenschaften.Get(), WIA_DPS_DOCUMENT_HANDLING_SELECT,
+        zahlSetzen(geraeteigenschaften.get(), WIA_DPS_DOCUMENT_HANDLING_SELECT,
                    einstellungen.einzug ? (FEEDER | (einstellungen.duplex ? DUPLEX : 0)) : FLATBED);
-        zahlSetzen(geraeteigenschaften.Get(), WIA_DPS_PAGES, 1);
+        zahlSetzen(geraeteigenschaften.get(), WIA_DPS_PAGES, 1);
     }
     ComZeiger<IWiaItem> objekt;
-    if (FAILED(scanobjekt(wurzel.Get(), objekt)))
+    if (FAILED(scanobjekt(wurzel.get(), objekt)))
         return WiaStatus::Fehler;
     ComZeiger<IWiaPropertyStorage> eigenschaften;
     ComZeiger<IWiaDataTransfer> uebertragung;
@@ -163,12 +163,12 @@ WiaStatus WiaScannen(const std::wstring& id, const WiaEinstellungen& einstellung
     static const LONG datentyp[] = {WIA_DATA_THRESHOLD, WIA_DATA_GRAYSCALE, WIA_DATA_COLOR};
     static const LONG tiefe[] = {1, 8, 24};
     const int modus = einstellungen.modus < 0 || einstellungen.modus > 2 ? 0 : einstellungen.modus;
-    zahlSetzen(eigenschaften.Get(), WIA_IPA_DATATYPE, datentyp[modus]);
-    zahlSetzen(eigenschaften.Get(), WIA_IPA_DEPTH, tiefe[modus]);
-    zahlSetzen(eigenschaften.Get(), WIA_IPS_XRES, einstellungen.aufloesung);
-    zahlSetzen(eigenschaften.Get(), WIA_IPS_YRES, einstellungen.aufloesung);
-    zahlSetzen(eigenschaften.Get(), WIA_IPA_TYMED, TYMED_FILE);
-    formatSetzen(eigenschaften.Get(), WiaImgFmt_BMP);
+    zahlSetzen(eigenschaften.get(), WIA_IPA_DATATYPE, datentyp[modus]);
+    zahlSetzen(eigenschaften.get(), WIA_IPA_DEPTH, tiefe[modus]);
+    zahlSetzen(eigenschaften.get(), WIA_IPS_XRES, einstellungen.aufloesung);
+    zahlSetzen(eigenschaften.get(), WIA_IPS_YRES, einstellungen.aufloesung);
+    zahlSetzen(eigenschaften.get(), WIA_IPA_TYMED, TYMED_FILE);
+    formatSetzen(eigenschaften.get(), WiaImgFmt_BMP);
 
     for (int nummer = 1;; ++nummer) {
         STGMEDIUM medium{};

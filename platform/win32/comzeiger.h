@@ -23,7 +23,7 @@ private:
     HRESULT m_init;
 };
 
-// Holds one reference to a COM object and releases it.
+// Holds one reference of a COM object and releases it at the end of the scope.
 template<typename T>
 class ComZeiger
 {
@@ -37,10 +37,10 @@ public:
     ComZeiger(const ComZeiger&) = delete;
     ComZeiger& operator=(const ComZeiger&) = delete;
     T* operator->() const { return m_p; }
-    T* Get() const { return m_p; }
-    // Where a creating or querying call puts the object.
+    T* get() const { return m_p; }
+    // Where a call that hands out an object writes it.
+    T** adresse() { return &m_p; }
     void** ausgabe() { return reinterpret_cast<void**>(&m_p); }
-    T** Adresse() { return &m_p; }
 
 private:
     T* m_p = nullptr;
