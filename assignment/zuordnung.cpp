@@ -931,6 +931,7 @@ UebergabeFenster Zuordnung::uebergabeFenster()
         datei = FileName;
         return weiter;
     };
+    f.letzteSeiteTIF = [this] { return LetzteSeiteTIF; };
     f.dateiVerbergen = [this] { m_host.DateiVerbergen(); };
     f.statusZeigen = [this](const QString& text) {
         m_a.letzteUebergabe = text;
