@@ -1,5 +1,6 @@
 #include "maintenance/formsqldirekt.h"
 
+#include "common/tabellennavigator.h"
 #include "maintenance/migration.h"
 #include "maintenance/sqldirektlisten.h"
 #include "platform/meldungen.h"
@@ -353,7 +354,14 @@ QWidget* TformSQLDirekt::suchbereich()
 
 QWidget* TformSQLDirekt::gridSeite()
 {
-    auto* teiler = new QSplitter(Qt::Vertical, this);
+    auto* seite = new QWidget(this);
+    auto* l = new QVBoxLayout(seite);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* navigator = new Tabellennavigator(Tabellennavigator::Bewegen, seite);
+    navigator->setObjectName(QStringLiteral("navErgebnis"));
+    l->addWidget(navigator);
+    auto* teiler = new QSplitter(Qt::Vertical, seite);
+    l->addWidget(teiler, 1);
     m_grid = new QTableView(teiler);
     m_grid->setObjectName(QStringLiteral("gridErgebnis"));
     m_grid->setModel(&m_ergebnis);
@@ -363,8 +371,9 @@ QWidget* TformSQLDirekt::gridSeite()
     m_memo->setObjectName(QStringLiteral("memoFeld"));
     m_memo->setReadOnly(true);
     m_memo->hide();
+    navigator->SetAnsicht(m_grid);
     connect(m_grid, &QTableView::clicked, this, &TformSQLDirekt::zelleGeklickt);
-    return teiler;
+    return seite;
 }
 
 QWidget* TformSQLDirekt::feldInfoSeite()

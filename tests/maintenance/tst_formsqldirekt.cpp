@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 namespace {
 
@@ -181,6 +182,11 @@ void TestFormSqlDirekt::ergebnisUndFehler()
         auto* grid = w<QTableView>("gridErgebnis");
         QCOMPARE(grid->model()->index(0, 1).data().toString(), QString("Müller"));
         QCOMPARE(grid->columnWidth(0), 60);
+        // The navigator moves through the result.
+        w<QToolButton>("navLetzter")->click();
+        QCOMPARE(grid->currentIndex().row(), 1);
+        w<QToolButton>("navVorheriger")->click();
+        QCOMPARE(grid->currentIndex().row(), 0);
     }
 }
 
