@@ -635,6 +635,9 @@ void TformSQLDirekt::verbinden()
         m_sitzung.Einreihen([=, this](QSqlDatabase& db, const std::atomic_bool&) {
             QStringList tabellen = db.tables(QSql::Tables);
             tabellen.sort(Qt::CaseInsensitive);
+            // Access keeps its own tables beside the user's.
+            if (quelle == Quelltyp::Access || quelle == Quelltyp::MSSQL)
+                tabellen.removeIf([](const QString& t) { return t.startsWith(QLatin1String("MSys")); });
             QList<QStringList> schema;
             QStringList kopf;
             QString sql;

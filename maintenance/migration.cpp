@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -100,6 +101,8 @@ struct Zaehler
 {
     int zeilen = 0;
     int fehler = 0;
+    int autoSpalte = -1;    // the auto-increment column of the source rows, if the source pages by it
+    qint64 letzterWert = 0; // its value in the last row written
 };
 
 // Writes the rows of `q` into the target; false when the target refuses its insert statement.
@@ -127,6 +130,8 @@ bool stapelSchreiben(QSqlQuery& q, QSqlDatabase& ziel, const Migrationsauftrag& 
     while (!abbruch && q.next()) {
         ++z.zeilen;
         ++imStapel;
+        if (z.autoSpalte >= 0)
+            z.letzterWert = q.value(z.autoSpalte).toLongLong();
         for (int i = 0; i < satz.count(); ++i)
             einfuegen.bindValue(i, Zielwert(q.value(i)));
         if (!einfuegen.exec()) {
@@ -164,24 +169,36 @@ bool uebernehmen(QSqlDatabase& quelle, QSqlDatabase& ziel, const Migrationsauftr
     if (a.optionen.ziel == Quelltyp::MSSQL)
         QSqlQuery(ziel).exec(QStringLiteral("SET IDENTITY_INSERT ") + zielName + QStringLiteral(" ON"));
     Zaehler z;
-    // Batches of 1000 where the source can page; Access and MSSQL sources are read in one go.
-    const bool blaettern = alle && (a.quelle == Quelltyp::Firebird || a.quelle == Quelltyp::MySQL);
+    // Batches of 1000: Firebird and MySQL sources page by row counts, Access and MSSQL ones by their
+    // auto-increment field; an Access or MSSQL table without one comes in one go.
+    QString autoFeld;
+    if (alle && (a.quelle == Quelltyp::Access || a.quelle == Quelltyp::MSSQL)) {
+        const QSqlRecord satz = quelle.record(tabelle);
+        for (int i = 0; i < satz.count() && autoFeld.isEmpty(); ++i)
+            if (satz.field(i).isAutoValue())
+                autoFeld = satz.fieldName(i);
+    }
+    const bool blaettern =
+        alle && (a.quelle == Quelltyp::Firebird || a.quelle == Quelltyp::MySQL || !autoFeld.isEmpty());
     for (int durchgang = 0;; ++durchgang) {
-        const QString sql = !alle       ? Erste1000Befehl(a.quelle, tabelle, a.where, a.order)
+        const QString sql = !alle                 ? Erste1000Befehl(a.quelle, tabelle, a.where, a.order)
+                            : !autoFeld.isEmpty() ? AutowertStapelbefehl(tabelle, autoFeld, z.letzterWert)
                             : blaettern ? Stapelbefehl(a.quelle, tabelle, a.where, a.order, durchgang)
                                         : Stapelbefehl(a.quelle, tabelle, a.where, a.order, 0);
+        const qint64 letzterDavor = z.letzterWert;
         QSqlQuery q(quelle);
         q.setForwardOnly(true);
         if (!q.exec(sql)) {
             melden.fehler(QStringLiteral("Problem beim Öffnen der Quelltabelle! (") + tabelle + u')');
             return false;
         }
+        z.autoSpalte = autoFeld.isEmpty() ? -1 : q.record().indexOf(autoFeld);
         const int vorher = z.zeilen;
         if (!stapelSchreiben(q, ziel, a, tabelle, durchgang + 1, z, abbruch, melden))
             return false;
         if (abbruch)
             return false;
-        if (!blaettern || z.zeilen - vorher < 1000)
+        if (!blaettern || z.zeilen - vorher < 1000 || (!autoFeld.isEmpty() && z.letzterWert == letzterDavor))
             break;
     }
     melden.fortschritt(QStringLiteral("Satz %1 von %1, Fehler %2").arg(z.zeilen).arg(z.fehler), 0, 0);

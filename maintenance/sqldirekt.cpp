@@ -452,6 +452,12 @@ QString Stapelbefehl(Quelltyp quelle, const QString& tabelle, const QString& whe
     return {};
 }
 
+QString AutowertStapelbefehl(const QString& tabelle, const QString& feld, qint64 letzterWert)
+{
+    return QStringLiteral("Select top 1000 * from ") + tabelle + QStringLiteral("  where ") + feld + u'>' +
+           QString::number(letzterWert) + QStringLiteral(" order by ") + feld;
+}
+
 QString Erste1000Befehl(Quelltyp quelle, const QString& tabelle, const QString& where, const QString& order)
 {
     const QString rest = wo(where) + ordnung(order);

@@ -123,6 +123,8 @@ Anlegebefehl CreateTableBefehl(const QString& tabelle, const QList<Feld>& felder
 // wrote them.
 QString Stapelbefehl(Quelltyp quelle, const QString& tabelle, const QString& where, const QString& order,
                      int nummer);
+// Access and MSSQL sources page by their auto-increment field: the next 1000 rows after its last value.
+QString AutowertStapelbefehl(const QString& tabelle, const QString& feld, qint64 letzterWert);
 // The first 1000 rows.
 QString Erste1000Befehl(Quelltyp quelle, const QString& tabelle, const QString& where, const QString& order);
 

@@ -276,6 +276,8 @@ void TestSqlDirekt::stapel()
     QFETCH(Quelltyp, quelle);
     QFETCH(int, nummer);
     QTEST(Stapelbefehl(quelle, "KUNDE", "IS_HISTORIE=0", "TIRVOIDNR", nummer), "sql");
+    QCOMPARE(AutowertStapelbefehl("KUNDE", "ID", 4711),
+             QString("Select top 1000 * from KUNDE  where ID>4711 order by ID"));
 }
 
 void TestSqlDirekt::blob_data()
