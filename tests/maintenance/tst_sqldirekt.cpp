@@ -1,5 +1,6 @@
 // The logic of "SQL Direkt": database type of a connection string, default button, field description of real
 // tables, search statements, the target tables of the table copy, and the blob saved as a file.
+#include "maintenance/migration.h"
 #include "maintenance/sqldirekt.h"
 #include "tests/testsupport/firebirdtest.h"
 
@@ -47,6 +48,8 @@ private slots:
     void alleFelder();
     void stapel_data();
     void stapel();
+    void zielwert_data();
+    void zielwert();
     void blob_data();
     void blob();
 };
@@ -278,6 +281,27 @@ void TestSqlDirekt::stapel()
     QTEST(Stapelbefehl(quelle, "KUNDE", "IS_HISTORIE=0", "TIRVOIDNR", nummer), "sql");
     QCOMPARE(AutowertStapelbefehl("KUNDE", "ID", 4711),
              QString("Select top 1000 * from KUNDE  where ID>4711 order by ID"));
+}
+
+void TestSqlDirekt::zielwert_data()
+{
+    QTest::addColumn<QVariant>("quelle");
+    QTest::addColumn<QVariant>("ziel");
+    const QDate grenze(1799, 1, 1);
+    QTest::newRow("1700") << QVariant(QDate(1700, 1, 1)) << QVariant(grenze);
+    QTest::newRow("Grenze") << QVariant(grenze) << QVariant(grenze);
+    QTest::newRow("danach") << QVariant(QDate(1799, 1, 2)) << QVariant(QDate(1799, 1, 2));
+    QTest::newRow("Zeitpunkt 1650") << QVariant(QDateTime(QDate(1650, 5, 1), QTime(12, 0)))
+                                    << QVariant(QDateTime(grenze, QTime(0, 0)));
+    QTest::newRow("ohne Datum") << QVariant(QMetaType(QMetaType::QDate))
+                                << QVariant(QMetaType(QMetaType::QDate));
+    QTest::newRow("Text") << QVariant("01.01.1700") << QVariant("01.01.1700");
+}
+
+void TestSqlDirekt::zielwert()
+{
+    QFETCH(QVariant, quelle);
+    QTEST(Zielwert(quelle), "ziel");
 }
 
 void TestSqlDirekt::blob_data()
