@@ -11,6 +11,7 @@
 #include "common/standardproceduren.h"
 #include "app/startablauf.h"
 #include "common/warten.h"
+#include "maintenance/formsqldirekt.h"
 #include "maintenance/formupdateinfo.h"
 #include "maintenance/onlineupdate.h"
 #include "maintenance/sicherungsablauf.h"
@@ -406,7 +407,11 @@ void TformMain::menueAufbauen()
 
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
     m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->SQLBefehleTIRVO().exec(); });
-    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(&m_fenster->SQLDirekt()); });
+    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] {
+        TformSQLDirekt& fenster = m_fenster->SQLDirekt();
+        fenster.QuellenErgaenzen({m_fenster->TIRVOVerbindung().TIRVOConnectionString(), DM->ConnStr});
+        FensterZeigen(&fenster);
+    });
     m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"), this,
                            [this] { ProgrammdateienSichernAblauf(ProgressBarBackup); });
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
