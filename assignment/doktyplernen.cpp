@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace doktyplernen {
@@ -26,7 +27,11 @@ quint32 fach(QStringView wort)
 
 constexpr qsizetype PaarGroesse = 8;
 
+std::atomic<quint64> g_stand{0};
+
 } // namespace
+
+quint64 Stand() { return g_stand.load(); }
 
 Merkmale MerkmaleAus(const QString& text)
 {
@@ -111,14 +116,13 @@ std::optional<Vorschlag> Modell::Vorschlagen(const Merkmale& merkmale, double sc
 
 void TabellenSicherstellen(TDM& dm)
 {
-    dm.TabelleAnlegen(QStringLiteral("lernbeispiele"),
-                      {QStringLiteral("Create Table lernbeispiele (id AUTOINCREMENT CONSTRAINT PK_lernbeispiele "
-                                      "PRIMARY KEY, belegart varchar(255), merkmale memo, angelegt DateTime)")},
-                      [] {});
-    dm.TabelleAnlegen(QStringLiteral("lernklassen"),
-                      {QStringLiteral("Create Table lernklassen (belegart varchar(255), beispiele int, woerter int, "
-                                      "zaehler memo)")},
-                      [] {});
+    const std::pair<const char*, const char*> tabellen[] = {
+        {"lernbeispiele", "Create Table lernbeispiele (id AUTOINCREMENT CONSTRAINT PK_lernbeispiele PRIMARY KEY, "
+                          "belegart varchar(255), merkmale memo, angelegt DateTime)"},
+        {"lernklassen", "Create Table lernklassen (belegart varchar(255), beispiele int, woerter int, zaehler memo)"}};
+    for (const auto& [name, ddl] : tabellen)
+        if (!dm.TabelleExistiert(QLatin1String(name)))
+            dm.TabelleAnlegen(QLatin1String(name), {QLatin1String(ddl)}, {});
 }
 
 void BeispielSpeichern(TDM& dm, const QString& typ, const QString& text)
@@ -126,6 +130,7 @@ void BeispielSpeichern(TDM& dm, const QString& typ, const QString& text)
     const Merkmale merkmale = MerkmaleAus(text);
     if (typ.trimmed().isEmpty() || merkmale.isEmpty())
         return;
+    TabellenSicherstellen(dm);
     QSqlDatabase db = dm.DBConnMain();
     const bool transaktion = db.transaction();
     try {
@@ -159,11 +164,14 @@ void BeispielSpeichern(TDM& dm, const QString& typ, const QString& text)
     }
     if (transaktion && !db.commit())
         throw DatenbankFehler(QStringLiteral("Die Lerndaten konnten nicht gespeichert werden."));
+    ++g_stand;
 }
 
 Modell ModellLaden(TDM& dm)
 {
     Modell modell;
+    if (!dm.TabelleExistiert(QStringLiteral("lernklassen")))
+        return modell;
     QSqlQuery q = dm.Abfrage(QStringLiteral("select belegart, beispiele, zaehler from lernklassen"));
     while (q.next())
         modell.Hinzufuegen(q.value(0).toString(), Entpacken(q.value(2).toString()), q.value(1).toLongLong());
@@ -172,8 +180,10 @@ Modell ModellLaden(TDM& dm)
 
 void Loeschen(TDM& dm)
 {
+    TabellenSicherstellen(dm);
     dm.Ausfuehren(QStringLiteral("delete from lernbeispiele"));
     dm.Ausfuehren(QStringLiteral("delete from lernklassen"));
+    ++g_stand;
 }
 
 } // namespace doktyplernen

@@ -60,5 +60,7 @@ void BeispielSpeichern(TDM& dm, const QString& typ, const QString& text);
 Modell ModellLaden(TDM& dm);
 // "Lerndaten löschen".
 void Loeschen(TDM& dm);
+// Counts this program's changes of the learning data, so that a loaded model knows when it is stale.
+quint64 Stand();
 
 } // namespace doktyplernen

@@ -109,6 +109,29 @@ QString namenswort(const QString& gesellschaft)
     return {};
 }
 
+QString feld(const QSqlQuery& q, const char* name)
+{
+    return q.value(QLatin1String(name)).toString().trimmed();
+}
+
+// The record's fields that every kind of row carries where its statement reads them.
+Vorschlag ausZeile(Art art, const QSqlQuery& q)
+{
+    Vorschlag v;
+    v.art = art;
+    v.id = feld(q, "TIRVOIDNR");
+    const QSqlRecord r = q.record();
+    if (r.contains(QStringLiteral("VNR")))
+        v.vertrag = feld(q, "VNR");
+    if (r.contains(QStringLiteral("GES")))
+        v.gesellschaft = feld(q, "GES");
+    if (r.contains(QStringLiteral("STATUS")))
+        v.status = feld(q, "STATUS");
+    v.kunde = feld(q, "VNAME");
+    v.plz = feld(q, "VN_PLZ");
+    return v;
+}
+
 } // namespace
 
 QString ArtText(Art art)
@@ -284,59 +307,50 @@ bool Nachschlagen(QSqlDatabase db, const QList<Fund>& funde, const QStringList& 
             jeZeile(q);
         return true;
     };
-    auto eintragen = [&](Vorschlag v, const QString& schluessel, int grundrang) {
-        const auto it = zuFund.constFind(Normalform(schluessel));
-        if (it == zuFund.constEnd() || schonDa.contains(ArtText(v.art) + v.id))
+    auto gesellschaftImText = [&](const Vorschlag& v) {
+        const QString wort = namenswort(v.gesellschaft);
+        return !wort.isEmpty() && klein.contains(wort.toLower());
+    };
+    auto neu = [&](const Vorschlag& v) {
+        const QString schluessel = ArtText(v.art) + u':' + v.id;
+        if (schonDa.contains(schluessel))
+            return false;
+        schonDa.insert(schluessel);
+        return true;
+    };
+    auto eintragen = [&](Vorschlag v, const QString& nummer, int grundrang) {
+        const auto it = zuFund.constFind(Normalform(nummer));
+        if (it == zuFund.constEnd() || !neu(v))
             return;
-        schonDa.insert(ArtText(v.art) + v.id);
         const Fund& f = funde.at(*it);
         v.nummer = f.gefunden;
         v.seite = f.seite;
         v.auszug = f.auszug;
-        v.rang = grundrang + 5 * qMin(f.anzahl - 1, 4);
-        if (const QString wort = namenswort(v.gesellschaft); !wort.isEmpty() && klein.contains(wort.toLower()))
-            v.rang += 20;
+        v.rang = grundrang + 5 * qMin(f.anzahl - 1, 4) + (gesellschaftImText(v) ? 20 : 0);
         vorschlaege << v;
     };
-    auto feld = [](const QSqlQuery& q, const char* name) { return q.value(QLatin1String(name)).toString().trimmed(); };
 
     for (qsizetype von = 0; von < werte.size(); von += Stapel) {
         const QStringList stapel = werte.mid(von, Stapel);
-        const bool ok =
-            ausfuehren(VertraegeSql(stapel),
-                       [&](const QSqlQuery& q) {
-                           Vorschlag v;
-                           v.art = Art::Vertrag;
-                           v.id = feld(q, "TIRVOIDNR");
-                           v.vertrag = v.suchwert = feld(q, "VNR");
-                           v.gesellschaft = feld(q, "GES");
-                           v.status = feld(q, "STATUS");
-                           v.kunde = feld(q, "VNAME");
-                           v.plz = feld(q, "VN_PLZ");
-                           eintragen(v, feld(q, "VNR_NORM").isEmpty() ? v.vertrag : feld(q, "VNR_NORM"), 40);
-                       })
-            && ausfuehren(SchaedenSql(stapel),
-                          [&](const QSqlQuery& q) {
-                              Vorschlag v;
-                              v.art = Art::Schaden;
-                              v.id = feld(q, "TIRVOIDNR");
-                              v.suchwert = feld(q, "SCHADNR");
-                              v.vertrag = feld(q, "VNR");
-                              v.gesellschaft = feld(q, "GES");
-                              v.status = feld(q, "STATUS");
-                              v.kunde = feld(q, "VNAME");
-                              v.plz = feld(q, "VN_PLZ");
-                              const QString eigene = feld(q, "SCHADNR_I");
-                              eintragen(v, zuFund.contains(Normalform(v.suchwert)) ? v.suchwert : eigene, 45);
-                          })
-            && ausfuehren(KundenSql(stapel), [&](const QSqlQuery& q) {
-                   Vorschlag v;
-                   v.art = Art::Kunde;
-                   v.id = feld(q, "TIRVOIDNR");
-                   v.kunde = v.suchwert = feld(q, "VNAME");
-                   v.plz = feld(q, "VN_PLZ");
-                   eintragen(v, v.id, 30);
-               });
+        const bool ok = ausfuehren(VertraegeSql(stapel),
+                                   [&](const QSqlQuery& q) {
+                                       Vorschlag v = ausZeile(Art::Vertrag, q);
+                                       v.suchwert = v.vertrag;
+                                       const QString normal = feld(q, "VNR_NORM");
+                                       eintragen(v, normal.isEmpty() ? v.vertrag : normal, 40);
+                                   })
+                     && ausfuehren(SchaedenSql(stapel),
+                                   [&](const QSqlQuery& q) {
+                                       Vorschlag v = ausZeile(Art::Schaden, q);
+                                       v.suchwert = feld(q, "SCHADNR");
+                                       const bool amtlich = zuFund.contains(Normalform(v.suchwert));
+                                       eintragen(v, amtlich ? v.suchwert : feld(q, "SCHADNR_I"), 45);
+                                   })
+                     && ausfuehren(KundenSql(stapel), [&](const QSqlQuery& q) {
+                            Vorschlag v = ausZeile(Art::Kunde, q);
+                            v.suchwert = v.kunde;
+                            eintragen(v, v.id, 30);
+                        });
         if (!ok)
             return false;
     }
@@ -350,20 +364,11 @@ bool Nachschlagen(QSqlDatabase db, const QList<Fund>& funde, const QStringList& 
     }
     for (qsizetype von = 0; von < platten.size(); von += Stapel) {
         if (!ausfuehren(KfzSql(platten.mid(von, Stapel)), [&](const QSqlQuery& q) {
-                Vorschlag v;
-                v.art = Art::Kfz;
-                v.id = feld(q, "TIRVOIDNR");
-                v.suchwert = v.nummer = feld(q, "KFZ102");
-                v.vertrag = feld(q, "VNR");
-                v.gesellschaft = feld(q, "GES");
-                v.status = feld(q, "STATUS");
-                v.kunde = feld(q, "VNAME");
-                v.plz = feld(q, "VN_PLZ");
-                if (schonDa.contains(QStringLiteral("Kfz") + v.id))
+                Vorschlag v = ausZeile(Art::Kfz, q);
+                if (!neu(v))
                     return;
-                schonDa.insert(QStringLiteral("Kfz") + v.id);
-                v.rang = 35;
-                v.auszug = v.nummer;
+                v.suchwert = v.nummer = v.auszug = feld(q, "KFZ102");
+                v.rang = 35 + (gesellschaftImText(v) ? 20 : 0);
                 for (int s = 0; s < seiten.size(); ++s) {
                     const QString seite = vorbereiten(seiten.at(s));
                     if (const qsizetype stelle = seite.indexOf(v.nummer, 0, Qt::CaseInsensitive); stelle >= 0) {
@@ -372,8 +377,6 @@ bool Nachschlagen(QSqlDatabase db, const QList<Fund>& funde, const QStringList& 
                         break;
                     }
                 }
-                if (const QString wort = namenswort(v.gesellschaft); !wort.isEmpty() && klein.contains(wort.toLower()))
-                    v.rang += 20;
                 vorschlaege << v;
             }))
             return false;

@@ -4,14 +4,13 @@
 #include "assignment/doktyplernen.h"
 #include "assignment/vorschlaege.h"
 #include "bench/benchdatenbank.h"
+#include "bench/benchpdf.h"
 #include "pdf/pdftext.h"
 #include "pdf/volltextanalyse.h"
 #include "tools/doktypkorpus/korpus.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -54,24 +53,13 @@ QString fuellzeile(int seite, int zeile)
 
 void erzeugen(const QString& datei, int seiten, const QStringList& nummern)
 {
-    QPdfWriter schreiber(datei);
-    schreiber.setResolution(72);
-    QPainter maler(&schreiber);
-    QFont schrift(QStringLiteral("DejaVu Sans"));
-    schrift.setPixelSize(9);
-    maler.setFont(schrift);
+    // The planted numbers spread evenly over the pages, one in the middle of a page.
     int gepflanzt = 0;
-    for (int s = 0; s < seiten; ++s) {
-        if (s > 0)
-            schreiber.newPage();
-        for (int z = 0; z < 60; ++z) {
-            QString zeile = fuellzeile(s, z);
-            // The planted numbers spread evenly over the pages.
-            if (z == 30 && gepflanzt < nummern.size() && s * nummern.size() / seiten >= gepflanzt)
-                zeile = QStringLiteral("Versicherungsschein-Nr. %1").arg(nummern.at(gepflanzt++));
-            maler.drawText(30, 20 + z * 12, zeile);
-        }
-    }
+    TextPdfSchreiben(datei, seiten, [&](int s, int z) {
+        if (z == 30 && gepflanzt < nummern.size() && s * nummern.size() / seiten >= gepflanzt)
+            return QStringLiteral("Versicherungsschein-Nr. %1").arg(nummern.at(gepflanzt++));
+        return fuellzeile(s, z);
+    });
 }
 
 int vorschlaegeFuer(const QStringList& seiten, double& sekunden)
