@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -905,6 +906,10 @@ void TformZuordnung::obenBemessen()
 
 void TformZuordnung::FormShow()
 {
+    // The defaults come with bounded waits that keep the window painting; until they are in, the form takes no
+    // input, which their last step (pages and mask afresh) would otherwise throw away.
+    m_panelZuordnung->setEnabled(false);
+    const auto freigeben = qScopeGuard([this] { m_panelZuordnung->setEnabled(true); });
     m_kern->VorgabenLaden();
     modusAnzeigen();
     anzeigeregeln();
