@@ -25,7 +25,6 @@ public:
     };
 
 ABLAVO_PLATZHALTER(TformTIRVOInfo, "TIRVO Dokumentenanzeige")
-ABLAVO_PLATZHALTER(TformSQLDirekt, "SQL Direkt")
 ABLAVO_PLATZHALTER(TformHTTP_Test, "HTTP-Test")
 ABLAVO_PLATZHALTER(TformMaklerportalTest, "Maklerportal-Test")
 ABLAVO_PLATZHALTER(TformMailkontoEinrichten, "Mailkonto einrichten")

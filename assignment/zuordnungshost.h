@@ -1,10 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class Anmeldestand;
+
+// A document's text as the record proposals read it: its pages, and the plates the plate search finds in it.
+struct Dokumenttext
+{
+    QStringList seiten;
+    QStringList kennzeichen;
+};
 
 // What a window that hosts an assignment form answers: the PDF import tab, the scan window, the mail import tab
 // and the search tab of the main window. The form calls it; it never reaches into the host otherwise.
@@ -26,6 +35,13 @@ public:
     virtual void NachBelegzuordnung() = 0;
     // The TIRVO inbox of the logged-in user.
     virtual QString TirvoExpPfad() = 0;
+    // How to read the text of `fileName` for the proposals; it runs off the user-interface thread. Empty where
+    // the host's documents carry no text it can read.
+    virtual std::function<Dokumenttext()> DokumenttextLeser(const QString& fileName)
+    {
+        Q_UNUSED(fileName);
+        return {};
+    }
     // The barcode of the document `fileName` for its name, when the host knows documents with barcodes.
     virtual std::optional<QString> Barcode(const QString& /*fileName*/) { return std::nullopt; }
 };
