@@ -137,9 +137,17 @@ void Seitenansicht::darstellen()
         case Einpassen::Ganz:
             m_faktor = std::min(breite, hoehe);
             break;
-        case Einpassen::Breite:
-            m_faktor = breite;
+        case Einpassen::Breite: {
+            // Measured against the room without the scroll bars, so that a bar coming or going cannot change the
+            // answer (otherwise a page just taller than the view flips the vertical bar on and off for ever).
+            const int leiste = verticalScrollBar()->sizeHint().width();
+            const int voll = platz.width() + (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
+            const int hoch = platz.height() + (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0);
+            m_faktor = double(voll) / gedreht.width();
+            if (gedreht.height() * m_faktor > hoch)
+                m_faktor = double(voll - leiste) / gedreht.width();
             break;
+        }
         case Einpassen::Hoehe:
             m_faktor = hoehe;
             break;
