@@ -267,7 +267,8 @@ void TformZuordnung::aufbauen()
     m_dokumenteZeigen->setObjectName(QStringLiteral("cbDokumenteZeigen"));
     m_dokumenteZeigen->hide();
     ol->addWidget(m_dokumenteZeigen);
-    vorschlaegeAufbauen(ol);
+    // Below the top area, whose height the hosts set.
+    vorschlaegeAufbauen(l);
 
     seitenAufbauen();
     l->addWidget(m_pcSeiten, 1);
@@ -288,7 +289,7 @@ void TformZuordnung::aufbauen()
     SetEinstellButtonsZeigen(false);
 }
 
-void TformZuordnung::vorschlaegeAufbauen(QVBoxLayout* ol)
+void TformZuordnung::vorschlaegeAufbauen(QVBoxLayout* l)
 {
     m_gbVorschlaege = new QGroupBox(QStringLiteral("Vorschläge"));
     m_gbVorschlaege->setObjectName(QStringLiteral("gbVorschlaege"));
@@ -298,25 +299,27 @@ void TformZuordnung::vorschlaegeAufbauen(QVBoxLayout* ol)
     m_lvVorschlaege->setRootIsDecorated(false);
     m_lvVorschlaege->setHeaderLabels({QStringLiteral("Art"), QStringLiteral("Nummer"), QStringLiteral("Datensatz"),
                                       QStringLiteral("Fundstelle")});
-    m_lvVorschlaege->setMaximumHeight(100);
+    // Four rows, not squeezed by the pages below it.
+    m_lvVorschlaege->setFixedHeight(m_lvVorschlaege->fontMetrics().height() * 6 + 12);
     m_lvVorschlaege->setToolTip(QStringLiteral("Doppelklick oder Eingabetaste übernimmt den Vorschlag"));
     vl->addWidget(m_lvVorschlaege);
     m_gbVorschlaege->hide();
-    ol->addWidget(m_gbVorschlaege);
+    l->addWidget(m_gbVorschlaege);
     connect(m_lvVorschlaege, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* eintrag) {
         m_kern->VorschlagUebernehmen(m_lvVorschlaege->indexOfTopLevelItem(eintrag));
     });
     connect(m_kern, &Zuordnung::VorschlaegeGeaendert, this, &TformZuordnung::vorschlaegeAnzeigen);
-    connect(feld<QPushButton>("btnBelegartVorschlag"), &QPushButton::clicked, m_kern,
-            &Zuordnung::BelegartVorschlagUebernehmen);
 }
 
 void TformZuordnung::vorschlaegeAnzeigen()
 {
     m_lvVorschlaege->clear();
-    for (const vorschlaege::Vorschlag& v : m_kern->Vorschlaege())
-        new QTreeWidgetItem(m_lvVorschlaege, {vorschlaege::ArtText(v.art), v.nummer, v.Kurztext(),
-                                              QStringLiteral("S. %1: %2").arg(v.seite).arg(v.auszug)});
+    for (const vorschlaege::Vorschlag& v : m_kern->Vorschlaege()) {
+        auto* zeile = new QTreeWidgetItem(m_lvVorschlaege, {vorschlaege::ArtText(v.art), v.nummer, v.Kurztext(),
+                                                            QStringLiteral("S. %1: %2").arg(v.seite).arg(v.auszug)});
+        for (int spalte : {2, 3})
+            zeile->setToolTip(spalte, zeile->text(spalte));
+    }
     for (int spalte : {0, 1})
         m_lvVorschlaege->resizeColumnToContents(spalte);
     m_gbVorschlaege->setVisible(m_lvVorschlaege->topLevelItemCount() > 0);
@@ -513,6 +516,8 @@ void TformZuordnung::uebergabeVerbinden()
     for (QComboBox* c : {belegart, doktyp})
         connect(c, &QComboBox::activated, m_kern, &Zuordnung::DateinameGenerieren);
     connect(feld<QPushButton>("btnBelegarten"), &QPushButton::clicked, this, &TformZuordnung::BelegartenEinstellen);
+    connect(feld<QPushButton>("btnBelegartVorschlag"), &QPushButton::clicked, m_kern,
+            &Zuordnung::BelegartVorschlagUebernehmen);
     connect(feld<QPushButton>("btnDokTypHilfe"), &QPushButton::clicked, this,
             [this] { emit HilfeKontextGewuenscht(1006); });
 

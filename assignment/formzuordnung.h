@@ -98,7 +98,7 @@ private:
     template <class W> W* feld(const char* name) const;
     void aufbauen();
     void seitenAufbauen();
-    void vorschlaegeAufbauen(QVBoxLayout* ol);
+    void vorschlaegeAufbauen(QVBoxLayout* l);
     void vorschlaegeAnzeigen();
     void seitenVerbinden();
     void eingabeVerbinden(const char* name, QString* ziel, void (Zuordnung::*jeTaste)(),
