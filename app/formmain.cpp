@@ -19,7 +19,12 @@
 #include "assignment/formzuordnung.h"
 #include "assignment/sicheresschreiben.h"
 #include "calendar/formkalender2015.h"
+#include "mail/formemail.h"
 #include "mail/formmailimport.h"
+#include "mail/formmailkontoeinrichten.h"
+#include "mail/formmailversand.h"
+#include "mail/mailkonten.h"
+#include "mail/mailversandeinst.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"
@@ -372,7 +377,13 @@ void TformMain::menueAufbauen()
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
                            [this] { FensterZeigen(&m_fenster->Volltextanalyse()); });
     m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(&m_fenster->HTTP_Test()); });
-    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] { FensterZeigen(&m_fenster->EMail()); });
+    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] {
+        // A new composer each time; it goes when it is closed.
+        auto* mail = new TformEMail(this);
+        mail->setAttribute(Qt::WA_DeleteOnClose);
+        mail->setWindowTitle(QStringLiteral("Neue Email"));
+        mail->show();
+    });
     m_mnuMaster->addAction(QStringLiteral("Foxit Viewer zeigen"), this,
                            [this] { m_fenster->PDFViewerFoxit().AusMastermenueZeigen(); });
     m_mnuMaster->addAction(QStringLiteral("Mailimport zeigen"), this, &TformMain::MailImportZeigen1Click);
@@ -981,5 +992,10 @@ OnlineUpdate& TformMain::onlineUpdate()
 
 void TformMain::MailtabellenSicherstellen()
 {
-    // CheckTables of the mail accounts and Checktables of the mail dispatch settings run here.
+    try {
+        mailkonten::CheckTables(m_fenster->Datenmodul());
+        mailversand::Checktables(m_fenster->Datenmodul());
+    } catch (const DatenbankFehler& e) {
+        meldungen().Fehler(e.Text());
+    }
 }

@@ -2,7 +2,7 @@
 
   starttls  plain start, STARTTLS offered, AUTH only after TLS, size limit
   tls       implicit TLS from the first byte, AUTH, size limit
-  klar      plain only, no STARTTLS, no AUTH (a server that cannot protect a login)
+  klar      plain only, no STARTTLS, no AUTH, no size limit (a server that cannot protect a login)
 
 Every accepted message is kept as <n>.eml (the bytes as received) beside <n>.json (envelope), written under a
 temporary name first, so a reader never sees half a message.
@@ -85,7 +85,7 @@ def main():
         TlsController(ablage, dict(auth, tls_context=kontext), hostname="127.0.0.1", port=a.starttls),
         TlsController(ablage, dict(auth, auth_require_tls=False), hostname="127.0.0.1", port=a.tls,
                       ssl_context=kontext),
-        TlsController(ablage, dict(data_size_limit=a.limit, hostname="localhost"), hostname="127.0.0.1",
+        TlsController(ablage, dict(data_size_limit=0, hostname="localhost"), hostname="127.0.0.1",
                       port=a.klar),
     ]
     for c in controller:
