@@ -25,6 +25,7 @@
 #include "mail/formmailversand.h"
 #include "mail/mailkonten.h"
 #include "mail/mailversandeinst.h"
+#include "mail/postausgang.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"
@@ -71,6 +72,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -211,6 +213,13 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     m_statuszeile = new QLabel(this);
     statusBar()->addWidget(m_statuszeile, 1);
     statusBar()->addPermanentWidget(ProgressBarBackup);
+    m_postausgangStatus = new QLabel(this);
+    m_postausgangStatus->setObjectName(QStringLiteral("lblPostausgang"));
+    statusBar()->addPermanentWidget(m_postausgangStatus);
+    // The outbox is looked at once a minute; what is due goes out in the background of the window.
+    m_postausgangTakt = new QTimer(this);
+    m_postausgangTakt->setInterval(60 * 1000);
+    connect(m_postausgangTakt, &QTimer::timeout, this, &TformMain::PostausgangAbarbeiten);
 
 
     // The rest of the start runs once the window is on screen: right after its first expose has been painted.
@@ -997,5 +1006,28 @@ void TformMain::MailtabellenSicherstellen()
         mailversand::Checktables(m_fenster->Datenmodul());
     } catch (const DatenbankFehler& e) {
         meldungen().Fehler(e.Text());
+    }
+    m_postausgangTakt->start();
+    PostausgangAbarbeiten();
+}
+
+void TformMain::PostausgangAbarbeiten()
+{
+    if (m_postausgangLaeuft)
+        return;
+    const QScopedValueRollback<bool> laeuft(m_postausgangLaeuft, true);
+    TDM& dm = m_fenster->Datenmodul();
+    try {
+        if (postausgang::ErneutSenden() && !postausgang::Liste(dm, dm.PCID).empty()) {
+            QStringList fehler;
+            const std::vector<Mailkonto> konten = mailkonten::Laden(dm, dm.Siegel(), &fehler);
+            postausgang::Abarbeiten(dm, dm.PCID, konten, dm.TempPfad(), QDateTime::currentDateTime(), false);
+        }
+        const QString status = postausgang::Status(postausgang::Liste(dm, dm.PCID));
+        m_postausgangStatus->setText(status);
+        m_postausgangStatus->setVisible(!status.isEmpty());
+    } catch (const DatenbankFehler&) {
+        // The settings database is away for the moment; the next turn tries again.
+        m_postausgangStatus->hide();
     }
 }

@@ -1,6 +1,8 @@
 #include "mail/formemail.h"
 
 #include "mail/formmailkontoeinrichten.h"
+#include "mail/formpostausgang.h"
+#include "mail/postausgang.h"
 #include "mail/komposition.h"
 #include "platform/abwurfziel.h"
 #include "platform/meldungen.h"
@@ -78,6 +80,14 @@ void TformEMail::aufbauen()
     connect(m_bccZeigen, &QAction::triggered, this, [this] { zeilenAnordnen(); });
     QMenu* einstellungen = menue->addMenu(QStringLiteral("Einstellungen"));
     einstellungen->addAction(QStringLiteral("Fenster auf Standardgröße setzen"), this, [this] { resize(1000, 760); });
+    QAction* postausgang = einstellungen->addAction(QStringLiteral("Nicht gesendete Mails im Postausgang erneut senden"));
+    postausgang->setCheckable(true);
+    postausgang->setChecked(postausgang::ErneutSenden());
+    connect(postausgang, &QAction::toggled, this, [](bool an) { postausgang::SetErneutSenden(an); });
+    einstellungen->addAction(QStringLiteral("Postausgang anzeigen"), this, [this] {
+        TformPostausgang liste(this);
+        liste.exec();
+    });
     m_mailkonten = einstellungen->addAction(QStringLiteral("Mailkonten"), this, [this] {
         TformMailkontoEinrichten konto(this);
         konto.exec();
@@ -375,9 +385,21 @@ bool TformEMail::SendEMail(const MailEntwurf& e, const Mailkonto& konto)
     m_status->show();
     const QScopedValueRollback<bool> sendet(m_sendet, true);
     const Sendeergebnis ergebnis = ::SendEMail(e, konto, datei, fortschritt);
+    bool imPostausgang = false;
+    if (!ergebnis.gesendet && DM) {
+        try {
+            imPostausgang = postausgang::EinstellenFallsVoruebergehend(*DM, DM->PCID, konto, ergebnis, datei, e.betreff);
+        } catch (const DatenbankFehler& fehler) {
+            meldungen().Fehler(fehler.Text());
+        }
+    }
     QFile::remove(datei);
     m_fortschritt->hide();
     m_status->hide();
+    if (imPostausgang) {
+        meldungen().Information(ergebnis.meldung + QStringLiteral("\n\nDie Mail liegt im Postausgang und wird erneut gesendet."));
+        return true;
+    }
     if (!ergebnis.gesendet)
         meldungen().Fehler(ergebnis.meldung);
     return ergebnis.gesendet;

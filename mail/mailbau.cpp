@@ -12,6 +12,7 @@
 #include <gmime/gmime.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -262,7 +263,8 @@ std::optional<GebauteMail> MailBauen(const MailEntwurf& e, const QString& zielDa
     GMimeFormatOptions* format = g_mime_format_options_new();
     g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
     g_mime_format_options_set_param_encoding_method(format, GMIME_PARAM_ENCODING_METHOD_RFC2231);
-    auto strom = GObjekt<GMimeStream>::uebernehmen(g_mime_stream_fs_new(dup(ziel.handle())));
+    // Written strictly forward: a pipe stream spares the seek a file stream makes before every write.
+    auto strom = GObjekt<GMimeStream>::uebernehmen(g_mime_stream_pipe_new(dup(ziel.handle())));
     const gint64 geschrieben = g_mime_object_write_to_stream(GMIME_OBJECT(m), format, strom.get());
     const bool flush = g_mime_stream_flush(strom.get()) == 0;
     g_mime_format_options_free(format);

@@ -306,9 +306,7 @@ void TestMailSenden::transport()
     if (art == QLatin1String("ABBRUCH")) {
         s.port = m_abbruch->Port();
     } else if (art == QLatin1String("FREI")) {
-        QTcpServer frei;
-        frei.listen(QHostAddress::LocalHost);
-        s.port = frei.serverPort(); // closed again when this block ends: nobody listens there
+        s.port = mailtest::FreierPort();
     }
     if (passwort == QLatin1String("-"))
         s.benutzer.clear();

@@ -259,12 +259,7 @@ void TestPartnermail::platzhalterEinzeilig()
 // The server is down: the composer shows the filled mail, keeps the copy and sends it when asked again.
 void TestPartnermail::wiederholenAusDemFenster()
 {
-    int frei = 0;
-    {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost);
-        frei = s.serverPort();
-    }
+    const int frei = mailtest::FreierPort();
     kontoSpeichern(frei);
     Uebergabedaten d = daten(tSeite::spVertragsnummer, Zuordnungsart::Vertrag, QStringLiteral("V000003"), {}, {});
     const QString neuerName = m_umgebung->Datei(QStringLiteral("Wiederholung %1.pdf").arg(m_lauf));

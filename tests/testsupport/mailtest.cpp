@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTcpServer>
 
 namespace mailtest {
 
@@ -112,6 +113,13 @@ QList<Empfangen> NachrichtenAn(const QString& empfaenger)
             gefunden << e;
     }
     return gefunden;
+}
+
+int FreierPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort(); // closed again on return
 }
 
 QJsonObject Lesen(const QString& datei)

@@ -30,6 +30,8 @@ struct Empfangen
 QList<Empfangen> Nachrichten(const QByteArray& messageId, int anzahl = 1);
 // The messages whose envelope names `empfaenger`.
 QList<Empfangen> NachrichtenAn(const QString& empfaenger);
+// A port of 127.0.0.1 where nobody listens (a server that is down).
+int FreierPort();
 // What Python's email parser reads from a message (tests/mailserver/mail_pruefen.py).
 QJsonObject Lesen(const QString& datei);
 
