@@ -239,6 +239,20 @@ void TformEMail::aufbauen()
     zeilenAnordnen();
 }
 
+void TformEMail::massenmodusAnwenden()
+{
+    if (bMassenMail) {
+        m_bccZeigen->setChecked(false);
+        m_bccZeigen->setEnabled(false);
+        m_empfaenger->clear();
+        m_bcc->clear();
+    } else {
+        m_bccZeigen->setEnabled(true);
+    }
+    m_senden->setVisible(!bMassenMail);
+    zeilenAnordnen();
+}
+
 void TformEMail::zeilenAnordnen()
 {
     m_empfaengerZeile->setVisible(!bMassenMail);
@@ -281,19 +295,10 @@ void TformEMail::showEvent(QShowEvent* ereignis)
 void TformEMail::FormShow()
 {
     m_mailkonten->setEnabled(true);
-    if (bMassenMail) {
-        m_bccZeigen->setChecked(false);
-        m_bccZeigen->setEnabled(false);
-        m_empfaenger->clear();
-        m_bcc->clear();
-    } else {
-        m_bccZeigen->setEnabled(true);
-    }
-    zeilenAnordnen();
+    massenmodusAnwenden();
     if (m_erzeugungsfehler)
         meldungen().Fehler(QStringLiteral("Beim Erzeugen des Formulars ist ein Fehler aufgetreten! Der Mailversand "
                                           "wird nicht fehlerfrei arbeiten!"));
-    m_senden->setVisible(!bMassenMail);
     if (m_ersteAnzeige) {
         m_ersteAnzeige = false;
         formatAnwenden();
@@ -456,6 +461,8 @@ void TformEMail::FuerVersandVorbereiten()
     setWindowTitle(QStringLiteral("Neue Email"));
     m_reiter->setCurrentIndex(0);
     bMassenMail = true;
+    // No blind copy of an earlier interactive mail may travel with a partner mail.
+    massenmodusAnwenden();
     MailkontenLaden();
 }
 
@@ -492,8 +499,7 @@ bool TformEMail::AusStapelscanSenden(const QString& temporaereAnlage, const std:
     }
     // The user sees the filled mail and may send it again: recipient row and "Mail senden" come back.
     bMassenMail = false;
-    zeilenAnordnen();
-    m_senden->setVisible(true);
+    massenmodusAnwenden();
     m_sendePanel->hide();
     show();
     meldungen().Information(QStringLiteral("Beim Senden trat ein Fehler auf!"));

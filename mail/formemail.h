@@ -71,6 +71,8 @@ protected:
 private:
     void aufbauen();
     void zeilenAnordnen();
+    // Rows, menu item and button of the caller-driven mode (`bMassenMail`) or of the interactive one.
+    void massenmodusAnwenden();
     void formatAnwenden();
     void schriftAendern(int schritt);
     void anlageOeffnen(const QString& pfad);

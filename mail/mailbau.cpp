@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <gmime/gmime.h>
@@ -255,9 +254,13 @@ std::optional<GebauteMail> MailBauen(const MailEntwurf& e, const QString& zielDa
     }
     g_mime_message_set_mime_part(m, GMIME_OBJECT(gemischt.get()));
 
-    QSaveFile ziel(zielDatei);
-    if (!ziel.open(QIODevice::WriteOnly)) {
-        *fehler = QStringLiteral("Die Mail kann nicht in die Datei %1 geschrieben werden: %2").arg(zielDatei, ziel.errorString());
+    // Under a name of its own until complete. The file is the sender's working copy, not a document, so it is not
+    // forced to the disk (that alone would cost more than building the message).
+    const QString teil = zielDatei + QStringLiteral(".teil");
+    const QString schreibfehler = QStringLiteral("Die Mail kann nicht in die Datei %1 geschrieben werden: %2");
+    QFile ziel(teil);
+    if (!ziel.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *fehler = schreibfehler.arg(zielDatei, ziel.errorString());
         return std::nullopt;
     }
     GMimeFormatOptions* format = g_mime_format_options_new();
@@ -269,15 +272,18 @@ std::optional<GebauteMail> MailBauen(const MailEntwurf& e, const QString& zielDa
     const bool flush = g_mime_stream_flush(strom.get()) == 0;
     g_mime_format_options_free(format);
     strom = {};
+    ziel.close();
     if (geschrieben < 0 || !flush) {
-        ziel.cancelWriting();
+        ziel.remove();
         *fehler = QStringLiteral("Die Mail kann nicht in die Datei %1 geschrieben werden (eine Anlage ist nicht "
                                  "lesbar oder der Datenträger ist voll).")
                       .arg(zielDatei);
         return std::nullopt;
     }
-    if (!ziel.commit()) {
-        *fehler = QStringLiteral("Die Mail kann nicht in die Datei %1 geschrieben werden: %2").arg(zielDatei, ziel.errorString());
+    QFile::remove(zielDatei);
+    if (!ziel.rename(zielDatei)) {
+        *fehler = schreibfehler.arg(zielDatei, ziel.errorString());
+        ziel.remove();
         return std::nullopt;
     }
     gebaut.groesse = QFileInfo(zielDatei).size();
