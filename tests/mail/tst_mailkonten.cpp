@@ -8,12 +8,14 @@
 #include "platform/programmordner.h"
 #include "platform/registry.h"
 #include "settings/dm.h"
+#include "tests/testsupport/firebirdtest.h"
 #include "tests/testsupport/mailtest.h"
 #include "tests/testsupport/testumgebung.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QSettings>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -32,6 +34,7 @@ private slots:
     void nurFuerDieseSitzung();
     void zweiterArbeitsplatz();
     void fensterProtokoll();
+    void alteFirebirdTabelleWirdBreiter();
     void mailversandNeu();
     void mailversandAlt();
     void mailsVersenden_data();
@@ -228,6 +231,52 @@ void TestMailkonten::fensterProtokoll()
     QCOMPARE(q.value(2).toString(), QStringLiteral("Zentrale"));
     QVERIFY(!datenbankBytes().contains("Fenster-Kennwort"));
     QCOMPARE(fenster.Feld(QStringLiteral("MkSMTPPasswort"))->echoMode(), QLineEdit::Password);
+}
+
+// Shared settings on a Firebird server keep the 20 characters of the first table: the sealed form needs more.
+void TestMailkonten::alteFirebirdTabelleWirdBreiter()
+{
+    FIREBIRD_ERFORDERLICH();
+    DM = nullptr;
+    m_dm.reset();
+    QString fehler;
+    const QString db = firebirdtest::LeereDatenbankAnlegen(
+        QStringLiteral("mailkonten_%1.fdb").arg(QFileInfo(m_umgebung->Ordner()).fileName()), &fehler);
+    QVERIFY2(!db.isEmpty(), qPrintable(fehler));
+    {
+        QSettings ini(m_umgebung->Datei(QString::fromLatin1(TDM::ServerKonfiguration)), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Firebird/Server"), firebirdtest::Server());
+        ini.setValue(QStringLiteral("Firebird/Port"), firebirdtest::Port());
+        ini.setValue(QStringLiteral("Firebird/Datenbank"), db);
+        ini.setValue(QStringLiteral("Firebird/Benutzer"), QStringLiteral("SYSDBA"));
+    }
+    qputenv("ABLAVO_EINSTELLUNGSSERVER_KENNWORT", firebirdtest::Kennwort().toUtf8());
+    m_dm = std::make_unique<TDM>();
+    QVERIFY2(m_dm->Erzeugen({}, &fehler), qPrintable(fehler));
+    QCOMPARE(m_dm->Backend(), EinstellungsBackend::Firebird);
+    m_dm->TabelleAnlegen(QStringLiteral("mailkonten"),
+                         {QStringLiteral("Create  Table mailkonten (LfdNr AUTOINCREMENT CONSTRAINT PK_tmailkonten PRIMARY "
+                                         "KEY, MkUserID int, MkAnmeldungsTyp int, MkBezeichnung varchar(70), "
+                                         "MkAbsenderAdresse varchar(70), MkAbsenderName varchar(70), MkPOP3Server varchar(70), "
+                                         "MkPOP3Port varchar(10), MkPOP3Konto varchar(70), MkPOP3Passwort varchar(20), "
+                                         "MkSMTPServer varchar(70), MkSMTPPort varchar(10), MkSMTPKonto varchar(70), "
+                                         "MkSMTPPasswort varchar(20), MkMailsLoeschen varchar(1), MkAbruf varchar(1), "
+                                         "MkPopPWSpeichern varchar(1), MkSMTPPWSpeichern varchar(1), MkStandardKonto "
+                                         "varchar(1), MkIMAP4 int, MKPop3SSL int, MKImapSSL int, MKSmtpSSL int)")},
+                         [this] {
+                             m_dm->Ausfuehren(QStringLiteral("insert into mailkonten (MkBezeichnung, MkSMTPPasswort, "
+                                                             "MkSMTPPWSpeichern) values ('Alt', 'klar-20', 'J')"));
+                         });
+    mailkonten::CheckTables(*m_dm);
+    QStringList meldungen;
+    std::vector<Mailkonto> konten = mailkonten::Laden(*m_dm, m_dm->Siegel(), &meldungen);
+    QCOMPARE(konten.front().MkSMTPPasswort, QStringLiteral("klar-20"));
+    konten.front().MkSMTPPasswort = QStringLiteral("ein-langes-Kennwort-mit-20+");
+    geheimnisse::Siegel siegel = m_dm->Siegel();
+    QVERIFY(mailkonten::Speichern(*m_dm, siegel, konten.front(), &fehler));
+    QCOMPARE(mailkonten::Laden(*m_dm, m_dm->Siegel(), &meldungen).front().MkSMTPPasswort,
+             QStringLiteral("ein-langes-Kennwort-mit-20+"));
+    DM = m_dm.get();
 }
 
 void TestMailkonten::mailversandNeu()
