@@ -7,11 +7,14 @@
 #include "tests/testsupport/testumgebung.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QSqlQuery>
-#include <QTcpServer>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
 
 class TestPostausgang : public QObject
 {
@@ -24,6 +27,7 @@ private slots:
     void spaeterGesendet();
     void ausGebliebenOhneSchalter();
     void dauerhafterFehlerWartet();
+    void nachAbsturzGesendet();
 
 private:
     Mailkonto konto(int port) const;
@@ -173,5 +177,64 @@ void TestPostausgang::dauerhafterFehlerWartet()
              1);
 }
 
-QTEST_GUILESS_MAIN(TestPostausgang)
+// The program is killed while the user still reads the message of the failed send: the mail waits all the same
+// and goes out from the next run.
+void TestPostausgang::nachAbsturzGesendet()
+{
+    QProcess kind;
+    kind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    kind.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--einstellen"), QStringLiteral("Abgestürzt")});
+    QVERIFY(kind.waitForStarted());
+    QVERIFY(kind.waitForReadyRead(30000));
+    const QByteArray messageId = kind.readAllStandardOutput().trimmed();
+    QVERIFY(!messageId.isEmpty());
+    const qint64 pid = kind.processId();
+    QVERIFY(pid > 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QVERIFY(kind.waitForFinished(10000));
+    QCOMPARE(kind.exitStatus(), QProcess::CrashExit);
+
+    m_dm->ComputerdatenErmitteln();
+    QCOMPARE(postausgang::Liste(*m_dm, m_dm->PCID).size(), size_t(1));
+    QCOMPARE(postausgang::Abarbeiten(*m_dm, m_dm->PCID, {konto(mailtest::Port("STARTTLS"))}, m_dm->TempPfad(),
+                                     QDateTime::currentDateTime().addSecs(61), false),
+             1);
+    QCOMPARE(mailtest::Nachrichten(messageId).size(), 1);
+}
+
+// The child of nachAbsturzGesendet: queues one mail, names its Message-ID and waits to be killed.
+static int einstellenUndWarten(const QString& betreff)
+{
+    TDM dm;
+    QString fehler;
+    if (!dm.Erzeugen({}, &fehler))
+        return 2;
+    dm.ComputerdatenErmitteln();
+    Mailkonto k;
+    k.LfdNr = 7;
+    k.MkAbsenderAdresse = QStringLiteral("buero@agentur.example");
+    k.MkSMTPServer = QStringLiteral("localhost");
+    k.MkSMTPPort = QString::number(mailtest::FreierPort());
+    MailEntwurf e;
+    e.empfaenger = QStringLiteral("absturz@kunde.example");
+    e.betreff = betreff;
+    const QString datei = QDir(dm.TempPfad()).filePath(QStringLiteral("absturz.eml"));
+    const Sendeergebnis s = SendEMail(e, k, datei);
+    if (!postausgang::EinstellenFallsVoruebergehend(dm, dm.PCID, k, s, datei, betreff))
+        return 3;
+    std::printf("%s\n", s.mail.messageId.constData());
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--einstellen") == 0)
+        return einstellenUndWarten(QString::fromUtf8(argv[2]));
+    TestPostausgang test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_postausgang.moc"
