@@ -2,6 +2,7 @@
 
 #include "assignment/hintergrundsuche.h"
 #include "assignment/partnermail.h"
+#include "assignment/tirvofernsteuerung.h"
 #include "assignment/zuordnungshost.h"
 #include "platform/meldungen.h"
 #include "settings/dm.h"
@@ -783,6 +784,48 @@ QString Zuordnung::kopierwert(tListe sonst, const char* feld) const
                                                             : sonst;
     const int z = AusgewaehlteZeile(li);
     return z < 0 ? QString() : Liste(li)->Wert(z, QString::fromLatin1(feld)).toString();
+}
+
+QString Zuordnung::VertragsnummerZumAufrufen() const
+{
+    tListe li;
+    switch (m_seite) {
+    case tSeite::spKundeVertrag: li = tListe::KundenVertraege; break;
+    case tSeite::spVertragsnummer: li = tListe::Vertraege; break;
+    case tSeite::spKfzKennzeichen: li = tListe::KfzVertraege; break;
+    case tSeite::spSchaden: li = tListe::Schaeden; break;
+    default: return {};
+    }
+    const int z = AusgewaehlteZeile(li);
+    return z < 0 ? QString() : Liste(li)->Wert(z, QStringLiteral("VNR")).toString();
+}
+
+using fernsteuerung::Fernsteuerung;
+
+bool Zuordnung::FernsteuerungDa()
+{
+    return TirvoFernsteuerung::Dienst() != nullptr;
+}
+
+void Zuordnung::KundeInTirvoAufrufen()
+{
+    if (Fernsteuerung* f = TirvoFernsteuerung::Dienst())
+        TIRVOHandle = TirvoFernsteuerung(*f).KundeAufrufen(KundeAktName, KundeAktPLZ);
+}
+
+void Zuordnung::VertragInTirvoAufrufen()
+{
+    if (Fernsteuerung* f = TirvoFernsteuerung::Dienst())
+        TIRVOHandle = TirvoFernsteuerung(*f).VertragAufrufen(VertragsnummerZumAufrufen());
+}
+
+void Zuordnung::VorgangInTirvoAufrufen(tListe prozessliste)
+{
+    const QString nummer = ProzessNummer(prozessliste);
+    if (nummer.isEmpty())
+        return;
+    if (Fernsteuerung* f = TirvoFernsteuerung::Dienst())
+        TIRVOHandle = TirvoFernsteuerung(*f).VorgangAufrufen(nummer);
 }
 
 QString Zuordnung::NameZumKopieren() const
