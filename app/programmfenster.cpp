@@ -13,6 +13,7 @@
 #include "mail/formmailimport.h"
 #include "mail/formmailkontoeinrichten.h"
 #include "mail/formmailversand.h"
+#include "maintenance/formsqldirekt.h"
 #include "maintenance/formupdateinfo.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formkfzkennzeichen.h"

@@ -191,7 +191,7 @@ void Zuordnung::VorgabenLaden()
             QStringList{QStringLiteral("Standardordner")} + namen("TABELLEN/BRIEF/ORDNER/VERTRAG");
         TIRVOVonAn = QStringList{QString()} + namen("TABELLEN/BRIEF/VONAN");
         Rechte.clear();
-        for (const QVariantList& z : abfragen(ZugriffSql()).zeilen)
+        for (const QVariantList& z : abfragen(tirvo::ZugriffRechte()).zeilen)
             Rechte << z.value(0).toString();
     } else {
         Rechte.clear();
@@ -376,7 +376,7 @@ void Zuordnung::TerminPanelRegel()
     const bool offen = FZuordnungsTyp != ztSuchen &&
                        TerminPanelOffen(m_e.ziel == UebergabeZiel::XMLTermin, m_e.zuordnungVertrag, m_seite);
     if (offen && TerminBenutzer.isEmpty()) {
-        for (const QVariantList& z : abfragen(TerminBenutzerSql()).zeilen)
+        for (const QVariantList& z : abfragen(tirvo::TerminBenutzer()).zeilen)
             TerminBenutzer << z.value(0).toString();
         m_e.termin.von = m_e.termin.fuer = TerminBenutzer.value(0);
         emit ListenGeladen();
@@ -937,6 +937,7 @@ UebergabeFenster Zuordnung::uebergabeFenster()
         datei = FileName;
         return weiter;
     };
+    f.letzteSeiteTIF = [this] { return LetzteSeiteTIF; };
     f.dateiVerbergen = [this] { m_host.DateiVerbergen(); };
     f.statusZeigen = [this](const QString& text) {
         m_a.letzteUebergabe = text;
