@@ -8,8 +8,11 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "calendar/formkalender2015.h"
+#include "mail/formemail.h"
 #include "mail/formmailansehen.h"
 #include "mail/formmailimport.h"
+#include "mail/formmailkontoeinrichten.h"
+#include "mail/formmailversand.h"
 #include "maintenance/formsqldirekt.h"
 #include "maintenance/formupdateinfo.h"
 #include "pdf/formcheckfoxit.h"
@@ -400,6 +403,8 @@ bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fe
     Hauptfenster().FensterVerbinden(this);
     formCheckFoxit();
     m_dm->ComputerdatenErmitteln();
+    // Each assignment form makes its own composer for the partner mails on first use.
+    MailkomponistFabrikSetzen([] { return std::make_unique<TformEMail>(); });
     return m_dm->Erzeugen(programmParameter, fehler);
 }
 

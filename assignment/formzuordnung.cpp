@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -165,6 +166,10 @@ TformZuordnung::TformZuordnung(Zuordnungshost& host, TDM& dm, QWidget* parent)
     m_panelZuordnung->setObjectName(QStringLiteral("panelZuordnung"));
     aufbauen();
     connect(m_kern, &Zuordnung::Geaendert, this, &TformZuordnung::anzeigen);
+    connect(m_kern, &Zuordnung::MailFortschritt, this, [this](int prozent) {
+        m_mailFortschritt->setVisible(prozent >= 0);
+        m_mailFortschritt->setValue(qMax(prozent, 0));
+    });
     connect(m_kern, &Zuordnung::ListenGeladen, this, &TformZuordnung::listenFuellen);
     connect(m_kern, &Zuordnung::ModusGewechselt, this, &TformZuordnung::modusAnzeigen);
     connect(m_kern, &Zuordnung::SeiteGewechselt, this, &TformZuordnung::seiteAnzeigen);
@@ -286,6 +291,12 @@ void TformZuordnung::aufbauen()
     m_statuszeile->setObjectName(QStringLiteral("lblUebergabeStatus"));
     m_statuszeile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->addWidget(m_statuszeile);
+    // The partner mail's transfer, shown in the panel while the composer sends without the user.
+    m_mailFortschritt = new QProgressBar;
+    m_mailFortschritt->setObjectName(QStringLiteral("pbMailFortschritt"));
+    m_mailFortschritt->setRange(0, 100);
+    m_mailFortschritt->hide();
+    l->addWidget(m_mailFortschritt);
     SetEinstellButtonsZeigen(false);
 }
 
@@ -863,7 +874,7 @@ void TformZuordnung::modusAnzeigen()
         m_felder.value(QString::fromLatin1(name))->setVisible(m.uebergabeBereich);
     if (!m.uebergabeBereich)
         m_gbKfz->hide();
-    feld<QCheckBox>("cbEmailSenden")->setVisible(MailsVersenden && m.uebergabeBereich);
+    feld<QCheckBox>("cbEmailSenden")->setVisible(m_kern->MailsVersenden && m.uebergabeBereich);
     feld<QCheckBox>("cbVorgaengeKunde")->setVisible(ZuordnungsTyp() == ztSuchen);
     obenBemessen();
 }

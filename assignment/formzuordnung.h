@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -143,6 +144,7 @@ private:
     Uebergabebereich* m_uebergabe = nullptr;
     QWidget* m_optionenZeile = nullptr;
     QLabel* m_statuszeile = nullptr;
+    QProgressBar* m_mailFortschritt = nullptr;
     QStandardItemModel* m_zugriff = nullptr;
     QStandardItemModel* m_ziele = nullptr;
     QAction* m_actVorgaengeKunde = nullptr;

@@ -1,6 +1,7 @@
 #include "assignment/zuordnung.h"
 
 #include "assignment/hintergrundsuche.h"
+#include "assignment/partnermail.h"
 #include "assignment/tirvofernsteuerung.h"
 #include "assignment/vorschlagssuche.h"
 #include "assignment/zuordnungshost.h"
@@ -170,6 +171,11 @@ void Zuordnung::VorgabenLaden()
     m_schema.Vergessen();
 
     BelegartenLaden();
+    try {
+        MailsVersenden = m_dm.TabelleExistiert(QStringLiteral("biproeinst")) && mailversand::MailsVersenden(m_dm);
+    } catch (const DatenbankFehler&) {
+        MailsVersenden = false; // a damaged settings row offers no mail; the hand-over itself goes on
+    }
     Dokumententypen.clear();
     if (m_dm.TabelleExistiert(QStringLiteral("dokumententypen"))) {
         QSqlQuery q = m_dm.Abfrage(QStringLiteral("select * from dokumententypen order by doktyp "));
@@ -960,7 +966,31 @@ UebergabeFenster Zuordnung::uebergabeFenster()
     f.seiteZuruecksetzen = [this] { SeiteZuruecksetzen(); };
     f.maskeLeeren = [this] { MaskeLeeren(); };
     f.dateiZaehlen = [this] { m_dm.DateiZaehlen(); };
+    if (MailsVersenden)
+        f.mailVersenden = [this](const Uebergabedaten& d, const QString& neuerName) { partnermailSenden(d, neuerName); };
     return f;
+}
+
+void Zuordnung::partnermailSenden(const Uebergabedaten& d, const QString& neuerName)
+{
+    if (!NeueMail)
+        NeueMail = NeuerMailkomponist();
+    if (!NeueMail)
+        return;
+    Mailversandeinstellungen einst;
+    try {
+        einst = mailversand::Laden(m_dm);
+    } catch (const DatenbankFehler& e) {
+        meldungen().Fehler(e.Text());
+        return;
+    }
+    const auto status = [this](const QString& text) {
+        m_a.letzteUebergabe = text;
+        emit Geaendert();
+    };
+    const auto fortschritt = [this](int prozent) { emit MailFortschritt(prozent); };
+    PartnermailVersenden(tirvo(), einst, d, neuerName, m_dm.TempPfad(), *NeueMail, status, fortschritt);
+    emit MailFortschritt(-1);
 }
 
 void Zuordnung::SeiteZuruecksetzen()

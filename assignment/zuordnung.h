@@ -8,6 +8,8 @@
 #include "assignment/vorschlaege.h"
 #include "assignment/zuordnungsregeln.h"
 
+#include "mail/mailkomponist.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
@@ -102,6 +104,10 @@ public:
     // The target directory rule (at every show and after the target directories window).
     void ZielverzeichnisRegel();
     QStringList Belegarten, Dokumententypen, TIRVOOrdnerKunde, TIRVOOrdnerVertrag, TIRVOVonAn, Rechte;
+    // `MailsVersenden` of the dispatch settings, read at every show: "Email senden" is offered only then.
+    bool MailsVersenden = false;
+    // The composer of the partner mails, made on first use and kept.
+    std::unique_ptr<Mailkomponist> NeueMail;
     QStringList TerminBenutzer; // "Von" and "Für", read when the appointment panel first opens
     bool MehrereZielverzeichnisse = false;
     QList<std::pair<QString, QString>> Zielverzeichnisse; // bezeichnung, verzeichnis
@@ -207,6 +213,8 @@ public:
 signals:
     // Entries or display changed; the view shows them again.
     void Geaendert();
+    // The transfer of the partner mail in percent; -1 when it is over.
+    void MailFortschritt(int prozent);
     // The lists of the hand-over area were read again (document types, folders, rights, target directories).
     void ListenGeladen();
     void SeiteGewechselt(tSeite seite);
@@ -240,6 +248,7 @@ private:
     void uebergabeKnopf(bool an);
     void prozesslisteFuellen(tListe liste, const QString& art, const QString& key);
     UebergabeFenster uebergabeFenster();
+    void partnermailSenden(const Uebergabedaten& d, const QString& neuerName);
     Hintergrundsuche* suche(tListe liste) const;
     tListe seitenliste() const;
     QString kopierwert(tListe sonst, const char* feld) const;
