@@ -23,6 +23,7 @@
 #include "settings/formverzeichnisseeinstellen.h"
 #include "tirvo/formserveripinfo.h"
 #include "tirvo/formsqlbefehletirvo.h"
+#include "tirvo/formtirvoinfo.h"
 #include "tirvo/formtirvodbwaehlen.h"
 #include "tirvo/formtirvoverbindung.h"
 #include "tirvo/formwerteingeben.h"
@@ -89,7 +90,14 @@ const Eintrag Tabelle[] = {
              f->layout()->addWidget(f->panelMain());
          }
      }},
-    {Nr::TIRVOInfo, "formTIRVOInfo", unterHaupt<TformTIRVOInfo>},
+    {Nr::TIRVOInfo, "formTIRVOInfo",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformTIRVOInfo(&p.Hauptfenster());
+         f->SetAnmeldung(&p.Benutzer().Stand());
+         f->Mailansicht = [&p] { return &p.Mailansehen(); };
+         f->Bildansicht = [&p] { return &p.Beleganzeige(); };
+         return f;
+     }},
     {Nr::AboutBox, "AboutBox", unterHaupt<TAboutBox>},
     {Nr::TIRVOVerbindung, "formTIRVOVerbindung",
      [](Programmfenster& p) -> QObject* {

@@ -11,6 +11,9 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+namespace dokumentanzeige {
+class Empfaenger;
+}
 class Hintergrundsuche;
 class TirvoAbfragen;
 class TDM;
@@ -161,6 +164,10 @@ public:
     // NUMMER of the selected process of a process list (empty: none).
     QString ProzessNummer(tListe liste) const;
 
+    // The TIRVO document view while "Dokumente zum Kunden/Vertrag zeigen" is ticked (nullptr: off). Switching it
+    // on runs the row selection of the open page once, so the view shows the current record.
+    void DokumentanzeigeSchalten(dokumentanzeige::Empfaenger* anzeige);
+
     // "Name kopieren", "VSNr kopieren": the selected record's name and contract number (empty: nothing to copy).
     QString NameZumKopieren() const;
     QString VsnrZumKopieren() const;
@@ -201,6 +208,7 @@ private:
     Treffer abfragen(const QString& sql);
     void listeGeoeffnet(tListe liste);
     void kundenZeileGewaehlt();
+    void vertragAnDokumentanzeige(const Trefferliste* liste, int zeile);
     void vorgangZeileGewaehlt(int zeile);
     void kundenseiteZuruecksetzen();
     void schadenseiteZuruecksetzen();
@@ -229,6 +237,7 @@ private:
     QHash<int, int> m_auswahl;
     QHash<int, Hintergrundsuche*> m_suchen;
     TirvoAbfragen* m_abfragen = nullptr;
+    dokumentanzeige::Empfaenger* m_dokumentanzeige = nullptr;
     struct Prozess
     {
         Trefferliste* liste = nullptr;
