@@ -5,7 +5,6 @@
 #include "common/rtftext.h"
 #include "mail/formmailansehen.h"
 #include "pdf/formcheckfoxit.h"
-#include "pdf/pdfbetrachter.h"
 #include "platform/meldungen.h"
 #include "platform/oeffnen.h"
 #include "platform/registry.h"
@@ -18,12 +17,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -366,8 +368,13 @@ void TformTIRVOInfo::einblenden()
     }
     if (formCheckFoxit().CheckFoxit()) {
         if (!m_pdf) {
-            m_pdf = new PdfBetrachter(m_pdfPanel);
+            // A view only: the document view shows, it never edits.
+            m_pdfDokument = new QPdfDocument(this);
+            m_pdf = new QPdfView(m_pdfPanel);
             m_pdf->setObjectName(QStringLiteral("PDFViewer"));
+            m_pdf->setDocument(m_pdfDokument);
+            m_pdf->setPageMode(QPdfView::PageMode::MultiPage);
+            m_pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
             m_pdfPanel->layout()->addWidget(m_pdf);
         }
         if (DM)
@@ -685,7 +692,11 @@ void TformTIRVOInfo::dateiZeigen(Art art, const QString& datei)
         if (m_pdf && DM && DM->FoxitBenutzen) {
             anzeigeLeeren();
             m_pdfPanel->show();
-            m_pdf->OpenFile(datei);
+            // A file replaced on disk is only seen after closing and loading again.
+            m_pdfDokument->close();
+            if (m_pdfDokument->load(datei) != QPdfDocument::Error::None)
+                meldungen().Fehler(QStringLiteral("Die Datei %1 kann nicht angezeigt werden.")
+                                       .arg(QDir::toNativeSeparators(datei)));
         } else {
             // Without the integrated viewer a PDF goes to the system's PDF program.
             anzeigeLeeren();

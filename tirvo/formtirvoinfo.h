@@ -9,7 +9,8 @@
 #include <functional>
 
 class Anmeldestand;
-class PdfBetrachter;
+class QPdfDocument;
+class QPdfView;
 class QLabel;
 class QComboBox;
 class QPushButton;
@@ -87,6 +88,8 @@ public:
 
     QTableView* Dokumentliste(Liste liste) const;
     QTableView* Vertragsliste() const { return m_vertraege; }
+    // The integrated PDF viewer (nullptr until a show found the PDF component).
+    QPdfView* PdfAnsicht() const { return m_pdf; }
     // The file shown last (empty: none).
     const QString& AngezeigteDatei() const { return m_angezeigt; }
 
@@ -157,7 +160,8 @@ private:
     QWidget* m_anzeige = nullptr;
     QLabel* m_nichtAnzeigbar = nullptr;
     QWidget* m_pdfPanel = nullptr;
-    PdfBetrachter* m_pdf = nullptr;
+    QPdfView* m_pdf = nullptr;
+    QPdfDocument* m_pdfDokument = nullptr;
     QScrollArea* m_browser = nullptr;
     QLabel* m_bild = nullptr;
     QTextEdit* m_rtf = nullptr;
