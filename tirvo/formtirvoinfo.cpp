@@ -381,7 +381,8 @@ void TformTIRVOInfo::einblenden()
             DM->FoxitBenutzen = registry::LeseBool(QStringLiteral("FoxitReader"), true);
     }
     fensterPlatzieren();
-    if (!m_archivGelesen) {
+    // Read once, when TIRVO can answer.
+    if (!m_archivGelesen && tirvo().isOpen()) {
         m_archiv = ArchivLesen(tirvo());
         m_archivGelesen = true;
     }
