@@ -97,7 +97,8 @@ const Eintrag Tabelle[] = {
          f->Mailansicht = [&p] { return &p.Mailansehen(); };
          f->Bildansicht = [&p] { return &p.Beleganzeige(); };
          return f;
-     }},
+     },
+     [](QObject* o) { static_cast<TformTIRVOInfo*>(o)->PanelsZurueck(); }},
     {Nr::AboutBox, "AboutBox", unterHaupt<TAboutBox>},
     {Nr::TIRVOVerbindung, "formTIRVOVerbindung",
      [](Programmfenster& p) -> QObject* {

@@ -105,9 +105,20 @@ TformTIRVOInfo::TformTIRVOInfo(QWidget* parent) : QDialog(parent)
 
 TformTIRVOInfo::~TformTIRVOInfo()
 {
-    // The mail viewer's panel goes back to its own window, which outlives this one only by the table's order.
+    PanelsZurueck();
+}
+
+void TformTIRVOInfo::PanelsZurueck()
+{
     if (m_mail)
         m_mail->PanelZurueck();
+    m_mail = nullptr;
+    if (m_bildFenster && m_bildFenster->panelTIFAnzeige()->parentWidget() != m_bildFenster) {
+        m_bildFenster->panelTIFAnzeige()->setParent(m_bildFenster);
+        if (m_bildFenster->layout())
+            m_bildFenster->layout()->addWidget(m_bildFenster->panelTIFAnzeige());
+    }
+    m_bildFenster = nullptr;
 }
 
 QSqlDatabase TformTIRVOInfo::tirvo() const
@@ -735,6 +746,7 @@ void TformTIRVOInfo::dateiZeigen(Art art, const QString& datei)
     case Art::Tif: {
         anzeigeLeeren();
         TformBeleganzeige* bild = Bildansicht ? Bildansicht() : nullptr;
+        m_bildFenster = bild;
         if (!bild) {
             m_nichtAnzeigbar->show();
             break;

@@ -75,6 +75,8 @@ public:
     std::function<TformMailansehen*()> Mailansicht;
     std::function<TformBeleganzeige*()> Bildansicht;
     void SetVerbindungsname(const QString& name) { m_verbindung = name; }
+    // The viewers' panels go back to their own windows (before those windows go).
+    void PanelsZurueck();
 
     // A click on a document row (also run by a double-click).
     void DokumentZeigen(Liste liste, int zeile);
@@ -168,6 +170,7 @@ private:
     QWidget* m_mailPanel = nullptr;
     QWidget* m_bildPanel = nullptr;
     QPointer<TformMailansehen> m_mail;
+    QPointer<TformBeleganzeige> m_bildFenster;
 
     tirvo::Dokumentlader* m_lader = nullptr;
     struct Ladung
