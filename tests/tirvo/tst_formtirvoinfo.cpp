@@ -48,6 +48,7 @@ private slots:
     void anzeigen();
     void fehler_data();
     void fehler();
+    void neuerKlickGewinnt();
     void fenstereinstellung();
     void archiv();
 
@@ -319,6 +320,20 @@ void TestFormTIRVOInfo::fehler()
     f->DokumentZeigen(Liste::Kunde, zeileMitTitel(Liste::Kunde, QStringLiteral("Foto Schaden")));
     QVERIFY(geladen.wait(20000));
     QCOMPARE(geladen.first().at(1).toString(), QString());
+}
+
+void TestFormTIRVOInfo::neuerKlickGewinnt()
+{
+    f->SetKundeTIRVOIDNR(QStringLiteral("K000008"));
+    QSignalSpy geladen(f.get(), &TformTIRVOInfo::DokumentGeladen);
+    f->DokumentZeigen(Liste::Kunde, zeileMitTitel(Liste::Kunde, QStringLiteral("Brief an Frau Schmidt")));
+    f->DokumentZeigen(Liste::Kunde, zeileMitTitel(Liste::Kunde, QStringLiteral("Foto Schaden")));
+    QVERIFY(geladen.wait(20000));
+    // Whatever the first click had begun is dropped: only the second document arrives and stays on disk.
+    QTRY_COMPARE(tempDateien(), QStringList{QFileInfo(geladen.first().at(0).toString()).fileName()});
+    QCOMPARE(QFileInfo(geladen.first().at(0).toString()).suffix(), QStringLiteral("jpg"));
+    QVERIFY(f->findChild<QWidget*>(QStringLiteral("WebBrowser"))->isVisibleTo(f.get()));
+    QCOMPARE(geladen.size(), 1);
 }
 
 void TestFormTIRVOInfo::fenstereinstellung()
