@@ -11,6 +11,7 @@
 #include "common/standardproceduren.h"
 #include "app/startablauf.h"
 #include "common/warten.h"
+#include "maintenance/formsqldirekt.h"
 #include "maintenance/formupdateinfo.h"
 #include "maintenance/onlineupdate.h"
 #include "maintenance/sicherungsablauf.h"
@@ -48,6 +49,7 @@
 #include <QMimeData>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +77,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <optional>
 
 TformMain* formMain = nullptr;
 
@@ -180,6 +183,44 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 
 namespace {
+
+// A standard icon of the style that is loaded when it is first drawn: the style reads every size of it from image
+// files, which needs not delay the window's first showing.
+class StilsymbolBeiBedarf final : public QIconEngine
+{
+public:
+    explicit StilsymbolBeiBedarf(QStyle::StandardPixmap bild) : m_bild(bild) {}
+
+    void paint(QPainter* maler, const QRect& rechteck, QIcon::Mode modus, QIcon::State zustand) override
+    {
+        symbol().paint(maler, rechteck, Qt::AlignCenter, modus, zustand);
+    }
+    // In device pixels, as the engine is asked (also for scaled screens).
+    QPixmap pixmap(const QSize& groesse, QIcon::Mode modus, QIcon::State zustand) override
+    {
+        return symbol().pixmap(groesse, 1.0, modus, zustand);
+    }
+    QSize actualSize(const QSize& groesse, QIcon::Mode modus, QIcon::State zustand) override
+    {
+        return symbol().actualSize(groesse, modus, zustand);
+    }
+    QList<QSize> availableSizes(QIcon::Mode modus, QIcon::State zustand) override
+    {
+        return symbol().availableSizes(modus, zustand);
+    }
+    QIconEngine* clone() const override { return new StilsymbolBeiBedarf(*this); }
+
+private:
+    const QIcon& symbol()
+    {
+        if (!m_symbol)
+            m_symbol = QApplication::style()->standardIcon(m_bild);
+        return *m_symbol;
+    }
+
+    QStyle::StandardPixmap m_bild;
+    std::optional<QIcon> m_symbol;
+};
 
 void inTabSetzen(QWidget* tab, QWidget* panel)
 {
@@ -328,7 +369,7 @@ void TformMain::werkzeugleisteAufbauen()
         knopf->setObjectName(QString::fromLatin1(k.name));
         knopf->setText(QString::fromUtf8(k.text));
         knopf->setToolTip(QString::fromUtf8(k.hinweis));
-        knopf->setIcon(style()->standardIcon(k.bild));
+        knopf->setIcon(QIcon(new StilsymbolBeiBedarf(k.bild)));
         knopf->setIconSize(QSize(32, 32));
         knopf->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // Wide enough for the longest caption ("PDF-Verzeichnis"), so no caption is elided.
@@ -367,7 +408,11 @@ void TformMain::menueAufbauen()
 
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
     m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->SQLBefehleTIRVO().exec(); });
-    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(&m_fenster->SQLDirekt()); });
+    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] {
+        TformSQLDirekt& fenster = m_fenster->SQLDirekt();
+        fenster.QuellenErgaenzen({m_fenster->TIRVOVerbindung().TIRVOConnectionString(), DM->ConnStr});
+        FensterZeigen(&fenster);
+    });
     m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"), this,
                            [this] { ProgrammdateienSichernAblauf(ProgressBarBackup); });
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,

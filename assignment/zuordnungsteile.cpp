@@ -381,7 +381,8 @@ Uebergabebereich::Uebergabebereich(QHash<QString, QWidget*>& f, QWidget* parent)
     zugriff->lineEdit()->setReadOnly(true);
     auto* datum = benannt(new QLineEdit, "editBelegdatum", f);
     datum->setInputMask(QStringLiteral("99.99.0000;_"));
-    datum->setMaximumWidth(90);
+    // Wide enough for a whole date: the row gives way elsewhere.
+    datum->setFixedWidth(datum->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
     auto* dreh = new QWidget;
     auto* dl = new QVBoxLayout(dreh);
     dl->setContentsMargins(0, 0, 0, 0);

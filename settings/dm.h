@@ -116,6 +116,7 @@ private:
     // Creates the installed tables that are missing (with their first rows) and adds missing columns.
     void installierteTabellenPruefen();
     void ersteZeilenSchreiben(const QString& tabelle);
+    QStringList spaltennamen(const QString& tabelle) const;
     DatenbankFehler tabellenFehler(const QString& tabelle, const QString& ursache) const;
     void tempOrdnerAufraeumen();
 

@@ -99,6 +99,10 @@ QString VorgangGesellschaft(const QString& key);
 QString KfzNachschlagen(const QString& vertragsId);
 // The names of the registry rows of one MAINKEY (the value lists of the assignment form).
 QString RegistryNamen(const QString& mainkey);
+// The TIRVO users offered as "Von" and "Für" of an appointment.
+QString TerminBenutzer();
+// The TIRVO document rights offered as "Zugriff".
+QString ZugriffRechte();
 
 // The German hint for a typed text that cannot occur in TIRVO (characters outside ISO-8859-1, TIRVO's character
 // set), or nothing for a text that can be searched.
