@@ -16,6 +16,7 @@
 #include "maintenance/onlineupdate.h"
 #include "maintenance/sicherungsablauf.h"
 #include "assignment/dateiliste.h"
+#include "assignment/doktyplernen.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "assignment/sicheresschreiben.h"
@@ -28,6 +29,7 @@
 #include "platform/beendensignal.h"
 #include "platform/meldungen.h"
 #include "platform/programmordner.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "settings/dm.h"
 #include "settings/formbelegarten.h"
@@ -395,6 +397,15 @@ void TformMain::menueAufbauen()
     m_actEinstellungsbuttons->setCheckable(true);
     m_actEinstellungsbuttons->setChecked(true);
     connect(m_actEinstellungsbuttons, &QAction::triggered, this, &TformMain::EinstellungsbuttonsClick);
+    for (auto [text, schalter] : {std::pair{"Vorschläge aus dem Dokument anzeigen", Zuordnung::SchalterVorschlaege},
+                                  std::pair{"Belegart aus früheren Übergaben vorschlagen", Zuordnung::SchalterBelegart}}) {
+        QAction* schalten = stamm->addAction(QString::fromUtf8(text));
+        schalten->setCheckable(true);
+        schalten->setChecked(registry::LeseBool(QLatin1String(schalter), true));
+        connect(schalten, &QAction::toggled, this,
+                [name = QLatin1String(schalter)](bool an) { registry::SchreibeBool(name, an); });
+    }
+    stamm->addAction(QStringLiteral("Lerndaten löschen"), this, &TformMain::LerndatenLoeschen);
     stamm->addAction(QStringLiteral("Mailkonto einrichten"), this, [this] { m_fenster->MailkontoEinrichten().exec(); });
     stamm->addAction(QStringLiteral("Mailversand einrichten"), this, [this] { m_fenster->Mailversand().exec(); });
     stamm->addAction(QStringLiteral("Trennseiten drucken"), this,
@@ -821,6 +832,18 @@ void TformMain::VerknuepfungErstellen()
                                            "Windows-Explorer mit\nRechtsklick -> \"Senden an\" an AblavoTIRVO senden.\n"
                                            "In AblavoTIRVO wird automatisch der Import gestartet\nund Sie können die "
                                            "Datei übernehmen."));
+}
+
+void TformMain::LerndatenLoeschen()
+{
+    if (!meldungen().Frage(QStringLiteral("Sollen alle Lerndaten der Belegart-Vorschläge gelöscht werden?\n\nDie "
+                                          "Vorschläge beginnen dann wieder ohne Beispiele.")))
+        return;
+    try {
+        doktyplernen::Loeschen(*DM);
+    } catch (const DatenbankFehler& f) {
+        meldungen().Fehler(f.Text());
+    }
 }
 
 void TformMain::VerknuepfungLoeschen()

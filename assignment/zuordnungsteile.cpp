@@ -366,8 +366,13 @@ Uebergabebereich::Uebergabebereich(QHash<QString, QWidget*>& f, QWidget* parent)
         return c;
     };
 
-    m_belegartZeile =
-        zeile({text("Belegart auswählen:"), auswahl("cboxBelegart"), einstellKnopf("btnBelegarten", f)});
+    // The type learned from past hand-overs, one click from being taken.
+    auto* vorschlag = benannt(new QPushButton, "btnBelegartVorschlag", f);
+    vorschlag->setFlat(true);
+    vorschlag->setToolTip(QStringLiteral("Diese Belegart übernehmen"));
+    vorschlag->hide();
+    m_belegartZeile = zeile({text("Belegart auswählen:"), auswahl("cboxBelegart"), vorschlag,
+                             einstellKnopf("btnBelegarten", f)});
     ul->addWidget(m_belegartZeile);
     ul->addWidget(zeile({text("TIRVO Dokumententyp:"), auswahl("cboxDokTyp"), hilfeKnopf("btnDokTypHilfe", f)}));
 
