@@ -485,6 +485,7 @@ void TestZuordnung::dokumentanzeige()
         z->ZeileWaehlen(tListe::Vertraege, 0);
         QVERIFY(anzeige.aufrufe.isEmpty());
     }
+}
 
 void TestZuordnung::vorschlagUebernehmen_data()
 {
