@@ -7,7 +7,7 @@
 #include "common/hilfe.h"
 #include "app/programmfenster.h"
 #include "app/spaeterefenster.h"
-#include "app/rtftext.h"
+#include "common/rtftext.h"
 #include "common/standardproceduren.h"
 #include "app/startablauf.h"
 #include "common/warten.h"
@@ -42,6 +42,7 @@
 #include "settings/formbenutzer.h"
 #include "settings/formverzeichnisseeinstellen.h"
 #include "tirvo/formsqlbefehletirvo.h"
+#include "tirvo/formtirvoinfo.h"
 #include "tirvo/formtirvoverbindung.h"
 #include "tirvo/tirvoconn.h"
 
@@ -937,6 +938,20 @@ void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnu
     QObject::connect(form, &TformZuordnung::VerzeichnisseEinstellen, form, [fenster, form] {
         fenster->VerzeichnisseEinstellen().exec();
         form->ZielverzeichnisRegel();
+    });
+    QObject::connect(form, &TformZuordnung::DokumentanzeigeGeschaltet, form, [fenster, form](bool an) {
+        TformTIRVOInfo& ansicht = fenster->TIRVOInfo();
+        if (!an) {
+            ansicht.hide();
+            return;
+        }
+        ansicht.OnClose = [f = QPointer<TformZuordnung>(form)] {
+            if (f)
+                f->DokumentanzeigeGeschlossen();
+        };
+        ansicht.show();
+        ansicht.raise();
+        form->DokumentanzeigeVerbinden(&ansicht);
     });
     form->SetKalender(&fenster->Kalender2015());
     form->SetEinstellButtonsZeigen(haupt->EinstellungsbuttonsZeigen());

@@ -27,6 +27,7 @@
 #include "settings/formverzeichnisseeinstellen.h"
 #include "tirvo/formserveripinfo.h"
 #include "tirvo/formsqlbefehletirvo.h"
+#include "tirvo/formtirvoinfo.h"
 #include "tirvo/formtirvodbwaehlen.h"
 #include "tirvo/formtirvoverbindung.h"
 #include "tirvo/formwerteingeben.h"
@@ -93,7 +94,15 @@ const Eintrag Tabelle[] = {
              f->layout()->addWidget(f->panelMain());
          }
      }},
-    {Nr::TIRVOInfo, "formTIRVOInfo", unterHaupt<TformTIRVOInfo>},
+    {Nr::TIRVOInfo, "formTIRVOInfo",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformTIRVOInfo(&p.Hauptfenster());
+         f->SetAnmeldung(&p.Benutzer().Stand());
+         f->Mailansicht = [&p] { return &p.Mailansehen(); };
+         f->Bildansicht = [&p] { return &p.Beleganzeige(); };
+         return f;
+     },
+     [](QObject* o) { static_cast<TformTIRVOInfo*>(o)->PanelsZurueck(); }},
     {Nr::AboutBox, "AboutBox", unterHaupt<TAboutBox>},
     {Nr::TIRVOVerbindung, "formTIRVOVerbindung",
      [](Programmfenster& p) -> QObject* {

@@ -267,11 +267,16 @@ void TformZuordnung::aufbauen()
     ol->addWidget(m_gbKfz);
     connect(feld<QPushButton>("btnKfzSuchen"), &QPushButton::clicked, m_kern, &Zuordnung::KfzKzSuchen);
 
-    // The TIRVO document view hangs on this box; until it is part of the program the box stays hidden.
+    // The TIRVO document view hangs on this box; it shows from the first FormShow on.
     m_dokumenteZeigen = new QCheckBox(QStringLiteral("Dokumente zum Kunden/Vertrag zeigen"));
     m_dokumenteZeigen->setObjectName(QStringLiteral("cbDokumenteZeigen"));
     m_dokumenteZeigen->hide();
     ol->addWidget(m_dokumenteZeigen);
+    connect(m_dokumenteZeigen, &QCheckBox::toggled, this, [this](bool an) {
+        if (!an)
+            m_kern->DokumentanzeigeSchalten(nullptr);
+        emit DokumentanzeigeGeschaltet(an);
+    });
     // Below the top area, whose height the hosts set.
     vorschlaegeAufbauen(l);
 
@@ -933,8 +938,29 @@ void TformZuordnung::FormShow()
     m_panelZuordnung->setEnabled(false);
     const auto freigeben = qScopeGuard([this] { m_panelZuordnung->setEnabled(true); });
     m_kern->VorgabenLaden();
+    if (m_dokumenteZeigen->isHidden()) {
+        m_dokumenteZeigen->show();
+        obenBemessen();
+    }
     modusAnzeigen();
     anzeigeregeln();
+}
+
+void TformZuordnung::DokumentanzeigeVerbinden(dokumentanzeige::Empfaenger* anzeige)
+{
+    m_kern->DokumentanzeigeSchalten(anzeige);
+}
+
+void TformZuordnung::DokumentanzeigeGeschlossen()
+{
+    m_kern->DokumentanzeigeSchalten(nullptr);
+    const QSignalBlocker sperre(m_dokumenteZeigen);
+    m_dokumenteZeigen->setChecked(false);
+}
+
+bool TformZuordnung::DokumenteZeigen() const
+{
+    return m_dokumenteZeigen->isChecked();
 }
 
 void TformZuordnung::SetEinstellButtonsZeigen(bool zeigen)

@@ -48,6 +48,11 @@ public:
     void SetEinstellButtonsZeigen(bool zeigen);
 
     void FormShow();
+    // "Dokumente zum Kunden/Vertrag zeigen": the host answers DokumentanzeigeGeschaltet(true) by showing the view
+    // and handing it in here; the view's own close box comes back as DokumentanzeigeGeschlossen (box unticked).
+    bool DokumenteZeigen() const;
+    void DokumentanzeigeVerbinden(dokumentanzeige::Empfaenger* anzeige);
+    void DokumentanzeigeGeschlossen();
     void DateilisteChange() { m_kern->DateilisteChange(); }
     void MaskeLeeren() { m_kern->MaskeLeeren(); }
     void SeiteOeffnen(tSeite seite) { m_kern->SeiteOeffnen(seite); }
@@ -91,6 +96,8 @@ signals:
     void MaskeLeerenGeaendert(bool maskeLeeren);
     // "Info" of the separation options.
     void TrennseitenInfo();
+    // The box "Dokumente zum Kunden/Vertrag zeigen" was ticked or unticked.
+    void DokumentanzeigeGeschaltet(bool an);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -15,6 +15,9 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+namespace dokumentanzeige {
+class Empfaenger;
+}
 class Hintergrundsuche;
 class TirvoAbfragen;
 class Vorschlagssuche;
@@ -170,6 +173,10 @@ public:
     // NUMMER of the selected process of a process list (empty: none).
     QString ProzessNummer(tListe liste) const;
 
+    // The TIRVO document view while "Dokumente zum Kunden/Vertrag zeigen" is ticked (nullptr: off). Switching it
+    // on runs the row selection of the open page once, so the view shows the current record.
+    void DokumentanzeigeSchalten(dokumentanzeige::Empfaenger* anzeige);
+
     // "Name kopieren", "VSNr kopieren": the selected record's name and contract number (empty: nothing to copy).
     QString NameZumKopieren() const;
     QString VsnrZumKopieren() const;
@@ -237,6 +244,7 @@ private:
     Treffer abfragen(const QString& sql);
     void listeGeoeffnet(tListe liste);
     void kundenZeileGewaehlt();
+    void vertragAnDokumentanzeige(const Trefferliste* liste, int zeile);
     void vorgangZeileGewaehlt(int zeile);
     void kundenseiteZuruecksetzen();
     void schadenseiteZuruecksetzen();
@@ -266,6 +274,7 @@ private:
     QHash<int, int> m_auswahl;
     QHash<int, Hintergrundsuche*> m_suchen;
     TirvoAbfragen* m_abfragen = nullptr;
+    dokumentanzeige::Empfaenger* m_dokumentanzeige = nullptr;
     struct Prozess
     {
         Trefferliste* liste = nullptr;

@@ -7,6 +7,7 @@
 #include "tirvo/tirvoconn.h"
 #include "tests/assignment/uebergabetest.h"
 #include "tests/testsupport/testumgebung.h"
+#include "tirvo/dokumentanzeige.h"
 #include "tirvo/selectbefehle.h"
 #include "mail/mailkomponist.h"
 #include "mail/mailversandeinst.h"
@@ -39,6 +40,8 @@ private slots:
     void kopierknoepfe();
     void partnermail_data();
     void partnermail();
+    void dokumentanzeige_data();
+    void dokumentanzeige();
     void vorschlagUebernehmen_data();
     void vorschlagUebernehmen();
 
@@ -485,6 +488,88 @@ void TestZuordnung::partnermail()
     QCOMPARE(aufrufe[2], QStringLiteral("senden %PDF-1.4 Beleg 1"));
     QCOMPARE(aufrufe[5], QStringLiteral("senden %PDF-1.4 Beleg 2"));
     QCOMPARE(QDir(dm->TempPfad()).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
+namespace {
+
+// The document view as the form feeds it: every call, in order.
+class Anzeigeprotokoll final : public dokumentanzeige::Empfaenger
+{
+public:
+    QStringList aufrufe;
+    QString kunde;
+    QString Kunde() const override { return kunde; }
+    void KundeZeigen(const QString& id, const QString& name, const QString& strasse, const QString& plzOrt) override
+    {
+        kunde = id;
+        aufrufe << QStringLiteral("Kunde %1|%2|%3|%4").arg(id, name, strasse, plzOrt);
+    }
+    void VertragZeigen(const QString& id) override { aufrufe << QStringLiteral("Vertrag ") + id; }
+};
+
+QVariantMap mitAdresse(QVariantMap zeile)
+{
+    zeile.insert(QStringLiteral("VN_STR"), QStringLiteral("Übergasse 3"));
+    zeile.insert(QStringLiteral("VN_PLZ"), QStringLiteral("74613"));
+    zeile.insert(QStringLiteral("VN_ORT"), QStringLiteral("Öhringen"));
+    return zeile;
+}
+
+} // namespace
+
+void TestZuordnung::dokumentanzeige_data()
+{
+    QTest::addColumn<tSeite>("seite");
+    QTest::addColumn<bool>("vertraegeOffen");
+    QTest::addColumn<QStringList>("aufrufe");
+    const QString adresse = QStringLiteral("|Öztürk, Ayşe|Übergasse 3|74613 Öhringen");
+    QTest::newRow("Kunde / Vertrag mit Verträgen")
+        << tSeite::spKundeVertrag << true << QStringList{"Kunde K-KU" + adresse, "Vertrag V-KV"};
+    QTest::newRow("Kunde / Vertrag ohne Verträge") << tSeite::spKundeVertrag << false
+                                                   << QStringList{"Kunde K-KU" + adresse};
+    QTest::newRow("Vertragsnummer") << tSeite::spVertragsnummer << true
+                                    << QStringList{"Kunde K-VN" + adresse, "Vertrag V-VN"};
+    QTest::newRow("Kfz-Kennzeichen") << tSeite::spKfzKennzeichen << true
+                                     << QStringList{"Kunde K-KFZ" + adresse, "Vertrag V-KFZ"};
+    QTest::newRow("Gesellschaft") << tSeite::spGesellschaft << true << QStringList{};
+}
+
+void TestZuordnung::dokumentanzeige()
+{
+    QFETCH(tSeite, seite);
+    QFETCH(bool, vertraegeOffen);
+    QFETCH(QStringList, aufrufe);
+    z->SeiteOeffnen(seite);
+    z->Eingaben().vertraegeZeigen = false; // the customer row then selects without reading contracts
+    const std::pair<tListe, QVariantMap> zeilen[] = {
+        {tListe::Kunden, mitAdresse(zeile({{"TIRVOIDNR", "K-KU"}, {"VNAME", "Öztürk, Ayşe"}}))},
+        {tListe::KundenVertraege, mitAdresse(vertragszeile("V-KV", "K-KU"))},
+        {tListe::Vertraege, mitAdresse(vertragszeile("V-VN", "K-VN"))},
+        {tListe::KfzVertraege, mitAdresse(vertragszeile("V-KFZ", "K-KFZ"))},
+        {tListe::Gesellschaften, zeile({{"TIRVOIDNR", "G-1"}})}};
+    for (const auto& [liste, z1] : zeilen) {
+        if (liste == tListe::KundenVertraege && !vertraegeOffen)
+            continue;
+        z->Liste(liste)->Oeffnen(treffer(z1));
+        z->ZeileWaehlen(liste, 0);
+    }
+    if (seite == tSeite::spKundeVertrag) {
+        // The contract rows leave their customer's name behind; the page's customer row sets it again.
+        z->KundeAktName = QStringLiteral("Öztürk, Ayşe");
+        z->KundeAktPLZ = QStringLiteral("74613");
+    }
+    Anzeigeprotokoll anzeige;
+    z->DokumentanzeigeSchalten(&anzeige);
+    QCOMPARE(anzeige.aufrufe, aufrufe);
+
+    // A contract of the customer shown already changes the contract only; switched off, nothing arrives.
+    if (seite == tSeite::spVertragsnummer) {
+        anzeige.aufrufe.clear();
+        z->ZeileWaehlen(tListe::Vertraege, 0);
+        QCOMPARE(anzeige.aufrufe, QStringList{"Vertrag V-VN"});
+        z->DokumentanzeigeSchalten(nullptr);
+        anzeige.aufrufe.clear();
+        z->ZeileWaehlen(tListe::Vertraege, 0);
+        QVERIFY(anzeige.aufrufe.isEmpty());
+    }
 }
 
 void TestZuordnung::vorschlagUebernehmen_data()
