@@ -8,11 +8,16 @@
 #include "assignment/vorschlaege.h"
 #include "assignment/zuordnungsregeln.h"
 
+#include "mail/mailkomponist.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
 
+namespace dokumentanzeige {
+class Empfaenger;
+}
 class Hintergrundsuche;
 class TirvoAbfragen;
 class Vorschlagssuche;
@@ -102,6 +107,10 @@ public:
     // The target directory rule (at every show and after the target directories window).
     void ZielverzeichnisRegel();
     QStringList Belegarten, Dokumententypen, TIRVOOrdnerKunde, TIRVOOrdnerVertrag, TIRVOVonAn, Rechte;
+    // `MailsVersenden` of the dispatch settings, read at every show: "Email senden" is offered only then.
+    bool MailsVersenden = false;
+    // The composer of the partner mails, made on first use and kept.
+    std::unique_ptr<Mailkomponist> NeueMail;
     QStringList TerminBenutzer; // "Von" and "Für", read when the appointment panel first opens
     bool MehrereZielverzeichnisse = false;
     QList<std::pair<QString, QString>> Zielverzeichnisse; // bezeichnung, verzeichnis
@@ -164,6 +173,10 @@ public:
     // NUMMER of the selected process of a process list (empty: none).
     QString ProzessNummer(tListe liste) const;
 
+    // The TIRVO document view while "Dokumente zum Kunden/Vertrag zeigen" is ticked (nullptr: off). Switching it
+    // on runs the row selection of the open page once, so the view shows the current record.
+    void DokumentanzeigeSchalten(dokumentanzeige::Empfaenger* anzeige);
+
     // "Name kopieren", "VSNr kopieren": the selected record's name and contract number (empty: nothing to copy).
     QString NameZumKopieren() const;
     QString VsnrZumKopieren() const;
@@ -207,6 +220,8 @@ public:
 signals:
     // Entries or display changed; the view shows them again.
     void Geaendert();
+    // The transfer of the partner mail in percent; -1 when it is over.
+    void MailFortschritt(int prozent);
     // The lists of the hand-over area were read again (document types, folders, rights, target directories).
     void ListenGeladen();
     void SeiteGewechselt(tSeite seite);
@@ -229,6 +244,7 @@ private:
     Treffer abfragen(const QString& sql);
     void listeGeoeffnet(tListe liste);
     void kundenZeileGewaehlt();
+    void vertragAnDokumentanzeige(const Trefferliste* liste, int zeile);
     void vorgangZeileGewaehlt(int zeile);
     void kundenseiteZuruecksetzen();
     void schadenseiteZuruecksetzen();
@@ -240,6 +256,7 @@ private:
     void uebergabeKnopf(bool an);
     void prozesslisteFuellen(tListe liste, const QString& art, const QString& key);
     UebergabeFenster uebergabeFenster();
+    void partnermailSenden(const Uebergabedaten& d, const QString& neuerName);
     Hintergrundsuche* suche(tListe liste) const;
     tListe seitenliste() const;
     QString kopierwert(tListe sonst, const char* feld) const;
@@ -257,6 +274,7 @@ private:
     QHash<int, int> m_auswahl;
     QHash<int, Hintergrundsuche*> m_suchen;
     TirvoAbfragen* m_abfragen = nullptr;
+    dokumentanzeige::Empfaenger* m_dokumentanzeige = nullptr;
     struct Prozess
     {
         Trefferliste* liste = nullptr;
