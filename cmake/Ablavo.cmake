@@ -8,7 +8,8 @@ function(ablavo_target_defaults target)
   target_compile_definitions(${target} PRIVATE QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
                                                 $<$<BOOL:${ABLAVO_TEST_HOOKS}>:ABLAVO_TEST_HOOKS>)
   if(ABLAVO_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # -O1 as the sanitizers' own guide advises: the tests run about twice as fast and the reports stay exact.
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
 endfunction()
