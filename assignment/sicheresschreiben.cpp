@@ -5,18 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef Q_OS_LINUX
-#include <linux/fs.h>
-#endif
 
 namespace sicheresschreiben {
 
@@ -46,26 +35,13 @@ std::function<void(const char*)>& beiHalt()
 bool eingespeist(int&) { return false; }
 #endif
 
-QByteArray lokal(const QString& pfad) { return QFile::encodeName(pfad); }
-
-constexpr qint64 Kopierblock = 4 * 1024 * 1024;
+namespace dz = dateizugriff;
 
 // The longest file name the common file systems take (bytes on Linux, UTF-16 units on Windows).
 constexpr qsizetype NameHoechstens = 255;
 
 const QLatin1String TempPraefix("~");
 const QLatin1String TempEndung(".ablavo");
-
-Dateistand ausStat(const struct stat& st)
-{
-    Dateistand s;
-    s.geraet = static_cast<quint64>(st.st_dev);
-    s.knoten = static_cast<quint64>(st.st_ino);
-    s.groesse = static_cast<qint64>(st.st_size);
-    s.aenderungNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    s.regulaer = S_ISREG(st.st_mode);
-    return s;
-}
 
 // FNV-1a: a checksum that is the same in every process (Qt's hash is seeded per process).
 quint64 pruefsumme(const QByteArray& bytes)
@@ -81,71 +57,20 @@ quint64 pruefsumme(const QByteArray& bytes)
 QString tempDateiname(const QString& basis)
 {
     const QString voll = TempPraefix + basis + TempEndung;
-    if (lokal(voll).size() <= NameHoechstens)
+    if (dz::NamensLaenge(voll) <= NameHoechstens)
         return voll;
-    const QString summe = QStringLiteral("~%1").arg(pruefsumme(lokal(basis)), 16, 16, QLatin1Char('0'));
-    const qsizetype rest = NameHoechstens - lokal(TempPraefix + summe + TempEndung).size();
+    const QString summe = QStringLiteral("~%1").arg(pruefsumme(QFile::encodeName(basis)), 16, 16, QLatin1Char('0'));
+    const qsizetype rest = NameHoechstens - dz::NamensLaenge(TempPraefix + summe + TempEndung);
     QString anfang;
     for (qsizetype i = 0; i < basis.size();) {
         const qsizetype n = basis.at(i).isHighSurrogate() && i + 1 < basis.size() ? 2 : 1;
         const QString zeichen = basis.mid(i, n);
-        if (lokal(anfang + zeichen).size() > rest)
+        if (dz::NamensLaenge(anfang + zeichen) > rest)
             break;
         anfang += zeichen;
         i += n;
     }
     return TempPraefix + anfang + summe + TempEndung;
-}
-
-qsizetype nameHoechstens(const QString& ordner)
-{
-    const long n = ::pathconf(lokal(ordner).constData(), _PC_NAME_MAX);
-    return n > 0 && n < NameHoechstens ? n : NameHoechstens;
-}
-
-// All names in the folder.
-QStringList namenIn(int ordnerFd)
-{
-    QStringList namen;
-    const int fd = ::dup(ordnerFd);
-    DIR* ordner = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!ordner) {
-        if (fd >= 0)
-            ::close(fd);
-        return namen;
-    }
-    ::rewinddir(ordner);
-    while (const dirent* e = ::readdir(ordner)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            namen << QFile::decodeName(e->d_name);
-    }
-    ::closedir(ordner);
-    return namen;
-}
-
-// Whether `fd` is (still) the file under `name`.
-bool selbeDatei(int fd, int ordnerFd, const char* name)
-{
-    struct stat offen {};
-    struct stat jetzt {};
-    return ::fstat(fd, &offen) == 0 && ::fstatat(ordnerFd, name, &jetzt, AT_SYMLINK_NOFOLLOW) == 0
-        && jetzt.st_dev == offen.st_dev && jetzt.st_ino == offen.st_ino;
-}
-
-// Opens the temporary file `name` and takes its lock when its writer is gone; -1 while a writer holds it or
-// when it is no regular file of its own.
-int verwaistSperren(int ordnerFd, const QByteArray& name)
-{
-    const int fd = ::openat(ordnerFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0
-        || !selbeDatei(fd, ordnerFd, name.constData())) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // The side file that a writer gone between its two renames left under its final name: `basis` + ".ini" whose
@@ -169,53 +94,6 @@ QString verwaisteSeitendatei(const QStringList& namen, const QString& claim)
         return name;
     }
     return {};
-}
-
-// Creates `pfad` exclusively and locked; -1 with `fehlerNr` (EEXIST when the name is taken). The file is locked
-// before anyone can see it, so nobody clearing up takes it for the leftover of a writer that is gone: made
-// without a name, locked, then linked under its name (which fails when the name exists). Where the file system
-// cannot do that, it is created and locked at once; someone clearing up who got in between removes it, and it
-// is made again.
-int gesperrtAnlegen(const QByteArray& pfad, int& fehlerNr)
-{
-#ifdef Q_OS_LINUX
-    const QByteArray ordner = lokal(QFileInfo(QFile::decodeName(pfad)).path());
-    const int namenlos = ::open(ordner.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-    if (namenlos >= 0) {
-        ::flock(namenlos, LOCK_EX | LOCK_NB);
-        char verweis[64];
-        std::snprintf(verweis, sizeof verweis, "/proc/self/fd/%d", namenlos);
-        if (::linkat(AT_FDCWD, verweis, AT_FDCWD, pfad.constData(), AT_SYMLINK_FOLLOW) == 0)
-            return namenlos;
-        fehlerNr = errno;
-        ::close(namenlos);
-        if (fehlerNr != ENOENT) // ENOENT: no /proc; the plain way below
-            return -1;
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        fehlerNr = errno;
-        return -1;
-    }
-#endif
-    bool verdraengt = false;
-    for (int versuch = 0; versuch < 100; ++versuch) {
-        const int fd = ::open(pfad.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            fehlerNr = errno;
-            if (fehlerNr == EEXIST && verdraengt) {
-                ::usleep(1000); // the one clearing up is about to remove it
-                continue;
-            }
-            return -1;
-        }
-        // Where the file system has no locks, nobody can tell that this writer is gone and the file stays.
-        const bool gesperrt = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if ((gesperrt && selbeDatei(fd, AT_FDCWD, pfad.constData())) || (!gesperrt && errno != EWOULDBLOCK))
-            return fd;
-        ::close(fd);
-        verdraengt = true;
-    }
-    fehlerNr = EEXIST;
-    return -1;
 }
 
 } // namespace
@@ -281,43 +159,6 @@ QString QuellUrsache(const QString& datei, int fehlerNr)
     return QStringLiteral("Die Quelldatei %1 kann nicht gelesen werden: %2").arg(name, Ursache(fehlerNr));
 }
 
-bool StandLesen(const QString& pfad, Dateistand& stand, int* fehlerNr)
-{
-    struct stat st {};
-    if (::stat(lokal(pfad).constData(), &st) != 0) {
-        if (fehlerNr)
-            *fehlerNr = errno;
-        return false;
-    }
-    stand = ausStat(st);
-    return true;
-}
-
-bool Vorhanden(const QString& pfad)
-{
-    struct stat st {};
-    return ::lstat(lokal(pfad).constData(), &st) == 0;
-}
-
-int QuelleOeffnen(const QString& pfad, Dateistand& stand, int& fehlerNr)
-{
-    // Without O_NONBLOCK opening a pipe would wait for a writer that may never come.
-    const int fd = ::open(lokal(pfad).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        fehlerNr = errno;
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fehlerNr = S_ISREG(st.st_mode) ? errno : KeineGewoehnlicheDatei;
-        ::close(fd);
-        return -1;
-    }
-    stand = ausStat(st);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 bool Quelllesung::Unveraendert(const QString& pfad) const
 {
     Dateistand jetzt;
@@ -354,24 +195,16 @@ bool TempDatei::fehler(int nr)
 // little left to wait for.
 void TempDatei::rueckschreibenAnstossen(qint64 neu)
 {
-    m_geschrieben += neu;
-#ifdef Q_OS_LINUX
     constexpr qint64 Schritt = 8 * 1024 * 1024;
-    if (m_geschrieben - m_angestossen >= Schritt) {
-        ::sync_file_range(m_fd, m_angestossen, m_geschrieben - m_angestossen, SYNC_FILE_RANGE_WRITE);
-        m_angestossen = m_geschrieben;
-    }
-#endif
+    m_geschrieben += neu;
+    if (m_geschrieben - m_angestossen >= Schritt)
+        Anstossen();
 }
 
 void TempDatei::Anstossen()
 {
-#ifdef Q_OS_LINUX
-    if (m_fd >= 0 && m_geschrieben > m_angestossen) {
-        ::sync_file_range(m_fd, m_angestossen, m_geschrieben - m_angestossen, SYNC_FILE_RANGE_WRITE);
-        m_angestossen = m_geschrieben;
-    }
-#endif
+    dz::Anstossen(m_datei, m_angestossen, m_geschrieben);
+    m_angestossen = m_geschrieben;
 }
 
 bool TempDatei::Anlegen(const QString& pfad)
@@ -387,10 +220,8 @@ bool TempDatei::Anlegen(const QString& pfad)
     int nr = 0;
     if (eingespeist(nr))
         return fehler(nr);
-    const int fd = gesperrtAnlegen(lokal(pfad), nr);
-    if (fd < 0)
-        return fehler(nr);
-    m_fd = fd;
+    if (const int fehlerNr = dz::GesperrtAnlegen(pfad, m_datei))
+        return fehler(fehlerNr);
     m_pfad = pfad;
     return true;
 }
@@ -400,17 +231,9 @@ bool TempDatei::Schreiben(const char* daten, qint64 laenge)
     int nr = 0;
     if (eingespeist(nr))
         return fehler(nr);
-    while (laenge > 0) {
-        const ssize_t n = ::write(m_fd, daten, static_cast<size_t>(laenge));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fehler(errno);
-        }
-        daten += n;
-        laenge -= n;
-        rueckschreibenAnstossen(n);
-    }
+    if (const int fehlerNr = dz::Schreiben(m_datei, daten, laenge))
+        return fehler(fehlerNr);
+    rueckschreibenAnstossen(laenge);
     return true;
 }
 
@@ -418,81 +241,35 @@ bool TempDatei::Kopieren(const QString& quelle)
 {
     m_quellfehler = false;
     m_quelle = {};
-    int oeffnungsfehler = 0;
-    const int ein = QuelleOeffnen(quelle, m_quelle.stand, oeffnungsfehler);
-    if (ein < 0) {
+    dz::Datei ein = dz::Keine;
+    if (const int fehlerNr = dz::QuelleOeffnen(quelle, ein, m_quelle.stand)) {
         m_quellfehler = true;
-        return fehler(oeffnungsfehler);
+        return fehler(fehlerNr);
     }
     if (m_mtime < 0)
         m_mtime = m_quelle.stand.AenderungMs();
-    bool ok = true;
-#ifdef Q_OS_LINUX
-    // In-kernel copy; a filesystem that refuses it at once falls back to read and write.
-    for (bool erster = true;; erster = false) {
+    dz::Kopierschritte schritte;
+    schritte.vorBlock = [] {
         int nr = 0;
-        if (eingespeist(nr)) {
-            ::close(ein);
-            return fehler(nr);
-        }
-        const ssize_t n = ::copy_file_range(ein, nullptr, m_fd, nullptr, static_cast<size_t>(Kopierblock), 0);
-        if (n == 0) {
-            ::close(ein);
-            return true;
-        }
-        if (n > 0) {
-            m_quelle.gelesen += n;
-            rueckschreibenAnstossen(n);
-            continue;
-        }
-        if (errno == EINTR)
-            continue;
-        if (erster && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
-            break;
-        const int fnr = errno;
-        ::close(ein);
-        return fehler(fnr);
-    }
-#endif
-    QByteArray puffer(static_cast<qsizetype>(Kopierblock), Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(ein, puffer.data(), static_cast<size_t>(puffer.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            m_quellfehler = true;
-            ok = fehler(errno);
-            break;
-        }
-        if (n == 0)
-            break;
-        if (!Schreiben(puffer.constData(), n)) {
-            ok = false;
-            break;
-        }
-        m_quelle.gelesen += n;
-    }
-    ::close(ein);
-    return ok;
+        return eingespeist(nr) ? nr : 0;
+    };
+    schritte.nachBlock = [this](qint64 n) { rueckschreibenAnstossen(n); };
+    bool beiQuelle = false;
+    const int fehlerNr = dz::Kopieren(ein, m_datei, schritte, m_quelle.gelesen, beiQuelle);
+    dz::Schliessen(ein);
+    m_quellfehler = beiQuelle;
+    return fehlerNr == 0 || fehler(fehlerNr);
 }
 
 bool TempDatei::Sichern()
 {
-    if (m_fd < 0)
+    if (m_datei == dz::Keine)
         return fehler(EBADF);
     int nr = 0;
     if (eingespeist(nr))
         return fehler(nr);
-    if (m_mtime >= 0) {
-        struct timespec zeiten[2];
-        zeiten[0].tv_sec = 0;
-        zeiten[0].tv_nsec = UTIME_OMIT;
-        zeiten[1].tv_sec = static_cast<time_t>(m_mtime / 1000);
-        zeiten[1].tv_nsec = static_cast<long>((m_mtime % 1000) * 1000000);
-        ::futimens(m_fd, zeiten);
-    }
-    if (::fsync(m_fd) != 0)
-        return fehler(errno);
+    if (const int fehlerNr = dz::Sichern(m_datei, m_mtime))
+        return fehler(fehlerNr);
     m_gesichert = true;
     return true;
 }
@@ -501,42 +278,23 @@ bool TempDatei::Abschliessen(const QString& ziel)
 {
     if (!m_gesichert && !Sichern())
         return false;
-    const QByteArray von = lokal(m_pfad);
-    const QByteArray nach = lokal(ziel);
-    auto fertig = [this] {
-        // Closing releases the lock only now that the file has its final name.
-        m_fertig = true;
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 || fehler(errno);
-    };
-#ifdef Q_OS_LINUX
-    if (::renameat2(AT_FDCWD, von.constData(), AT_FDCWD, nach.constData(), RENAME_NOREPLACE) == 0)
-        return fertig();
-    if (errno != EINVAL && errno != ENOSYS)
-        return fehler(errno);
-#endif
-    // Without an atomic "no replace" rename: a hard link fails on an existing name.
-    if (::link(von.constData(), nach.constData()) == 0) {
-        ::unlink(von.constData());
-        return fertig();
-    }
-    if (errno == EEXIST || Vorhanden(ziel))
-        return fehler(EEXIST);
-    if (::rename(von.constData(), nach.constData()) != 0)
-        return fehler(errno);
-    return fertig();
+    if (const int fehlerNr = dz::UmbenennenOhneErsetzen(m_pfad, ziel))
+        return fehler(fehlerNr);
+    // Closing releases the lock only now that the file has its final name.
+    m_fertig = true;
+    const dz::Datei datei = m_datei;
+    m_datei = dz::Keine;
+    const int fehlerNr = dz::Schliessen(datei);
+    return fehlerNr == 0 || fehler(fehlerNr);
 }
 
 void TempDatei::Verwerfen()
 {
     // Removed while still locked, so nobody takes it for the leftover of a writer that is gone.
     if (!m_fertig && !m_pfad.isEmpty())
-        ::unlink(lokal(m_pfad).constData());
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+        dz::Loeschen(m_pfad);
+    dz::Schliessen(m_datei);
+    m_datei = dz::Keine;
     m_pfad.clear();
     m_fertig = false;
     m_gesichert = false;
@@ -544,36 +302,25 @@ void TempDatei::Verwerfen()
 
 int Aufraeumen(const QString& ordner)
 {
-    DIR* verzeichnis = ::opendir(lokal(ordner).constData());
-    if (!verzeichnis)
-        return 0;
-    const int ordnerFd = ::dirfd(verzeichnis);
-    std::vector<QByteArray> temps;
-    while (const dirent* e = ::readdir(verzeichnis)) {
-        // Only the names of our temporary files become strings; an inbox may hold thousands of documents.
-        const std::size_t laenge = std::strlen(e->d_name);
-        if (e->d_name[0] == '~' && laenge > 7 && std::memcmp(e->d_name + laenge - 7, ".ablavo", 7) == 0)
-            temps.emplace_back(e->d_name, static_cast<qsizetype>(laenge));
-    }
     int entfernt = 0;
     QStringList namen;
     bool namenGelesen = false;
-    for (const QByteArray& temp : temps) {
-        const int fd = verwaistSperren(ordnerFd, temp);
-        if (fd < 0)
+    const QDir dir(ordner);
+    for (const QString& temp : dz::NamenIn(ordner, TempPraefix, TempEndung)) {
+        const dz::Datei verwaist = dz::VerwaistOeffnen(dir.filePath(temp));
+        if (verwaist == dz::Keine)
             continue;
         if (!namenGelesen) {
-            namen = namenIn(ordnerFd);
+            namen = dz::NamenIn(ordner);
             namenGelesen = true;
         }
-        const QString seitendatei = verwaisteSeitendatei(namen, QFile::decodeName(temp));
+        const QString seitendatei = verwaisteSeitendatei(namen, temp);
         if (!seitendatei.isEmpty())
-            ::unlinkat(ordnerFd, lokal(seitendatei).constData(), 0);
-        if (::unlinkat(ordnerFd, temp.constData(), 0) == 0)
+            dz::Loeschen(dir.filePath(seitendatei));
+        if (dz::Loeschen(dir.filePath(temp)) == 0)
             ++entfernt;
-        ::close(fd);
+        dz::Schliessen(verwaist);
     }
-    ::closedir(verzeichnis);
     return entfernt;
 }
 
@@ -583,7 +330,7 @@ bool Beanspruchen(const QString& zielname, const QStringList& endungen, Anspruch
     const QString ordner = info.path();
     const QString name = info.fileName();
     Aufraeumen(ordner);
-    const qsizetype hoechstens = nameHoechstens(ordner);
+    const qsizetype hoechstens = qMin(NameHoechstens, dz::NameHoechstens(ordner));
     auto belegt = [&](const QString& basis) {
         for (const QString& endung : endungen)
             if (Vorhanden(basis + endung))
@@ -594,7 +341,7 @@ bool Beanspruchen(const QString& zielname, const QStringList& endungen, Anspruch
         const QString basis = Kandidat(zielname, n);
         for (const QString& endung : endungen) {
             // The final names count, not the temporary one (which is shortened where needed).
-            if (lokal(Kandidat(name, n) + endung).size() > hoechstens) {
+            if (dz::NamensLaenge(Kandidat(name, n) + endung) > hoechstens) {
                 temp.Verwerfen();
                 return temp.fehler(ENAMETOOLONG);
             }
@@ -617,13 +364,6 @@ bool Beanspruchen(const QString& zielname, const QStringList& endungen, Anspruch
     }
 }
 
-void OrdnerSichern(const QString& ordner)
-{
-    const int fd = ::open(lokal(ordner).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+void OrdnerSichern(const QString& ordner) { dz::OrdnerSichern(ordner); }
 
 } // namespace sicheresschreiben

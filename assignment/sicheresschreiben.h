@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dateizugriff.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,34 +16,16 @@
 // is free belongs to a writer that is gone (killed, crashed, switched off) and is cleared away by `Aufraeumen`.
 namespace sicheresschreiben {
 
-// Error number for a source that is not a regular file (a pipe, a device, a folder).
-inline constexpr int KeineGewoehnlicheDatei = -1;
+inline constexpr int KeineGewoehnlicheDatei = dateizugriff::KeineGewoehnlicheDatei;
 
 // Readable German cause of a file system error number ("Der Datenträger ist voll." ...).
 QString Ursache(int fehlerNr);
 // The same for a file that is read ("Die Quelldatei … existiert nicht." ...).
 QString QuellUrsache(const QString& datei, int fehlerNr);
 
-// What a look at a file (following links) tells: which file it is, its size and its last change.
-struct Dateistand
-{
-    quint64 geraet = 0;
-    quint64 knoten = 0;
-    qint64 groesse = -1;
-    qint64 aenderungNs = 0; // last modification, nanoseconds since 1970
-    bool regulaer = false;
-    friend bool operator==(const Dateistand&, const Dateistand&) = default;
-    qint64 AenderungMs() const { return aenderungNs / 1000000; }
-};
-// false with `fehlerNr` when the file cannot be looked at.
-bool StandLesen(const QString& pfad, Dateistand& stand, int* fehlerNr = nullptr);
-
-// A name that exists in any form: a file, a folder, also a link that points nowhere.
-bool Vorhanden(const QString& pfad);
-
-// Opens a source for reading beside other programs, never blocking (a pipe is refused, not waited for). Returns
-// the descriptor, or -1 with `fehlerNr` (`KeineGewoehnlicheDatei` for anything but a regular file).
-int QuelleOeffnen(const QString& pfad, Dateistand& stand, int& fehlerNr);
+using Dateistand = dateizugriff::Dateistand;
+using dateizugriff::StandLesen;
+using dateizugriff::Vorhanden;
 
 // What was read from a source: the file as it was opened and how many bytes came.
 struct Quelllesung
@@ -86,7 +70,6 @@ public:
     int FehlerNr() const { return m_fehler; }
     // The last error concerned the source of `Kopieren`, not the file being written.
     bool FehlerBeiQuelle() const { return m_quellfehler; }
-    int Deskriptor() const { return m_fd; }
     void LetzteAenderungSetzen(qint64 msSeitEpoche) { m_mtime = msSeitEpoche; }
     const Quelllesung& Quelle() const { return m_quelle; }
 
@@ -96,7 +79,7 @@ private:
     void rueckschreibenAnstossen(qint64 neu);
 
     QString m_pfad;
-    int m_fd = -1;
+    dateizugriff::Datei m_datei = dateizugriff::Keine;
     int m_fehler = 0;
     qint64 m_mtime = -1;
     bool m_gesichert = false;

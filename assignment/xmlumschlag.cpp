@@ -11,11 +11,7 @@
 #include <libxml/encoding.h>
 #include <libxml/xmlwriter.h>
 
-#include <cerrno>
 #include <memory>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -93,17 +89,16 @@ bool UmschlagSchreiben(const Umschlagdaten& daten, TempDatei& ziel, QString* feh
 {
     // Opened before anything is written, so that a missing source leaves nothing behind.
     sicheresschreiben::Quelllesung lesung;
-    int nr = 0;
-    const int quelle = sicheresschreiben::QuelleOeffnen(daten.fileName, lesung.stand, nr);
-    if (quelle < 0) {
+    dateizugriff::Datei quelle = dateizugriff::Keine;
+    if (const int nr = dateizugriff::QuelleOeffnen(daten.fileName, quelle, lesung.stand)) {
         if (fehler)
             *fehler = sicheresschreiben::QuellUrsache(daten.fileName, nr);
         return false;
     }
     struct Schliessen
     {
-        int fd;
-        ~Schliessen() { ::close(fd); }
+        dateizugriff::Datei datei;
+        ~Schliessen() { dateizugriff::Schliessen(datei); }
     } schliessen{quelle};
 
     // The declaration is written as TIRVO expects it, in lower case, which libxml2's own one is not; the
@@ -173,11 +168,9 @@ bool UmschlagSchreiben(const Umschlagdaten& daten, TempDatei& ziel, QString* feh
     QByteArray text(static_cast<qsizetype>(encode64::Laenge(Block)), Qt::Uninitialized);
     int lesefehler = 0;
     for (qint64 gefuellt = 0; s.ok();) {
-        const ssize_t n = ::read(quelle, ein.data() + gefuellt, static_cast<size_t>(Block - gefuellt));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            lesefehler = errno;
+        qint64 n = 0;
+        if (const int nr = dateizugriff::Lesen(quelle, ein.data() + gefuellt, Block - gefuellt, n)) {
+            lesefehler = nr;
             s.fehlgeschlagen();
             break;
         }

@@ -13,6 +13,14 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include "platform/win32/datenobjekt.h"
+
+#include <QWindowsMimeConverter>
+
+#include <objidl.h>
+#endif
+
 namespace dropdaten {
 
 namespace {
@@ -76,6 +84,86 @@ QHash<QByteArray, QByteArray> kopfzeilen(const QByteArray& nachricht)
     }
     return kopf;
 }
+
+#ifdef Q_OS_WIN
+const QString Leihformat = QStringLiteral("application/x-ablavo-datenobjekt");
+thread_local IDataObject* geliehen = nullptr;
+
+// Qt hands the native data object of a drag only to its converters, and its own conversion of "FileContents"
+// gives the first virtual file at most (mail items come back empty). This converter lends the object to
+// ProcessDrop, which reads every item itself while the drop is processed.
+class DatenobjektLeiher final : public QWindowsMimeConverter
+{
+public:
+    bool canConvertFromMime(const FORMATETC&, const QMimeData*) const override { return false; }
+    bool convertFromMime(const FORMATETC&, const QMimeData*, STGMEDIUM*) const override { return false; }
+    QList<FORMATETC> formatsForMime(const QString&, const QMimeData*) const override { return {}; }
+    QString mimeForFormat(const FORMATETC&) const override { return {}; }
+    bool canConvertToMime(const QString& mime, IDataObject* daten) const override
+    {
+        return daten && mime == Leihformat;
+    }
+    QVariant convertToMime(const QString& mime, IDataObject* daten, QMetaType) const override
+    {
+        if (mime != Leihformat)
+            return {};
+        geliehen = daten;
+        return QByteArray("1");
+    }
+};
+
+// The native data object behind `daten` (valid while the drop is processed), or nullptr when the data did not
+// come from a Windows drag.
+IDataObject* datenobjekt(const QMimeData& daten)
+{
+    static DatenobjektLeiher leiher; // registers itself with Qt
+    geliehen = nullptr;
+    daten.data(Leihformat);
+    return geliehen;
+}
+
+TOlMailItem mailAus(const win32::Mailangaben& angaben)
+{
+    TOlMailItem mail;
+    mail.IsMail = angaben.istMail;
+    mail.From = QString::fromStdWString(angaben.von);
+    mail.ReplyTo = QString::fromStdWString(angaben.antwortAn);
+    mail.Subject = QString::fromStdWString(angaben.betreff);
+    mail.Body = QString::fromStdWString(angaben.text);
+    return mail;
+}
+
+// Writes virtual file `index`; a storage that is no mail message stays listed without a file, as the intake then
+// reports it missing.
+void nativSchreiben(IDataObject* objekt, int index, const QString& pfad, TDropRec& rec)
+{
+    win32::Mailangaben angaben;
+    unsigned long fehler = 0;
+    switch (win32::InhaltSchreiben(objekt, index, pfad.toStdWString(), angaben, fehler)) {
+    case win32::Inhalt::Geschrieben:
+        eintragen(rec, pfad, mailAus(angaben));
+        break;
+    case win32::Inhalt::KeineNachricht:
+        eintragen(rec, pfad);
+        break;
+    case win32::Inhalt::Fehler:
+        rec.Fehler << QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                          .arg(pfad, qt_error_string(static_cast<int>(fehler)));
+        break;
+    }
+}
+
+// The file drop list read natively (exact UTF-16 paths); false when the data carries none.
+bool nativeDateiliste(const QMimeData& daten, TDropRec& rec)
+{
+    std::vector<std::wstring> pfade;
+    if (!win32::DateilisteLesen(datenobjekt(daten), pfade))
+        return false;
+    for (const std::wstring& pfad : pfade)
+        eintragen(rec, QString::fromStdWString(pfad));
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -227,7 +315,10 @@ void TShellDropper::dateigruppe(const QMimeData& daten, TDropState zustand, TDro
         rec.Fehler << QStringLiteral("Der temporäre Ordner für abgelegte Dateien kann nicht angelegt werden.");
         return;
     }
-    // The data offers the contents of its first item only (the platform's own form of the data carries the rest).
+#ifdef Q_OS_WIN
+    IDataObject* const objekt = zustand == TDropState::dsDrop ? datenobjekt(daten) : nullptr;
+#endif
+    // Portable data offers the contents of its first item only.
     const QByteArray inhalt = formatDaten(daten, "FileContents");
     for (int i = 0; i < namen.size(); ++i) {
         const QString name = aussenname::Bereinigt(VirtuellerDateiname(namen.at(i), ziel, jetzt()), QString());
@@ -236,6 +327,12 @@ void TShellDropper::dateigruppe(const QMimeData& daten, TDropState zustand, TDro
             eintragen(rec, pfad);
             continue;
         }
+#ifdef Q_OS_WIN
+        if (objekt) {
+            nativSchreiben(objekt, i, pfad, rec);
+            continue;
+        }
+#endif
         if (i > 0 || !hatFormat(daten, "FileContents")) {
             rec.Fehler << QStringLiteral("Der Inhalt von %1 wurde beim Ablegen nicht mitgeliefert.").arg(namen.at(i));
             continue;
@@ -265,6 +362,11 @@ TDropRec TShellDropper::ProcessDrop(const QMimeData& daten, TDropState zustand) 
 {
     TDropRec rec;
     bool temporaer = true;
+#ifdef Q_OS_WIN
+    if (nativeDateiliste(daten, rec)) {
+        temporaer = false;
+    } else
+#endif
     if (daten.hasFormat(QStringLiteral("text/uri-list"))) {
         temporaer = false;
         for (const QUrl& adresse : UriListe(daten.data(QStringLiteral("text/uri-list")))) {

@@ -1,5 +1,7 @@
 #include "verknuepfung.h"
 
+#include "comzeiger.h"
+
 #include <windows.h>
 
 #include <knownfolders.h>
@@ -26,25 +28,6 @@ public:
 
 private:
     HRESULT m_init;
-};
-
-template<typename T>
-class ComZeiger
-{
-public:
-    ComZeiger() = default;
-    ~ComZeiger()
-    {
-        if (m_p)
-            m_p->Release();
-    }
-    ComZeiger(const ComZeiger&) = delete;
-    ComZeiger& operator=(const ComZeiger&) = delete;
-    T* operator->() const { return m_p; }
-    void** ausgabe() { return reinterpret_cast<void**>(&m_p); }
-
-private:
-    T* m_p = nullptr;
 };
 
 } // namespace

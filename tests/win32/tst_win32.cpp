@@ -2,6 +2,8 @@
 //   tst_win32                      runs every case, ends with "N passed, N failed"
 //   tst_win32 halten DATEI         holds DATEI's in-use lock until killed
 //   tst_win32 fenster KLASSE TITEL shows a top-level window of that class and caption until killed
+//   tst_win32 uebergaben ORDNER BASIS N   hands N fresh files over into ORDNER under BASIS
+//   tst_win32 anspruch DATEI       holds the new claim file DATEI open until killed
 #include "platform/win32/dateiversion.h"
 #include "platform/win32/prozesse.h"
 #include "platform/win32/sperre.h"
@@ -13,6 +15,11 @@
 #include <cwctype>
 #include <string>
 #include <vector>
+
+void datenobjektTesten(const std::wstring& ordner, void (*pruefe)(bool, const char*));
+void dateizugriffTesten(const std::wstring& ordner, const std::wstring& selbst, void (*pruefe)(bool, const char*));
+int uebergabenLaufen(const std::wstring& ordner, const std::wstring& basis, int anzahl);
+int anspruchHalten(const std::wstring& pfad);
 
 namespace {
 
@@ -212,6 +219,10 @@ int wmain(int argc, wchar_t** argv)
         return halten(args[1]);
     if (args.size() == 3 && args[0] == L"fenster")
         return fenster(args[1], args[2]);
+    if (args.size() == 4 && args[0] == L"uebergaben")
+        return uebergabenLaufen(args[1], args[2], std::stoi(args[3]));
+    if (args.size() == 2 && args[0] == L"anspruch")
+        return anspruchHalten(args[1]);
 
     const std::wstring ordner = tempOrdner();
     sperreTesten(ordner);
@@ -219,6 +230,8 @@ int wmain(int argc, wchar_t** argv)
     fensterTesten();
     verknuepfungTesten(ordner);
     dateiversionTesten(ordner);
+    datenobjektTesten(ordner, pruefe);
+    dateizugriffTesten(ordner, eigeneDatei(), pruefe);
     RemoveDirectoryW(ordner.c_str());
     std::printf("%d passed, %d failed\n", bestanden, fehlgeschlagen);
     return fehlgeschlagen == 0 ? 0 : 1;
