@@ -142,8 +142,25 @@ EinstellungsOrt EinstellungsOrt::AusProgrammordner()
 
 TDM::TDM() : m_verbindungsName(QStringLiteral("DBConnMain_%1").arg(verbindungsZaehler++)) {}
 
+QString TDM::hintergrundVerbindung() const
+{
+    return m_verbindungsName + QStringLiteral("_hintergrund");
+}
+
 TDM::~TDM()
 {
+    if (m_hintergrund) {
+        const QString name = hintergrundVerbindung();
+        QtConcurrent::run(m_hintergrund.get(), [name] {
+            {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                if (db.isValid())
+                    db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }).waitForFinished();
+        m_hintergrund.reset();
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_verbindungsName, false);
         if (db.isValid())
@@ -523,20 +540,28 @@ std::optional<DatenbankFehler> TDM::aufEigenerVerbindung(
             Wartehinweis(QStringLiteral("Warte auf die Einstellungsdatenbank %1 …").arg(datenbank));
     });
     hinweis.start();
-    const std::optional<DatenbankFehler> fehler = ImHintergrund([&]() -> std::optional<DatenbankFehler> {
-        const QString name = hauptverbindung + QStringLiteral("_zaehlen_%1").arg(verbindungsZaehler++);
-        std::optional<DatenbankFehler> ergebnis;
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(hauptverbindung, name);
-            if (!db.open())
-                ergebnis = DatenbankFehler(QStringLiteral("Die Einstellungsdatenbank %1 kann nicht geöffnet werden.\n%2")
-                                               .arg(datenbank, db.lastError().text()));
-            else
-                ergebnis = arbeit(db, datenbank);
-        }
-        QSqlDatabase::removeDatabase(name);
-        return ergebnis;
-    });
+    if (!m_hintergrund) {
+        // One thread that never ends keeps the connection for every count of the run.
+        m_hintergrund = std::make_unique<QThreadPool>();
+        m_hintergrund->setMaxThreadCount(1);
+        m_hintergrund->setExpiryTimeout(-1);
+    }
+    const QString name = hintergrundVerbindung();
+    const QString hauptdatei = DBConnMain().databaseName();
+    const std::optional<DatenbankFehler> fehler =
+        ImHintergrund(m_hintergrund.get(), [&]() -> std::optional<DatenbankFehler> {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isValid() && db.databaseName() != hauptdatei) {
+                db = {};
+                QSqlDatabase::removeDatabase(name);
+            }
+            if (!db.isValid())
+                db = QSqlDatabase::cloneDatabase(hauptverbindung, name);
+            if (!db.isOpen() && !db.open())
+                return DatenbankFehler(QStringLiteral("Die Einstellungsdatenbank %1 kann nicht geöffnet werden.\n%2")
+                                           .arg(datenbank, db.lastError().text()));
+            return arbeit(db, datenbank);
+        });
     if (hinweis.isActive())
         hinweis.stop();
     else if (Wartehinweis)

@@ -5,12 +5,14 @@
 #include "settings/jetsql.h"
 
 #include <QSqlDatabase>
+#include <QThreadPool>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -128,11 +130,13 @@ private:
     // Wartehinweis while it lasts; `arbeit` gets the database's name for its messages.
     std::optional<DatenbankFehler> aufEigenerVerbindung(
         const std::function<std::optional<DatenbankFehler>(QSqlDatabase&, const QString&)>& arbeit);
+    QString hintergrundVerbindung() const;
 
     EinstellungsOrt m_ort;
     QString m_verbindungsName;
     QString m_tempPfad;
     Dateisperre m_sperre;
+    std::unique_ptr<QThreadPool> m_hintergrund; // the thread of aufEigenerVerbindung, with its connection
 };
 
 // The one data module of the running program.
