@@ -119,6 +119,9 @@ bool Zuordnung::SuchverbindungenVorbereiten()
     bool bereit = m_abfragen->Vorbereiten();
     for (Hintergrundsuche* s : m_suchen)
         bereit = s->Vorbereiten() && bereit;
+    m_spaltenDatenbank.clear();
+    if (bereit)
+        spaltenlaengen();
     return bereit;
 }
 
@@ -140,11 +143,12 @@ const tirvo::Spaltenlaengen& Zuordnung::spaltenlaengen()
     const QSqlDatabase db = tirvo();
     const QString datenbank = db.hostName() + QLatin1Char('/') + QString::number(db.port()) + QLatin1Char(':') +
                               db.databaseName();
-    if (!m_spaltenlaengen.Bekannt() || datenbank != m_spaltenDatenbank) {
-        // Unreadable metadata leave every length unknown (no bound) and are asked again at the next search.
+    // Asked once per database, so that one that does not answer costs its deadline once and not at every
+    // keystroke; unreadable metadata leave every length unknown (no bound) until the connections are prepared anew.
+    if (datenbank != m_spaltenDatenbank) {
+        m_spaltenDatenbank = datenbank;
         const Treffer t = m_abfragen->Abfragen(tirvo::Spaltenlaengen::Abfrage());
         m_spaltenlaengen.Uebernehmen(t.fehler.isEmpty() ? t.zeilen : QList<QVariantList>{});
-        m_spaltenDatenbank = datenbank;
     }
     return m_spaltenlaengen;
 }

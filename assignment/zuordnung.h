@@ -234,7 +234,7 @@ private:
     QHash<int, Hintergrundsuche*> m_suchen;
     TirvoAbfragen* m_abfragen = nullptr;
     tirvo::Spaltenlaengen m_spaltenlaengen;
-    QString m_spaltenDatenbank; // the database m_spaltenlaengen were read from
+    QString m_spaltenDatenbank; // the database m_spaltenlaengen were asked of
     struct Prozess
     {
         Trefferliste* liste = nullptr;

@@ -104,8 +104,11 @@ function(ablavo_test name)
   set(env "QT_QPA_PLATFORM=offscreen" "ABLAVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "ABLAVO_BUILD_DIR=${PROJECT_BINARY_DIR}")
   if(ABLAVO_SANITIZE)
     # Outside libraries' own leaks are named in the suppressions; every other leak fails the test.
+    # intercept_tls_get_addr=0: the runtime of GCC 12 takes some dynamic TLS blocks of glibc >= 2.25 for blocks
+    # with an old glibc header and reads a bogus range from them; the leak checker's tracer then dies at exit now
+    # and then ("Tracer caught signal 11"), failing a test that passed.
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0"
-         "UBSAN_OPTIONS=print_stacktrace=1")
+         "ASAN_OPTIONS=intercept_tls_get_addr=0" "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
   set(labels ${ARG_LABELS})
   if(ARG_NEEDS_FIREBIRD)

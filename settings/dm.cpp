@@ -151,14 +151,16 @@ TDM::~TDM()
 {
     if (m_hintergrund) {
         const QString name = hintergrundVerbindung();
-        QtConcurrent::run(m_hintergrund.get(), [name] {
+        // On the thread the connection belongs to (waiting on a future could run it on this one), then the pool
+        // ends with its thread.
+        m_hintergrund->start([name] {
             {
                 QSqlDatabase db = QSqlDatabase::database(name, false);
                 if (db.isValid())
                     db.close();
             }
             QSqlDatabase::removeDatabase(name);
-        }).waitForFinished();
+        });
         m_hintergrund.reset();
     }
     {
