@@ -47,6 +47,7 @@
 #include <QMimeData>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,6 +75,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <optional>
 
 TformMain* formMain = nullptr;
 
@@ -179,6 +181,44 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 
 namespace {
+
+// A standard icon of the style that is loaded when it is first drawn: the style reads every size of it from image
+// files, which needs not delay the window's first showing.
+class StilsymbolBeiBedarf final : public QIconEngine
+{
+public:
+    explicit StilsymbolBeiBedarf(QStyle::StandardPixmap bild) : m_bild(bild) {}
+
+    void paint(QPainter* maler, const QRect& rechteck, QIcon::Mode modus, QIcon::State zustand) override
+    {
+        symbol().paint(maler, rechteck, Qt::AlignCenter, modus, zustand);
+    }
+    // In device pixels, as the engine is asked (also for scaled screens).
+    QPixmap pixmap(const QSize& groesse, QIcon::Mode modus, QIcon::State zustand) override
+    {
+        return symbol().pixmap(groesse, 1.0, modus, zustand);
+    }
+    QSize actualSize(const QSize& groesse, QIcon::Mode modus, QIcon::State zustand) override
+    {
+        return symbol().actualSize(groesse, modus, zustand);
+    }
+    QList<QSize> availableSizes(QIcon::Mode modus, QIcon::State zustand) override
+    {
+        return symbol().availableSizes(modus, zustand);
+    }
+    QIconEngine* clone() const override { return new StilsymbolBeiBedarf(*this); }
+
+private:
+    const QIcon& symbol()
+    {
+        if (!m_symbol)
+            m_symbol = QApplication::style()->standardIcon(m_bild);
+        return *m_symbol;
+    }
+
+    QStyle::StandardPixmap m_bild;
+    std::optional<QIcon> m_symbol;
+};
 
 void inTabSetzen(QWidget* tab, QWidget* panel)
 {
@@ -327,7 +367,7 @@ void TformMain::werkzeugleisteAufbauen()
         knopf->setObjectName(QString::fromLatin1(k.name));
         knopf->setText(QString::fromUtf8(k.text));
         knopf->setToolTip(QString::fromUtf8(k.hinweis));
-        knopf->setIcon(style()->standardIcon(k.bild));
+        knopf->setIcon(QIcon(new StilsymbolBeiBedarf(k.bild)));
         knopf->setIconSize(QSize(32, 32));
         knopf->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // Wide enough for the longest caption ("PDF-Verzeichnis"), so no caption is elided.

@@ -416,13 +416,11 @@ void TformZuordnung::listenVerbinden()
     // The process lists' entries.
     m_actVorgangInTirvo = new QAction(QStringLiteral("Vorgang in TIRVO.5 aufrufen"), this);
     m_actVorgangInTirvo->setObjectName(QStringLiteral("actVorgangInTirvo"));
-    m_actVorgangInTirvo->setVisible(FernsteuerungDa);
+    m_actVorgangInTirvo->setVisible(Zuordnung::FernsteuerungDa());
     m_actZurVorgangSeite = new QAction(QStringLiteral("Mit diesem Vorgang zur Vorgang-Seite wechseln"), this);
     m_actZurVorgangSeite->setObjectName(QStringLiteral("actZurVorgangSeite"));
     connect(m_actVorgangInTirvo, &QAction::triggered, this, [this] {
-        const QString nummer = m_kern->ProzessNummer(static_cast<tListe>(m_actVorgangInTirvo->data().toInt()));
-        if (!nummer.isEmpty())
-            emit VorgangInTirvoAufrufen(nummer);
+        m_kern->VorgangInTirvoAufrufen(static_cast<tListe>(m_actVorgangInTirvo->data().toInt()));
     });
     connect(m_actZurVorgangSeite, &QAction::triggered, this,
             [this] { m_kern->ZurVorgangSeite(static_cast<tListe>(m_actZurVorgangSeite->data().toInt())); });
@@ -565,15 +563,20 @@ void TformZuordnung::knoepfeAufbauen()
     email->setToolTip(QStringLiteral("Beim Zuordnen die Datei als Mailanhang an definierten Empfänger senden"));
     feld<QCheckBox>("cbMaskeLeeren")->setToolTip(QStringLiteral("Beim Zuordnen alle Eingaben zurücksetzen"));
 
-    QWidget* knoepfe = FeldzeileBauen({{F::Knopf, "Hilfe", "btnHilfe"},
-                                       {F::Knopf, "Datei auslassen", "btnAuslassen"},
-                                       {F::Knopf, "VSNr kopieren", "btnVSNrKopieren"},
-                                       {F::Knopf, "Name kopieren", "btnNameKopieren"},
-                                       {F::Knopf, "Datei an TIRVO übergeben", "btnUebergeben"},
-                                       {F::Knopf, "Datei löschen", "btnLoeschen"},
-                                       {F::Knopf, "Kunde in TIRVO aufrufen", "btnKundeAufrufen"},
-                                       {F::Knopf, "Vertrag in TIRVO aufrufen", "btnVertragAufrufen"}},
-                                      m_felder);
+    // Two rows, so that beside a document view every caption stays whole.
+    auto* knoepfe = new QWidget;
+    auto* zeilen = new QVBoxLayout(knoepfe);
+    zeilen->setContentsMargins(0, 0, 0, 0);
+    zeilen->addWidget(FeldzeileBauen({{F::Knopf, "Hilfe", "btnHilfe"},
+                                      {F::Knopf, "Datei auslassen", "btnAuslassen"},
+                                      {F::Knopf, "VSNr kopieren", "btnVSNrKopieren"},
+                                      {F::Knopf, "Name kopieren", "btnNameKopieren"}},
+                                     m_felder));
+    zeilen->addWidget(FeldzeileBauen({{F::Knopf, "Datei an TIRVO übergeben", "btnUebergeben"},
+                                      {F::Knopf, "Datei löschen", "btnLoeschen"},
+                                      {F::Knopf, "Kunde in TIRVO aufrufen", "btnKundeAufrufen"},
+                                      {F::Knopf, "Vertrag in TIRVO aufrufen", "btnVertragAufrufen"}},
+                                     m_felder));
     m_felder.insert(QStringLiteral("knopfzeile"), knoepfe);
     feld<QPushButton>("btnKundeAufrufen")->setToolTip(QStringLiteral("Sprung zum Kunden in TIRVO"));
     feld<QPushButton>("btnVertragAufrufen")->setToolTip(QStringLiteral("Sprung zum Vertrag in TIRVO"));
@@ -595,6 +598,9 @@ void TformZuordnung::knoepfeAufbauen()
     connect(feld<QPushButton>("btnUebergeben"), &QPushButton::clicked, m_kern, &Zuordnung::DateiAnTirvoUebergeben);
     connect(feld<QPushButton>("btnAuslassen"), &QPushButton::clicked, m_kern, &Zuordnung::DateiAuslassen);
     connect(feld<QPushButton>("btnLoeschen"), &QPushButton::clicked, m_kern, &Zuordnung::DateiLoeschen);
+    connect(feld<QPushButton>("btnKundeAufrufen"), &QPushButton::clicked, m_kern, &Zuordnung::KundeInTirvoAufrufen);
+    connect(feld<QPushButton>("btnVertragAufrufen"), &QPushButton::clicked, m_kern,
+            &Zuordnung::VertragInTirvoAufrufen);
     connect(feld<QPushButton>("btnHilfe"), &QPushButton::clicked, this, [this] {
         const QString wort = HilfeSchluesselwort(ZuordnungsTyp());
         if (!wort.isEmpty())
@@ -745,10 +751,10 @@ void TformZuordnung::anzeigen()
     vsnr->setVisible(a.seite.vsnrKnopf);
     vsnr->setEnabled(!m_kern->VsnrZumKopieren().isEmpty());
     auto* kunde = feld<QPushButton>("btnKundeAufrufen");
-    kunde->setVisible(FernsteuerungDa && a.seite.nameUndKundeKnoepfe);
+    kunde->setVisible(Zuordnung::FernsteuerungDa() && a.seite.nameUndKundeKnoepfe);
     kunde->setEnabled(a.kundeAufrufenAktiv);
     auto* vertrag = feld<QPushButton>("btnVertragAufrufen");
-    vertrag->setVisible(FernsteuerungDa && a.seite.vertragAufrufenKnopf);
+    vertrag->setVisible(Zuordnung::FernsteuerungDa() && a.seite.vertragAufrufenKnopf);
     vertrag->setEnabled(a.vertragAufrufenAktiv);
     m_statuszeile->setText(a.letzteUebergabe);
     m_statuszeile->setVisible(!a.letzteUebergabe.isEmpty() && m_kern->Modus().uebergabeBereich);

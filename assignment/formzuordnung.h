@@ -84,8 +84,6 @@ signals:
     // Help by keyword ("Hilfe") or by context number (the help buttons of the rows).
     void HilfeGewuenscht(const QString& schluesselwort);
     void HilfeKontextGewuenscht(int kontext);
-    // "Vorgang in TIRVO.5 aufrufen" (the remote control of TIRVO answers it).
-    void VorgangInTirvoAufrufen(const QString& nummer);
     // A click on "Maske leeren": the main window stores it as the logged-in user's setting.
     void MaskeLeerenGeaendert(bool maskeLeeren);
     // "Info" of the separation options.
@@ -151,6 +149,4 @@ private:
     bool m_zeigen = false;
     bool m_datumSperre = false;
     int m_merkKundenGridHoehe = 0;
-    // The remote control of TIRVO is not part of this program yet: its buttons and menu entry stay hidden.
-    static constexpr bool FernsteuerungDa = false;
 };

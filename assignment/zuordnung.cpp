@@ -1,6 +1,7 @@
 #include "assignment/zuordnung.h"
 
 #include "assignment/hintergrundsuche.h"
+#include "assignment/tirvofernsteuerung.h"
 #include "assignment/zuordnungshost.h"
 #include "platform/meldungen.h"
 #include "settings/dm.h"
@@ -209,7 +210,7 @@ void Zuordnung::VorgabenLaden()
             QStringList{QStringLiteral("Standardordner")} + namen("TABELLEN/BRIEF/ORDNER/VERTRAG");
         TIRVOVonAn = QStringList{QString()} + namen("TABELLEN/BRIEF/VONAN");
         Rechte.clear();
-        for (const QVariantList& z : abfragen(ZugriffSql()).zeilen)
+        for (const QVariantList& z : abfragen(tirvo::ZugriffRechte()).zeilen)
             Rechte << z.value(0).toString();
     } else {
         Rechte.clear();
@@ -394,7 +395,7 @@ void Zuordnung::TerminPanelRegel()
     const bool offen = FZuordnungsTyp != ztSuchen &&
                        TerminPanelOffen(m_e.ziel == UebergabeZiel::XMLTermin, m_e.zuordnungVertrag, m_seite);
     if (offen && TerminBenutzer.isEmpty()) {
-        for (const QVariantList& z : abfragen(TerminBenutzerSql()).zeilen)
+        for (const QVariantList& z : abfragen(tirvo::TerminBenutzer()).zeilen)
             TerminBenutzer << z.value(0).toString();
         m_e.termin.von = m_e.termin.fuer = TerminBenutzer.value(0);
         emit ListenGeladen();
@@ -810,6 +811,48 @@ QString Zuordnung::kopierwert(tListe sonst, const char* feld) const
                                                             : sonst;
     const int z = AusgewaehlteZeile(li);
     return z < 0 ? QString() : Liste(li)->Wert(z, QString::fromLatin1(feld)).toString();
+}
+
+QString Zuordnung::VertragsnummerZumAufrufen() const
+{
+    tListe li;
+    switch (m_seite) {
+    case tSeite::spKundeVertrag: li = tListe::KundenVertraege; break;
+    case tSeite::spVertragsnummer: li = tListe::Vertraege; break;
+    case tSeite::spKfzKennzeichen: li = tListe::KfzVertraege; break;
+    case tSeite::spSchaden: li = tListe::Schaeden; break;
+    default: return {};
+    }
+    const int z = AusgewaehlteZeile(li);
+    return z < 0 ? QString() : Liste(li)->Wert(z, QStringLiteral("VNR")).toString();
+}
+
+using fernsteuerung::Fernsteuerung;
+
+bool Zuordnung::FernsteuerungDa()
+{
+    return TirvoFernsteuerung::Dienst() != nullptr;
+}
+
+void Zuordnung::KundeInTirvoAufrufen()
+{
+    if (Fernsteuerung* f = TirvoFernsteuerung::Dienst())
+        TIRVOHandle = TirvoFernsteuerung(*f).KundeAufrufen(KundeAktName, KundeAktPLZ);
+}
+
+void Zuordnung::VertragInTirvoAufrufen()
+{
+    if (Fernsteuerung* f = TirvoFernsteuerung::Dienst())
+        TIRVOHandle = TirvoFernsteuerung(*f).VertragAufrufen(VertragsnummerZumAufrufen());
+}
+
+void Zuordnung::VorgangInTirvoAufrufen(tListe prozessliste)
+{
+    const QString nummer = ProzessNummer(prozessliste);
+    if (nummer.isEmpty())
+        return;
+    if (Fernsteuerung* f = TirvoFernsteuerung::Dienst())
+        TIRVOHandle = TirvoFernsteuerung(*f).VorgangAufrufen(nummer);
 }
 
 QString Zuordnung::NameZumKopieren() const

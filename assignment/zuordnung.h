@@ -167,6 +167,18 @@ public:
     QString VsnrZumKopieren() const;
 
     QString KundeAktName, KundeAktPLZ, KundeAktTIRVOID, VertragAktNR;
+    // The contract number "Vertrag in TIRVO aufrufen" sends: the selected contract of the open page's list (the
+    // customer's contracts, contracts, plates, claims); empty on the other pages.
+    QString VertragsnummerZumAufrufen() const;
+    // "Kunde in TIRVO aufrufen", "Vertrag in TIRVO aufrufen", "Vorgang in TIRVO.5 aufrufen" (the selected process
+    // of a process list) through the program's remote control of TIRVO.
+    void KundeInTirvoAufrufen();
+    void VertragInTirvoAufrufen();
+    void VorgangInTirvoAufrufen(tListe prozessliste);
+    // Whether a remote control serves on this system (else its buttons and menu entry stay hidden).
+    static bool FernsteuerungDa();
+    // The TIRVO program window last found.
+    quint64 TIRVOHandle = 0;
     bool MitVorgangStarten = false;
     QString VoNr;
 

@@ -165,11 +165,6 @@ const QStringList& Prioritaeten()
     return p;
 }
 
-QString TerminBenutzerSql()
-{
-    return QStringLiteral("select username from \"USER\" order by username ");
-}
-
 int ProzesslisteObenHoehe(int verfuegbar, bool kundenPanel)
 {
     return qMax(verfuegbar / 3, kundenPanel ? 150 : 60);
@@ -190,11 +185,6 @@ QList<bool> ZugriffVorgabe(const QStringList& namen)
     for (const QString& n : namen)
         h << (n == QLatin1String("TIRVO-Anwender (System)"));
     return h;
-}
-
-QString ZugriffSql()
-{
-    return QStringLiteral("select \"NAME\" from DOKRIGHTS where ID=2 or ID=6 order by \"NAME\" ");
 }
 
 bool BelegartZeileSichtbar(const QString& aufbau, bool originalDateiname)

@@ -101,8 +101,6 @@ bool TerminPanelOffen(bool xmlTermin, bool zuordnungVertrag, tSeite seite);
 // The choices of the appointment panel, as shown.
 const QStringList& Prioritaeten();
 inline constexpr auto PrioritaetVorgabe = "3.Normal";
-// The TIRVO users offered as "Von" and "Für".
-QString TerminBenutzerSql();
 
 // A record list above its switched-on process list: a third of the space, at least 60 pixels (the customer
 // panel at least 150).
@@ -112,8 +110,6 @@ int ProzesslisteObenHoehe(int verfuegbar, bool kundenPanel);
 QString ZugriffText(const QStringList& namen, const QList<bool>& haken);
 // The ticks FormShow sets: "TIRVO-Anwender (System)" alone (none when it is not listed).
 QList<bool> ZugriffVorgabe(const QStringList& namen);
-// The TIRVO document rights offered.
-QString ZugriffSql();
 
 // Display rules of the hand-over area: the document type row needs "<@belegart@>" in the scheme and stays
 // hidden while "Original Dateiname benutzen" is ticked.

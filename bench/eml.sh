@@ -11,7 +11,10 @@ trap 'rm -rf "$arbeit"' EXIT
 werkzeug="$build/werkzeuge/bench_eml"
 
 "$werkzeug" erzeugen "$arbeit/post" 1000
-ansicht() { rm -rf "$arbeit/tmp"; "$werkzeug" ansicht "$arbeit/post"; }
+# Each run gets a temporary folder of its own, all removed at the end: thousands of files deleted just before the
+# next run make the file system search longer for free inodes, which would be measured as the viewer's time.
+lauf=0
+ansicht() { lauf=$((lauf + 1)); "$werkzeug" ansicht "$arbeit/post" "$arbeit/tmp$lauf"; }
 p=$(bench_median 5 ansicht)
 a=$(bench_median 5 "$werkzeug" roh "$arbeit/post")
 bench_report eml-lesen-1000 "$p" "$a"

@@ -1,7 +1,7 @@
 // Driver of the mail benchmarks.
 //   erzeugen DIR N      N mails with a text, an HTML part and two attachments into DIR
 //   gross DATEI MB      one mail with an attachment of MB megabytes (its Base64 also as DATEI.b64)
-//   ansicht DIR         every mail of DIR through the viewer's logic (temporary folder DIR/../tmp)
+//   ansicht DIR TEMP    every mail of DIR through the viewer's logic, TEMP its temporary folder
 //   roh DIR             every mail of DIR parsed by GMime, each part decoded into a null stream
 //   anlage DATEI ZIEL   the mail's attachment decoded into the file ZIEL
 #include "mail/mailansicht.h"
@@ -106,9 +106,9 @@ int main(int argc, char** argv)
                    ? 0
                    : 1;
     }
-    if (art == QLatin1String("ansicht")) {
+    if (art == QLatin1String("ansicht") && a.size() == 4) {
         mailansicht::Mailansicht ansicht;
-        ansicht.TempPfad = QDir(a.at(2)).absoluteFilePath(QStringLiteral("../tmp")) + u'/';
+        ansicht.TempPfad = QDir(a.at(3)).absolutePath() + u'/';
         for (const QString& pfad : mails(a.at(2))) {
             ansicht.sMessageFileName = pfad;
             if (!ansicht.ChangeMail().fehler.isEmpty())

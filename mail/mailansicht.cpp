@@ -5,14 +5,19 @@
 #include "platform/windows1252.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QThread>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace mailansicht {
 
@@ -96,6 +101,51 @@ bool schreibbar(const QString& pfad)
     return info.isWritable() && (info.permissions() & QFileDevice::WriteOwner);
 }
 
+// "wnkSend*.HTML" in any letter case, as the file names of the system the program comes from are compared.
+template <typename Zeichen>
+bool passtHtmlMuster(const std::basic_string<Zeichen>& name)
+{
+    constexpr std::string_view anfang = "wnksend";
+    constexpr std::string_view schluss = ".html";
+    if (name.size() < anfang.size() + schluss.size())
+        return false;
+    auto gleich = [](Zeichen z, char klein) {
+        return z == Zeichen(klein) || (klein >= 'a' && klein <= 'z' && z == Zeichen(klein - 'a' + 'A'));
+    };
+    for (std::size_t i = 0; i < anfang.size(); ++i)
+        if (!gleich(name[i], anfang[i]))
+            return false;
+    const std::size_t ab = name.size() - schluss.size();
+    for (std::size_t i = 0; i < schluss.size(); ++i)
+        if (!gleich(name[ab + i], schluss[i]))
+            return false;
+    return true;
+}
+
+// The outcome of the last name scan of a temporary folder and the folder's time after the viewers' last writes
+// there. While that time stands, no file has come or gone since, and a scan would find the same highest number.
+struct HtmlNamenStand
+{
+    QString ordner;
+    qlonglong hoechste = 0;
+    std::filesystem::file_time_type zeit;
+};
+
+QMutex htmlNamenSperre;
+HtmlNamenStand htmlNamenStand;
+
+std::optional<std::filesystem::file_time_type> ordnerZeit(const QString& ordner)
+{
+    std::error_code fehler;
+    const auto zeit = std::filesystem::last_write_time(std::filesystem::path(ordner.toStdU16String()), fehler);
+    return fehler ? std::nullopt : std::optional(zeit);
+}
+
+QString htmlDateiname(const QString& tempPfad, qlonglong nummer)
+{
+    return tempPfad + QStringLiteral("wnkSend%1.HTML").arg(nummer, 5, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 QString MyUtf8ToAnsi(const QString& text)
@@ -117,18 +167,22 @@ QString MyUtf8ToAnsi(const QString& text)
 
 QString NeuerHTMLDateiname(const QString& tempPfad)
 {
+    // Every shown mail leaves its file here until the program ends, so the folder grows with the session: a plain
+    // listing with a character test per name keeps each call cheap; only names that fit are looked at closely.
     qlonglong hoechste = 0;
-    // Name filters ignore letter case, as the file names of the system the program comes from do.
-    QDirIterator it(tempPfad, {QStringLiteral("wnkSend*.HTML")}, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        const QString datei = it.fileName();
+    std::error_code fehler;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(tempPfad.toStdU16String()), fehler), ende;
+         !fehler && it != ende; it.increment(fehler)) {
+        const std::filesystem::path name = it->path().filename();
+        std::error_code typFehler;
+        if (!passtHtmlMuster(name.native()) || !it->is_regular_file(typFehler))
+            continue;
         bool zahl = false;
-        const qlonglong wert = datei.mid(7).section(u'.', 0, 0).toLongLong(&zahl);
+        const qlonglong wert = QString::fromStdU16String(name.u16string()).mid(7).section(u'.', 0, 0).toLongLong(&zahl);
         if (zahl && wert > hoechste)
             hoechste = wert;
     }
-    return tempPfad + QStringLiteral("wnkSend%1.HTML").arg(hoechste + 1, 5, 10, QLatin1Char('0'));
+    return htmlDateiname(tempPfad, hoechste + 1);
 }
 
 void CodierungEntfernen(QStringList& HTMLStrings)
@@ -336,6 +390,9 @@ void Mailansicht::anhang(Lauf& lauf, Mailteil& teil, int index)
         QString fehler;
         if (pfad.isEmpty())
             return false;
+        // The file of an earlier mail under the same name stays only when it holds this part's bytes.
+        if (teil.InhaltGleich(pfad))
+            return true;
         QFile::remove(pfad);
         return teil.Speichern(pfad, &fehler);
     };
@@ -453,7 +510,7 @@ Anzeige Mailansicht::ChangeMail()
 
     // 3.
     QDir().mkpath(TempPfad);
-    sHTMLTempFileName = NeuerHTMLDateiname(TempPfad);
+    sHTMLTempFileName = naechsterHtmlDateiname();
 
     // 4. subject
     sMailBetreff = msg.Betreff();
@@ -565,7 +622,32 @@ Anzeige Mailansicht::ChangeMail()
         schreiben1252(sHTMLTempFileName, ohneCid(a.text));
         a.aktiv = Reiter::Html;
     }
+    htmlNamenMerken();
     return lauf.anzeige;
+}
+
+QString Mailansicht::naechsterHtmlDateiname() const
+{
+    QMutexLocker sperre(&htmlNamenSperre);
+    const HtmlNamenStand& s = htmlNamenStand;
+    if (s.ordner == TempPfad && ordnerZeit(TempPfad) == s.zeit) {
+        const QString name = htmlDateiname(TempPfad, s.hoechste + 1);
+        if (!QFile::exists(name))
+            return name;
+    }
+    return NeuerHTMLDateiname(TempPfad);
+}
+
+void Mailansicht::htmlNamenMerken() const
+{
+    const std::optional<std::filesystem::file_time_type> zeit = ordnerZeit(TempPfad);
+    QMutexLocker sperre(&htmlNamenSperre);
+    if (!zeit) {
+        htmlNamenStand = {};
+        return;
+    }
+    const qlonglong nummer = QFileInfo(sHTMLTempFileName).fileName().mid(7).section(u'.', 0, 0).toLongLong();
+    htmlNamenStand = {TempPfad, QFile::exists(sHTMLTempFileName) ? nummer : nummer - 1, *zeit};
 }
 
 QStringList Mailansicht::AnlageBereitstellen(const QString& name, QString* fehler)

@@ -78,6 +78,9 @@ private:
     void anhang(Lauf& lauf, Mailteil& teil, int index);
     void textteil(Lauf& lauf, const Mailteil& teil);
     QString tempDatei(const QString& name, int index) const;
+    // NeuerHTMLDateiname without a new scan while the temporary folder is as the viewers last left it.
+    QString naechsterHtmlDateiname() const;
+    void htmlNamenMerken() const;
 };
 
 } // namespace mailansicht

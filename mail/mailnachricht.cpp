@@ -261,18 +261,7 @@ bool Mailteil::Speichern(const QString& pfad, QString* fehler) const
         *fehler = datei.errorString();
         return false;
     }
-    GMimeObject* objekt = m_objekt.get();
-    const bool ok = inDateiSchreiben(datei, [objekt](GMimeStream* strom) -> gint64 {
-        if (GMIME_IS_PART(objekt)) {
-            GMimeDataWrapper* inhalt = g_mime_part_get_content(GMIME_PART(objekt));
-            return inhalt ? g_mime_data_wrapper_write_to_stream(inhalt, strom) : 0;
-        }
-        if (GMIME_IS_MESSAGE_PART(objekt)) {
-            GMimeMessage* nachricht = g_mime_message_part_get_message(GMIME_MESSAGE_PART(objekt));
-            return nachricht ? g_mime_object_write_to_stream(GMIME_OBJECT(nachricht), nullptr, strom) : 0;
-        }
-        return g_mime_object_write_to_stream(objekt, nullptr, strom);
-    });
+    const bool ok = inDateiSchreiben(datei, [this](GMimeStream* strom) { return inhaltSchreiben(strom); });
     if (!ok) {
         *fehler = datei.errorString();
         datei.close();
@@ -281,6 +270,45 @@ bool Mailteil::Speichern(const QString& pfad, QString* fehler) const
     }
     datei.close();
     return true;
+}
+
+qint64 Mailteil::inhaltSchreiben(GMimeStream* strom) const
+{
+    GMimeObject* objekt = m_objekt.get();
+    if (GMIME_IS_PART(objekt)) {
+        GMimeDataWrapper* inhalt = g_mime_part_get_content(GMIME_PART(objekt));
+        return inhalt ? g_mime_data_wrapper_write_to_stream(inhalt, strom) : 0;
+    }
+    if (GMIME_IS_MESSAGE_PART(objekt)) {
+        GMimeMessage* nachricht = g_mime_message_part_get_message(GMIME_MESSAGE_PART(objekt));
+        return nachricht ? g_mime_object_write_to_stream(GMIME_OBJECT(nachricht), nullptr, strom) : 0;
+    }
+    return g_mime_object_write_to_stream(objekt, nullptr, strom);
+}
+
+bool Mailteil::InhaltGleich(const QString& pfad) const
+{
+    // Pictures of the HTML view are small; the comparison holds the decoded content in memory.
+    constexpr qint64 hoechstens = 4 * 1024 * 1024;
+    const QFileInfo info(pfad);
+    const auto ausfuehrbar = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther |
+                             QFileDevice::ExeUser;
+    if (info.isSymLink() || !info.isFile() || info.size() > hoechstens || (info.permissions() & ausfuehrbar))
+        return false;
+    GMimeObject* objekt = m_objekt.get();
+    if (!GMIME_IS_PART(objekt))
+        return false;
+    // Encoded, a content is never much shorter than decoded: a far longer part cannot match.
+    GMimeDataWrapper* inhalt = g_mime_part_get_content(GMIME_PART(objekt));
+    GMimeStream* kodiert = inhalt ? g_mime_data_wrapper_get_stream(inhalt) : nullptr;
+    const gint64 kodiertLaenge = kodiert ? g_mime_stream_length(kodiert) : -1;
+    if (kodiertLaenge < 0 || kodiertLaenge > 2 * info.size() + 1024)
+        return false;
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly))
+        return false;
+    auto strom = GObjekt<GMimeStream>::uebernehmen(g_mime_stream_mem_new());
+    return inhaltSchreiben(strom.get()) >= 0 && stromInhalt(strom.get()) == datei.readAll();
 }
 
 std::optional<Mailnachricht> Mailteil::AlsNachricht() const

@@ -43,11 +43,15 @@ public:
     void SetDateiname(const QString& name);
     // Writes the decoded content into a new file (never replacing one; not executable). false with the cause.
     bool Speichern(const QString& pfad, QString* fehler) const;
+    // Whether the file already holds exactly the decoded content as a plain file of its own that is not
+    // executable, so that saving anew would change nothing. Large contents count as different.
+    bool InhaltGleich(const QString& pfad) const;
     // The content read as a mail of its own (an attached message, a ".wkm" attachment).
     std::optional<class Mailnachricht> AlsNachricht() const;
 
 private:
     friend class Mailnachricht;
+    qint64 inhaltSchreiben(GMimeStream* strom) const;
     GObjekt<GMimeObject> m_objekt;
     Art m_art = Art::Sonstiges;
 };

@@ -375,9 +375,11 @@ void TDM::TabelleAnlegen(const QString& tabelle, const QStringList& jetDdl, cons
 
 void TDM::SpaltenErgaenzen(const QString& tabelle, std::initializer_list<Spalte> spalten)
 {
+    // Read once: every start checks each installed table.
+    const QStringList vorhanden = spaltennamen(tabelle);
     for (const Spalte& s : spalten) {
         const QString name = QString::fromLatin1(s.name);
-        if (SpalteExistiert(tabelle, name))
+        if (vorhanden.contains(name, Qt::CaseInsensitive))
             continue;
         try {
             Ausfuehren(QStringLiteral("alter table %1 add %2 %3").arg(tabelle, name, QLatin1String(s.typ)));
@@ -429,7 +431,7 @@ bool TDM::TabelleExistiert(const QString& tabelle) const
     return tabellen.contains(tabelle, Qt::CaseInsensitive);
 }
 
-bool TDM::SpalteExistiert(const QString& tabelle, const QString& spalte) const
+QStringList TDM::spaltennamen(const QString& tabelle) const
 {
     QSqlDatabase db = DBConnMain();
     QString name = tabelle;
@@ -438,11 +440,15 @@ bool TDM::SpalteExistiert(const QString& tabelle, const QString& spalte) const
             name = t;
     }
     const QSqlRecord satz = db.record(name);
-    for (int i = 0; i < satz.count(); ++i) {
-        if (satz.fieldName(i).compare(spalte, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    QStringList namen;
+    for (int i = 0; i < satz.count(); ++i)
+        namen << satz.fieldName(i);
+    return namen;
+}
+
+bool TDM::SpalteExistiert(const QString& tabelle, const QString& spalte) const
+{
+    return spaltennamen(tabelle).contains(spalte, Qt::CaseInsensitive);
 }
 
 geheimnisse::Siegel TDM::Siegel() const

@@ -124,6 +124,7 @@ private:
     // Creates the installed tables that are missing (with their first rows) and adds missing columns.
     void installierteTabellenPruefen();
     void ersteZeilenSchreiben(const QString& tabelle);
+    QStringList spaltennamen(const QString& tabelle) const;
     DatenbankFehler tabellenFehler(const QString& tabelle, const QString& ursache) const;
     void tempOrdnerAufraeumen();
     // Runs `arbeit` on a worker thread with a connection of its own (a clone of the main one), showing the

@@ -213,6 +213,16 @@ QString RegistryNamen(const QString& mainkey)
            QStringLiteral(" order by \"NAME\" ");
 }
 
+QString TerminBenutzer()
+{
+    return QStringLiteral("select username from \"USER\" order by username ");
+}
+
+QString ZugriffRechte()
+{
+    return QStringLiteral("select \"NAME\" from DOKRIGHTS where ID=2 or ID=6 order by \"NAME\" ");
+}
+
 std::optional<QString> SuchtextHinweis(const QString& getippt)
 {
     QString fremd;

@@ -101,6 +101,10 @@ QString VorgangGesellschaft(const QString& key);
 QString KfzNachschlagen(const QString& vertragsId);
 // The names of the registry rows of one MAINKEY (the value lists of the assignment form).
 QString RegistryNamen(const QString& mainkey);
+// The TIRVO users offered as "Von" and "Für" of an appointment.
+QString TerminBenutzer();
+// The TIRVO document rights offered as "Zugriff".
+QString ZugriffRechte();
 
 // A column a search compares a typed text with, and the label of its field on the form.
 struct Suchspalte

@@ -1,10 +1,12 @@
 // The road of a document through the whole program on a demo program folder: a PDF sent to the running program,
 // shown in the PDF import tab, its plate read from its text, the contract picked, document type and date chosen,
 // and handed over into the TIRVO inbox (copy with side file, or XML envelope); and a folder of PDFs taken in with
-// its subfolders. The program runs as a process and is driven through its test control.
+// its subfolders; TIRVO brought to the chosen customer and contract by keys to its window on an X display. The
+// program runs as a process and is driven through its test control.
 #include "platform/registry.h"
 #include "tests/testsupport/programmsteuerung.h"
 #include "tests/testsupport/testumgebung.h"
+#include "tests/testsupport/xanzeige.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,9 @@
 #include <QtTest>
 
 #include <memory>
+
+// From Xlib (the names of key symbols); its header's macros clash with Qt's names.
+extern "C" char* XKeysymToString(unsigned long keysym);
 
 namespace {
 
@@ -46,6 +51,84 @@ QByteArray windows1252(const QString& text)
     return text.toLatin1();
 }
 
+// A stand-in TIRVO window on the display: the key events it received, as "druck KEYSYM MODIFIKATOREN echt" lines.
+class Tirvoattrappe
+{
+public:
+    Tirvoattrappe(const QString& anzeige, const QString& titel, bool einmal)
+    {
+        QProcessEnvironment umwelt = QProcessEnvironment::systemEnvironment();
+        umwelt.insert("DISPLAY", anzeige);
+        m_prozess.setProcessEnvironment(umwelt);
+        QStringList argumente{"TMainForm", titel};
+        if (einmal)
+            argumente << "--einmal";
+        m_prozess.start(Programm("tirvoattrappe"), argumente);
+        m_bereit = m_prozess.waitForReadyRead(10000) && m_prozess.readLine().trimmed() == "bereit";
+    }
+    ~Tirvoattrappe()
+    {
+        m_prozess.kill();
+        m_prozess.waitForFinished(5000);
+    }
+    bool Bereit() const { return m_bereit; }
+    QStringList Tastendruecke()
+    {
+        m_ausgabe += QString::fromUtf8(m_prozess.readAllStandardOutput());
+        QStringList druecke;
+        for (const QString& zeile : m_ausgabe.split('\n', Qt::SkipEmptyParts))
+            if (zeile.startsWith("druck "))
+                druecke << zeile.mid(6);
+        return druecke;
+    }
+
+private:
+    QProcess m_prozess;
+    QString m_ausgabe;
+    bool m_bereit = false;
+};
+
+QString druck(const char* symbol, const char* modifikatoren = "-")
+{
+    return QString("%1 %2 echt").arg(symbol, modifikatoren);
+}
+
+// What a typed text gives at the window: capitals with Shift, every other character as its own key.
+QStringList getippt(const QString& text)
+{
+    QStringList druecke;
+    for (QChar c : text) {
+        const bool gross = c >= 'A' && c <= 'Z';
+        if (gross)
+            druecke << druck("Shift_L");
+        druecke << druck(XKeysymToString(c.unicode()), gross ? "Shift" : "-");
+    }
+    return druecke;
+}
+
+// A contract number: capitals with Shift, the arithmetic signs from the keypad, the rest upper-cased as keys.
+QStringList nummerGetippt(const QString& nummer)
+{
+    QStringList druecke;
+    const QHash<QChar, const char*> rechenzeichen{
+        {'-', "KP_Subtract"}, {'+', "KP_Add"}, {'/', "KP_Divide"}, {'*', "KP_Multiply"}};
+    for (QChar c : nummer) {
+        if (c.isUpper()) {
+            druecke << druck("Shift_L") << druck(XKeysymToString(c.unicode()), "Shift");
+        } else if (rechenzeichen.contains(c)) {
+            druecke << druck(rechenzeichen.value(c));
+        } else {
+            druecke << druck(XKeysymToString(c.unicode()));
+        }
+    }
+    return druecke;
+}
+
+QStringList klassischesMenue(const char* suche)
+{
+    return {druck("Alt_L"), druck("y", "Mod1"), druck("1"), druck(suche)};
+}
+
 } // namespace
 
 class TestDokumentenweg : public QObject
@@ -58,11 +141,13 @@ private slots:
     void sendenAn();
     void verzeichnisMitUnterverzeichnissen();
     void mailUebergeben();
+    void tirvoAufrufen_data();
+    void tirvoAufrufen();
 
 private:
     QString pfad(const QString& relativ) const { return QDir(m_umgebung->Ordner()).filePath(relativ); }
     QString eingang() const { return pfad("TIRVOScan"); }
-    void starten(const QString& ordnerAntwort = {});
+    void starten(const QString& ordnerAntwort = {}, const QString& anzeige = {});
     bool zweiterStart(const QStringList& dateien);
     Vertragsdaten vertragZumKennzeichen(const QString& kennzeichen);
     static QString kennzeichenAusPdf(const QString& datei);
@@ -80,6 +165,7 @@ private:
     std::unique_ptr<Testumgebung> m_umgebung;
     std::unique_ptr<QProcess> m_programm;
     std::unique_ptr<Programmsteuerung> m_st;
+    std::unique_ptr<XAnzeige> m_anzeige;
     QString m_steuerName;
     QString m_sperren;
 };
@@ -115,6 +201,7 @@ void TestDokumentenweg::cleanup()
     }
     m_programm.reset();
     m_st.reset();
+    m_anzeige.reset();
     m_umgebung.reset();
 }
 
@@ -183,7 +270,7 @@ QStringList TestDokumentenweg::meldungen() const
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-void TestDokumentenweg::starten(const QString& ordnerAntwort)
+void TestDokumentenweg::starten(const QString& ordnerAntwort, const QString& anzeige)
 {
     m_steuerName = "ablavo-steuerung-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
     m_programm = std::make_unique<QProcess>();
@@ -195,6 +282,11 @@ void TestDokumentenweg::starten(const QString& ordnerAntwort)
     umwelt.insert("ABLAVO_TEST_STEUERUNG", m_steuerName);
     if (!ordnerAntwort.isEmpty())
         umwelt.insert("ABLAVO_TEST_ORDNER", ordnerAntwort);
+    // The windows stay offscreen; the remote control of TIRVO works on the display when one is named.
+    if (anzeige.isEmpty())
+        umwelt.remove("DISPLAY");
+    else
+        umwelt.insert("DISPLAY", anzeige);
     m_programm->setProcessEnvironment(umwelt);
     m_programm->setWorkingDirectory(m_umgebung->Ordner());
     m_programm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -503,6 +595,77 @@ void TestDokumentenweg::mailUebergeben()
     // Handed over: the list is empty and the viewer hidden.
     QVERIFY(warten(imTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 0; }));
     QVERIFY(warten(imTab("panelMailansicht"), [](const QJsonObject& z) { return !z["visible"].toBool(); }));
+    QCOMPARE(meldungen(), QStringList());
+}
+
+void TestDokumentenweg::tirvoAufrufen_data()
+{
+    QTest::addColumn<int>("attrappen");
+    QTest::addColumn<bool>("obersteSchliesstNachErsterTaste");
+    QTest::newRow("ein TIRVO-Fenster") << 1 << false;
+    QTest::newRow("zwei, das oberste schließt nach der ersten Taste") << 2 << true;
+    QTest::newRow("kein TIRVO") << 0 << false;
+}
+
+void TestDokumentenweg::tirvoAufrufen()
+{
+    QFETCH(int, attrappen);
+    QFETCH(bool, obersteSchliesstNachErsterTaste);
+    // The display outlives the program, which cleanup ends.
+    m_anzeige = std::make_unique<XAnzeige>();
+    const XAnzeige& anzeige = *m_anzeige;
+    QVERIFY2(anzeige.Fehler().isEmpty(), qPrintable(anzeige.Fehler()));
+    std::vector<std::unique_ptr<Tirvoattrappe>> tirvo;
+    for (int i = 0; i < attrappen; ++i) {
+        const bool einmal = obersteSchliesstNachErsterTaste && i == attrappen - 1; // the last one shown is on top
+        tirvo.push_back(std::make_unique<Tirvoattrappe>(anzeige.Name(), QString("TIRVO.5 - Kunde %1").arg(i), einmal));
+        QVERIFY(tirvo.back()->Bereit());
+        QTRY_VERIFY_WITH_TIMEOUT(anzeige.Fenstertitel().contains(QString("TIRVO.5 - Kunde %1").arg(i)), 10000);
+    }
+    starten({}, anzeige.Name());
+
+    const auto suche = [](const QString& name) { return Programmsteuerung::Widget(name, "tsSuchen"); };
+    QCOMPARE(zustand(Programmsteuerung::Widget("PageControlMain"))["text"].toString(), "Kunde/Vertrag suchen");
+    QVERIFY(m_st->Ausfuehren("setText", suche("editName"), {{"text", "Müller"}}));
+    QVERIFY(m_st->Ausfuehren("click", suche("btnKundeSuchen")));
+    QVERIFY(warten(suche("lvKunden"), [](const QJsonObject& z) { return z["rows"].toInt() > 0; }));
+    QVERIFY(m_st->Ausfuehren("selectRow", suche("lvKunden"), {{"row", 0}}));
+    const QJsonArray kunde = zustand(suche("lvKunden"))["cells"].toArray().at(0).toArray();
+    const QString name = kunde.at(0).toString(), plz = kunde.at(2).toString();
+    QVERIFY2(name.startsWith("Müller"), qPrintable(name));
+    QVERIFY(warten(suche("btnKundeAufrufen"), [](const QJsonObject& z) {
+        return z["visible"].toBool() && z["enabled"].toBool();
+    }));
+    QVERIFY(m_st->Ausfuehren("click", suche("btnKundeAufrufen")));
+
+    const QStringList kundeErwartet = klassischesMenue("k") + getippt(name) + QStringList{druck("Tab")} + getippt(plz) +
+                                      QStringList{druck("Return")};
+    const QString nichtGesendet = "Die Daten konnten nicht an TIRVO gesendet werden.";
+    if (attrappen == 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(meldungen().join('\n').contains("TIRVO ist nicht gestartet!"), 15000);
+        return;
+    }
+    if (obersteSchliesstNachErsterTaste) {
+        // The top-most window got the first key and went; the sequence stops, the other window gets nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(meldungen().join('\n').contains(nichtGesendet), 15000);
+        QCOMPARE(tirvo.back()->Tastendruecke(), QStringList{druck("Alt_L")});
+        QCOMPARE(tirvo.front()->Tastendruecke(), QStringList());
+        return;
+    }
+    Tirvoattrappe& t = *tirvo.front();
+    QTRY_COMPARE_WITH_TIMEOUT(t.Tastendruecke().size(), kundeErwartet.size(), 15000);
+    QCOMPARE(t.Tastendruecke(), kundeErwartet);
+
+    // The selected contract of the customer: its number with Shift for capitals and the keypad for signs.
+    QVERIFY(warten(suche("lvKundenVertraege"), [](const QJsonObject& z) { return z["rows"].toInt() > 0; }));
+    QVERIFY(m_st->Ausfuehren("selectRow", suche("lvKundenVertraege"), {{"row", 0}}));
+    const QString vnr = zustand(suche("lvKundenVertraege"))["cells"].toArray().at(0).toArray().at(0).toString();
+    QVERIFY2(QRegularExpression("[A-Z].*[-/]").match(vnr).hasMatch(), qPrintable(vnr)); // capitals and signs
+    QVERIFY(m_st->Ausfuehren("click", suche("btnVertragAufrufen")));
+    const QStringList vertragErwartet =
+        kundeErwartet + klassischesMenue("d") + QStringList{druck("y"), druck("0"), druck("2")} + nummerGetippt(vnr);
+    QTRY_COMPARE_WITH_TIMEOUT(t.Tastendruecke().size(), vertragErwartet.size(), 15000);
+    QCOMPARE(t.Tastendruecke(), vertragErwartet);
     QCOMPARE(meldungen(), QStringList());
 }
 

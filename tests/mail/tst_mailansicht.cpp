@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <ctime>
+#include <filesystem>
 
 using namespace mailansicht;
 
@@ -297,6 +299,21 @@ void TstMailansicht::inhaltsIdJeMailNeu()
     zeigen(mail("ZWEITES"));
     QCOMPARE(lesen(m_temp + QStringLiteral("bild@x")), QByteArray("ZWEITES"));
     QCOMPARE(RessourcenDatei(QUrl(QStringLiteral("bild@x")), m_temp), QFileInfo(m_temp + QStringLiteral("bild@x")).canonicalFilePath());
+
+    // A file with the same bytes is kept only as a plain file that cannot be run: an executable one or a link
+    // (here to a file outside) is replaced.
+    const QString bild = m_temp + QStringLiteral("bild@x");
+    QVERIFY(QFile::setPermissions(bild, QFile::permissions(bild) | QFileDevice::ExeOwner));
+    zeigen(mail("ZWEITES"));
+    QCOMPARE(lesen(bild), QByteArray("ZWEITES"));
+    QVERIFY(!(QFile::permissions(bild) & QFileDevice::ExeOwner));
+    const QString draussen = m_wurzel->filePath(QStringLiteral("draussen"));
+    schreiben(draussen, "ZWEITES");
+    QVERIFY(QFile::remove(bild));
+    QVERIFY(QFile::link(draussen, bild));
+    zeigen(mail("ZWEITES"));
+    QVERIFY(!QFileInfo(bild).isSymLink());
+    QCOMPARE(lesen(bild), QByteArray("ZWEITES"));
 }
 
 void TstMailansicht::zurueckschreiben()
@@ -363,7 +380,29 @@ void TstMailansicht::htmlDateinummern()
     QCOMPARE(QFileInfo(m_ansicht->sHTMLTempFileName).fileName(), QStringLiteral("wnkSend00007.HTML"));
     schreiben(m_temp + QStringLiteral("wnkSend00041.html"), "x");
     schreiben(m_temp + QStringLiteral("wnkSendabc.HTML"), "x");
+    // Only files count, and only names that begin and end as the pattern says.
+    QVERIFY(QDir(m_temp).mkdir(QStringLiteral("wnkSend00090.HTML")));
+    schreiben(m_temp + QStringLiteral("AwnkSend00100.HTML"), "x");
+    schreiben(m_temp + QStringLiteral("WNKSEND00080.HTMLX"), "x");
     QCOMPARE(NeuerHTMLDateiname(m_temp), m_temp + QStringLiteral("wnkSend00042.HTML"));
+    schreiben(m_temp + QStringLiteral("WNKSEND00050.html"), "x");
+    QCOMPARE(NeuerHTMLDateiname(m_temp), m_temp + QStringLiteral("wnkSend00051.HTML"));
+
+    // Files that came or went after the viewer's last write count for its next mail. The folder's time is moved
+    // on by hand: two writes within one tick of the file system's clock leave it unchanged.
+    auto ordnerSpaeter = [this](int sekunden) {
+        const std::filesystem::path ordner(m_temp.toStdU16String());
+        std::filesystem::last_write_time(ordner, std::filesystem::file_time_type::clock::now() +
+                                                     std::chrono::seconds(sekunden));
+    };
+    ordnerSpaeter(10);
+    zeigen(mail);
+    QCOMPARE(QFileInfo(m_ansicht->sHTMLTempFileName).fileName(), QStringLiteral("wnkSend00051.HTML"));
+    for (const QString& datei : QDir(m_temp).entryList({QStringLiteral("wnkSend*")}, QDir::Files))
+        QVERIFY(QFile::remove(m_temp + datei));
+    ordnerSpaeter(20);
+    zeigen(mail);
+    QCOMPARE(QFileInfo(m_ansicht->sHTMLTempFileName).fileName(), QStringLiteral("wnkSend00001.HTML"));
 }
 
 void TstMailansicht::myUtf8ToAnsi_data()

@@ -4,6 +4,9 @@
 //   tst_win32 fenster KLASSE TITEL shows a top-level window of that class and caption until killed
 //   tst_win32 uebergaben ORDNER BASIS N   hands N fresh files over into ORDNER under BASIS
 //   tst_win32 anspruch DATEI       holds the new claim file DATEI open until killed
+//   tst_win32 attrappe KLASSE TITEL PROTOKOLL   stands in for TIRVO's window and records what reaches it
+// With the recorded remote-control sequences for TIRVO's new-style and classic window as its arguments, the run
+// replays them against the stand-in.
 #include "platform/win32/dateiversion.h"
 #include "platform/win32/prozesse.h"
 #include "platform/win32/sperre.h"
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 #include <cwctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,10 @@ void datenobjektTesten(const std::wstring& ordner, void (*pruefe)(bool, const ch
 void dateizugriffTesten(const std::wstring& ordner, const std::wstring& selbst, void (*pruefe)(bool, const char*));
 int uebergabenLaufen(const std::wstring& ordner, const std::wstring& basis, int anzahl);
 int anspruchHalten(const std::wstring& pfad);
+void fernsteuerungTesten(const std::wstring& ablaufDatei, const std::wstring& klasse, const std::wstring& titel,
+                         const std::wstring& protokoll, const std::function<void()>& attrappeBeenden,
+                         void (*pruefe)(bool, const char*));
+int attrappeLaufen(const std::wstring& klasse, const std::wstring& titel, const std::wstring& protokoll);
 
 namespace {
 
@@ -223,6 +231,8 @@ int wmain(int argc, wchar_t** argv)
         return uebergabenLaufen(args[1], args[2], std::stoi(args[3]));
     if (args.size() == 2 && args[0] == L"anspruch")
         return anspruchHalten(args[1]);
+    if (args.size() == 4 && args[0] == L"attrappe")
+        return attrappeLaufen(args[1], args[2], args[3]);
 
     const std::wstring ordner = tempOrdner();
     sperreTesten(ordner);
@@ -232,6 +242,17 @@ int wmain(int argc, wchar_t** argv)
     dateiversionTesten(ordner);
     datenobjektTesten(ordner, pruefe);
     dateizugriffTesten(ordner, eigeneDatei(), pruefe);
+    pruefe(args.size() == 2, "Fernsteuerung: beide Abläufe angegeben");
+    const std::pair<const wchar_t*, const wchar_t*> tirvoFenster[] = {{L"TFormSessionMain", L"TIRVO"},
+                                                                       {L"TMainForm", L"TIRVO.5 - Kunde"}};
+    for (std::size_t i = 0; i < args.size() && i < 2; ++i) {
+        const auto [klasse, titel] = tirvoFenster[i];
+        const std::wstring protokoll = ordner + L"\\attrappe.txt";
+        DeleteFileW(protokoll.c_str());
+        Helfer attrappe(L"attrappe " + std::wstring(klasse) + L" \"" + titel + L"\" \"" + protokoll + L"\"");
+        fernsteuerungTesten(args[i], klasse, titel, protokoll, [&] { attrappe.beenden(); }, pruefe);
+        DeleteFileW(protokoll.c_str());
+    }
     RemoveDirectoryW(ordner.c_str());
     std::printf("%d passed, %d failed\n", bestanden, fehlgeschlagen);
     return fehlgeschlagen == 0 ? 0 : 1;
