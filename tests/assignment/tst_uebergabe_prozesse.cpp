@@ -42,16 +42,22 @@ void TestUebergabeProzesse::abgebrochenNieHalb()
     const QString inbox = umgebung.Datei("inbox");
     QVERIFY(QDir().mkpath(inbox));
     auto* zufall = QRandomGenerator::global();
-    // Undisturbed warm runs tell how long a hand-over takes here (the shortest: a kill later than that mostly
-    // meets a finished process); the kills are spread evenly over that time, each at a random point of its slice.
+    // Undisturbed warm runs tell how long it takes here from the start of the process to the complete hand-over
+    // (the helper says when; its exit does not count, and a kill after the hand-over tests nothing). The kills are
+    // spread evenly over the shortest of these times, each at a random point of its slice.
     qint64 dauer = std::numeric_limits<qint64>::max();
     for (int probelauf = 0; probelauf < 3; ++probelauf) {
         const QString probe = umgebung.Datei("probe.pdf");
         QVERIFY(Schreiben(probe, dokument("probe", 2 * 1024 * 1024)));
+        QProcess lauf;
         QElapsedTimer uhr;
         uhr.start();
-        QCOMPARE(QProcess::execute(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", "Probe", "--loeschen", probe}), 0);
+        lauf.start(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", "Probe", "--loeschen", probe});
+        QVERIFY(lauf.waitForReadyRead(30000));
         dauer = qMin<qint64>(dauer, qMax<qint64>(uhr.nsecsElapsed() / 1000, 1000));
+        QVERIFY(lauf.readLine().startsWith("uebergeben "));
+        QVERIFY(lauf.waitForFinished(30000));
+        QCOMPARE(lauf.exitCode(), 0);
         QVERIFY(QFile::remove(inbox + "/Probe.pdf") && QFile::remove(inbox + "/Probe.ini"));
     }
     constexpr int Abbrueche = 80;
