@@ -11,10 +11,12 @@
 #include "common/standardproceduren.h"
 #include "app/startablauf.h"
 #include "common/warten.h"
+#include "maintenance/formsqldirekt.h"
 #include "maintenance/formupdateinfo.h"
 #include "maintenance/onlineupdate.h"
 #include "maintenance/sicherungsablauf.h"
 #include "assignment/dateiliste.h"
+#include "assignment/doktyplernen.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "assignment/sicheresschreiben.h"
@@ -27,6 +29,7 @@
 #include "platform/beendensignal.h"
 #include "platform/meldungen.h"
 #include "platform/programmordner.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "settings/dm.h"
 #include "settings/formbelegarten.h"
@@ -393,6 +396,15 @@ void TformMain::menueAufbauen()
     m_actEinstellungsbuttons->setCheckable(true);
     m_actEinstellungsbuttons->setChecked(true);
     connect(m_actEinstellungsbuttons, &QAction::triggered, this, &TformMain::EinstellungsbuttonsClick);
+    for (auto [text, schalter] : {std::pair{"Vorschläge aus dem Dokument anzeigen", Zuordnung::SchalterVorschlaege},
+                                  std::pair{"Belegart aus früheren Übergaben vorschlagen", Zuordnung::SchalterBelegart}}) {
+        QAction* schalten = stamm->addAction(QString::fromUtf8(text));
+        schalten->setCheckable(true);
+        schalten->setChecked(registry::LeseBool(QLatin1String(schalter), true));
+        connect(schalten, &QAction::toggled, this,
+                [name = QLatin1String(schalter)](bool an) { registry::SchreibeBool(name, an); });
+    }
+    stamm->addAction(QStringLiteral("Lerndaten löschen"), this, &TformMain::LerndatenLoeschen);
     stamm->addAction(QStringLiteral("Mailkonto einrichten"), this, [this] { m_fenster->MailkontoEinrichten().exec(); });
     stamm->addAction(QStringLiteral("Mailversand einrichten"), this, [this] { m_fenster->Mailversand().exec(); });
     stamm->addAction(QStringLiteral("Trennseiten drucken"), this,
@@ -406,7 +418,11 @@ void TformMain::menueAufbauen()
 
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
     m_mnuMaster->addAction(QStringLiteral("TIRVO Selectbefehle"), this, [this] { m_fenster->SQLBefehleTIRVO().exec(); });
-    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] { FensterZeigen(&m_fenster->SQLDirekt()); });
+    m_mnuMaster->addAction(QStringLiteral("SQL-Command"), this, [this] {
+        TformSQLDirekt& fenster = m_fenster->SQLDirekt();
+        fenster.QuellenErgaenzen({m_fenster->TIRVOVerbindung().TIRVOConnectionString(), DM->ConnStr});
+        FensterZeigen(&fenster);
+    });
     m_mnuMaster->addAction(QStringLiteral("Backup der Programmdateien"), this,
                            [this] { ProgrammdateienSichernAblauf(ProgressBarBackup); });
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
@@ -815,6 +831,18 @@ void TformMain::VerknuepfungErstellen()
                                            "Windows-Explorer mit\nRechtsklick -> \"Senden an\" an AblavoTIRVO senden.\n"
                                            "In AblavoTIRVO wird automatisch der Import gestartet\nund Sie können die "
                                            "Datei übernehmen."));
+}
+
+void TformMain::LerndatenLoeschen()
+{
+    if (!meldungen().Frage(QStringLiteral("Sollen alle Lerndaten der Belegart-Vorschläge gelöscht werden?\n\nDie "
+                                          "Vorschläge beginnen dann wieder ohne Beispiele.")))
+        return;
+    try {
+        doktyplernen::Loeschen(*DM);
+    } catch (const DatenbankFehler& f) {
+        meldungen().Fehler(f.Text());
+    }
 }
 
 void TformMain::VerknuepfungLoeschen()

@@ -127,6 +127,7 @@ private:
     void EinstellungsbuttonsClick();
     void VerknuepfungErstellen();
     void VerknuepfungLoeschen();
+    void LerndatenLoeschen();
     void VersionshistorieZeigen();
     void hilfeZeigen(const QString& adresse);
     bool anmelden();

@@ -10,6 +10,7 @@
 #include "calendar/formkalender2015.h"
 #include "mail/formmailansehen.h"
 #include "mail/formmailimport.h"
+#include "maintenance/formsqldirekt.h"
 #include "maintenance/formupdateinfo.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formkfzkennzeichen.h"

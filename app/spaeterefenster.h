@@ -23,7 +23,6 @@ public:
     };
 
 ABLAVO_PLATZHALTER(TformTIRVOInfo, "TIRVO Dokumentenanzeige")
-ABLAVO_PLATZHALTER(TformSQLDirekt, "SQL Direkt")
 ABLAVO_PLATZHALTER(TformWordOCR, "")
 ABLAVO_PLATZHALTER(TformScanInfo, "Informationen zum Scannen mit Ablavo")
 ABLAVO_PLATZHALTER(TformHTTP_Test, "HTTP-Test")

@@ -5,6 +5,7 @@
 #include "common/warten.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -358,6 +359,21 @@ QJsonObject Teststeuerung::ausfuehren(const QJsonObject& b)
                 if (z)
                     maus(z, art, punkt);
         };
+    } else if (cmd == QLatin1String("trigger")) {
+        // A menu or tool action of the window, by its text.
+        const QString text = b.value(QLatin1String("text")).toString();
+        for (QAction* a : w->findChildren<QAction*>()) {
+            if (a->text() == text) {
+                QPointer<QAction> p = a;
+                aktion = [p] {
+                    if (p)
+                        p->trigger();
+                };
+                break;
+            }
+        }
+        if (!aktion)
+            return fehlerAntwort(QStringLiteral("keine Aktion: ") + text);
     } else if (cmd == QLatin1String("key")) {
         const QKeySequence folge = QKeySequence::fromString(b.value(QLatin1String("key")).toString());
         if (folge.isEmpty())

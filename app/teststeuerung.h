@@ -18,7 +18,8 @@ class QWidget;
 // answer, so the next command is taken in while that window is open. Exists only in builds with test hooks.
 //
 // Commands (`cmd`): setText, click, check (`checked`), selectRow (`row`), setCurrentIndex (`index`),
-// setCurrentText (`text`), doubleClick (optional `row`), key (`key` as QKeySequence text, optional `text`),
+// setCurrentText (`text`), doubleClick (optional `row`), trigger (an action of the widget by its `text`), key (`key`
+// as QKeySequence text, optional `text`),
 // state (`widgets`: a list of lookups), wait (`ms`), drop (onto the main window: `urls`, and `data` as format ->
 // Base64 bytes).
 class Teststeuerung final : public QObject

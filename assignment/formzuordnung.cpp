@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -35,6 +36,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -265,6 +267,7 @@ void TformZuordnung::aufbauen()
     m_dokumenteZeigen->setObjectName(QStringLiteral("cbDokumenteZeigen"));
     m_dokumenteZeigen->hide();
     ol->addWidget(m_dokumenteZeigen);
+    vorschlaegeAufbauen(ol);
 
     seitenAufbauen();
     l->addWidget(m_pcSeiten, 1);
@@ -283,6 +286,45 @@ void TformZuordnung::aufbauen()
     m_statuszeile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->addWidget(m_statuszeile);
     SetEinstellButtonsZeigen(false);
+}
+
+void TformZuordnung::vorschlaegeAufbauen(QVBoxLayout* ol)
+{
+    m_gbVorschlaege = new QGroupBox(QStringLiteral("Vorschläge"));
+    m_gbVorschlaege->setObjectName(QStringLiteral("gbVorschlaege"));
+    auto* vl = new QVBoxLayout(m_gbVorschlaege);
+    m_lvVorschlaege = new QTreeWidget;
+    m_lvVorschlaege->setObjectName(QStringLiteral("lvVorschlaege"));
+    m_lvVorschlaege->setRootIsDecorated(false);
+    m_lvVorschlaege->setHeaderLabels({QStringLiteral("Art"), QStringLiteral("Nummer"), QStringLiteral("Datensatz"),
+                                      QStringLiteral("Fundstelle")});
+    m_lvVorschlaege->setMaximumHeight(100);
+    m_lvVorschlaege->setToolTip(QStringLiteral("Doppelklick oder Eingabetaste übernimmt den Vorschlag"));
+    vl->addWidget(m_lvVorschlaege);
+    m_gbVorschlaege->hide();
+    ol->addWidget(m_gbVorschlaege);
+    connect(m_lvVorschlaege, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* eintrag) {
+        m_kern->VorschlagUebernehmen(m_lvVorschlaege->indexOfTopLevelItem(eintrag));
+    });
+    connect(m_kern, &Zuordnung::VorschlaegeGeaendert, this, &TformZuordnung::vorschlaegeAnzeigen);
+    connect(feld<QPushButton>("btnBelegartVorschlag"), &QPushButton::clicked, m_kern,
+            &Zuordnung::BelegartVorschlagUebernehmen);
+}
+
+void TformZuordnung::vorschlaegeAnzeigen()
+{
+    m_lvVorschlaege->clear();
+    for (const vorschlaege::Vorschlag& v : m_kern->Vorschlaege())
+        new QTreeWidgetItem(m_lvVorschlaege, {vorschlaege::ArtText(v.art), v.nummer, v.Kurztext(),
+                                              QStringLiteral("S. %1: %2").arg(v.seite).arg(v.auszug)});
+    for (int spalte : {0, 1})
+        m_lvVorschlaege->resizeColumnToContents(spalte);
+    m_gbVorschlaege->setVisible(m_lvVorschlaege->topLevelItemCount() > 0);
+    auto* knopf = feld<QPushButton>("btnBelegartVorschlag");
+    const std::optional<doktyplernen::Vorschlag>& belegart = m_kern->BelegartVorschlag();
+    knopf->setVisible(belegart.has_value());
+    if (belegart)
+        knopf->setText(QStringLiteral("Vorschlag: %1 (%2 %)").arg(belegart->typ).arg(qRound(belegart->sicherheit * 100)));
 }
 
 void TformZuordnung::seitenAufbauen()
@@ -873,6 +915,10 @@ void TformZuordnung::obenBemessen()
 
 void TformZuordnung::FormShow()
 {
+    // The defaults come with bounded waits that keep the window painting; until they are in, the form takes no
+    // input, which their last step (pages and mask afresh) would otherwise throw away.
+    m_panelZuordnung->setEnabled(false);
+    const auto freigeben = qScopeGuard([this] { m_panelZuordnung->setEnabled(true); });
     m_kern->VorgabenLaden();
     modusAnzeigen();
     anzeigeregeln();

@@ -16,6 +16,8 @@ class QListView;
 class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
+class QTreeWidget;
+class QVBoxLayout;
 class QTableView;
 class Suchseite;
 class TformKalender2015;
@@ -96,6 +98,8 @@ private:
     template <class W> W* feld(const char* name) const;
     void aufbauen();
     void seitenAufbauen();
+    void vorschlaegeAufbauen(QVBoxLayout* ol);
+    void vorschlaegeAnzeigen();
     void seitenVerbinden();
     void eingabeVerbinden(const char* name, QString* ziel, void (Zuordnung::*jeTaste)(),
                           void (Zuordnung::*mitEnter)());
@@ -133,6 +137,8 @@ private:
     QListView* m_lbDateien = nullptr;
     QGroupBox* m_trenngruppe = nullptr;
     QGroupBox* m_gbKfz = nullptr;
+    QGroupBox* m_gbVorschlaege = nullptr;
+    QTreeWidget* m_lvVorschlaege = nullptr;
     QCheckBox* m_dokumenteZeigen = nullptr;
     Uebergabebereich* m_uebergabe = nullptr;
     QWidget* m_optionenZeile = nullptr;

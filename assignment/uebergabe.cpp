@@ -308,6 +308,8 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
         ereignisse(f);
         if (!weiter)
             return UebergabeErgebnis::Abgebrochen;
+        if (f.letzteSeiteTIF)
+            d.letzteSeiteTIF = f.letzteSeiteTIF();
     }
 
     const bool mitTermin = xmlModus && MitTermin(d);

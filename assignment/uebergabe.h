@@ -110,6 +110,8 @@ struct UebergabeFenster
     std::function<void()> belegartenAufklappen;          // drop down the document type list
     // Raises `VorBelegzuordnung`; false: the host cancelled. The host may change `fileName`.
     std::function<bool(QString& fileName)> vorBelegzuordnung;
+    // After `vorBelegzuordnung`: whether the whole scan file goes (the host decides it there).
+    std::function<bool()> letzteSeiteTIF;
     std::function<void()> dateiVerbergen;                // raise `DateiVerbergen`
     std::function<void()> eintragEntfernen;              // take the selected entry off the list (+ page reset)
     std::function<void()> dateilisteChange;              // file list selection (scan: part handed over)

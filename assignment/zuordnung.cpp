@@ -2,8 +2,10 @@
 
 #include "assignment/hintergrundsuche.h"
 #include "assignment/tirvofernsteuerung.h"
+#include "assignment/vorschlagssuche.h"
 #include "assignment/zuordnungshost.h"
 #include "platform/meldungen.h"
+#include "platform/registry.h"
 #include "settings/dm.h"
 #include "settings/verzeichnisse.h"
 #include "tirvo/selectbefehle.h"
@@ -79,6 +81,8 @@ Zuordnung::Zuordnung(TDM& dm, Zuordnungshost& host, const QString& tirvoVerbindu
         m_a.listeSichtbar.insert(schluessel(l), true);
     m_a.seite = SeiteWechseln(m_seite);
     m_modus = ModusUmschalten(FZuordnungsTyp);
+    m_vorschlagssuche = new Vorschlagssuche(m_tirvoVerbindung, this);
+    connect(m_vorschlagssuche, &Vorschlagssuche::Fertig, this, &Zuordnung::vorschlaegeAngekommen);
 }
 
 Zuordnung::~Zuordnung() = default;
@@ -302,6 +306,7 @@ void Zuordnung::DateilisteChange()
     if (i < 0) {
         m_host.DateiVerbergen();
         FileName.clear();
+        vorschlaegeVerwerfen();
         uebergabeKnopf(false);
         emit Geaendert();
         return;
@@ -309,6 +314,7 @@ void Zuordnung::DateilisteChange()
     FileName = Dateiliste->Pfad(i);
     emit Geaendert();
     m_host.DateiZeigen(FileName);
+    vorschlaegeStarten();
 }
 
 void Zuordnung::MaskeLeeren()
@@ -425,7 +431,14 @@ void Zuordnung::listeGeoeffnet(tListe liste)
         m_a.statusFehler.remove(schluessel(liste));
     }
     m_a.listeSichtbar.insert(schluessel(liste), true);
-    const int zeile = m->Anzahl() > 0 ? 0 : -1;
+    int zeile = m->Anzahl() > 0 ? 0 : -1;
+    // A taken-over proposal picks its own record.
+    if (const QString id = m_vorgemerkt.take(schluessel(liste)); !id.isEmpty())
+        for (int z = 0; z < m->Anzahl(); ++z)
+            if (m->Wert(z, QStringLiteral("TIRVOIDNR")).toString().trimmed() == id) {
+                zeile = z;
+                break;
+            }
     m_auswahl.insert(schluessel(liste), zeile);
     emit AuswahlGesetzt(liste, zeile);
     ZeileWaehlen(liste, zeile);
@@ -964,6 +977,7 @@ UebergabeFenster Zuordnung::uebergabeFenster()
         datei = FileName;
         return weiter;
     };
+    f.letzteSeiteTIF = [this] { return LetzteSeiteTIF; };
     f.dateiVerbergen = [this] { m_host.DateiVerbergen(); };
     f.statusZeigen = [this](const QString& text) {
         m_a.letzteUebergabe = text;
@@ -1019,9 +1033,14 @@ void Zuordnung::SeiteZuruecksetzen()
 UebergabeErgebnis Zuordnung::DateiAnTirvoUebergeben()
 {
     Uebergabedaten daten = UebergabedatenErzeugen();
+    // What the hand-over teaches, taken before it moves on to the next file.
+    const QString belegart = m_e.belegart;
+    const QString text =
+        m_vorschlagssuche->Datei() == FileName ? m_vorschlagssuche->Text().seiten.join(QLatin1Char('\n')) : QString();
     const UebergabeErgebnis ergebnis = Uebergeben(daten, uebergabeFenster());
     if (ergebnis == UebergabeErgebnis::Uebergeben) {
         m_a.letzteUebergabe = QStringLiteral("An TIRVO übergeben: %1").arg(QDir::toNativeSeparators(daten.uebergebeneDatei));
+        lernen(belegart, text);
         m_host.NachBelegzuordnung();
     }
     emit Geaendert();
@@ -1039,5 +1058,116 @@ void Zuordnung::DateiLoeschen()
 {
     LetzteSeiteTIF = true;
     ::DateiLoeschen(UebergabedatenErzeugen(), uebergabeFenster());
+    emit Geaendert();
+}
+
+// --- proposals --------------------------------------------------------------------------------------------------
+
+void Zuordnung::vorschlaegeVerwerfen()
+{
+    m_vorschlagssuche->Verwerfen();
+    m_vorgemerkt.clear();
+    if (m_vorschlaege.isEmpty() && !m_belegartVorschlag)
+        return;
+    m_vorschlaege.clear();
+    m_belegartVorschlag.reset();
+    emit VorschlaegeGeaendert();
+}
+
+void Zuordnung::vorschlaegeStarten()
+{
+    vorschlaegeVerwerfen();
+    const bool datensaetze = registry::LeseBool(QLatin1String(SchalterVorschlaege), true);
+    const bool belegart = registry::LeseBool(QLatin1String(SchalterBelegart), true);
+    if (FileName.isEmpty() || (!datensaetze && !belegart))
+        return;
+    m_vorschlagssuche->Starten(FileName, m_host.DokumenttextLeser(FileName), datensaetze && tirvo().isOpen());
+}
+
+const doktyplernen::Modell* Zuordnung::modell()
+{
+    if (!m_modell || m_modellStand != doktyplernen::Stand()) {
+        m_modell.reset();
+        try {
+            m_modellStand = doktyplernen::Stand();
+            m_modell = doktyplernen::ModellLaden(m_dm);
+        } catch (const DatenbankFehler&) {
+            return nullptr; // no proposal rather than a message
+        }
+    }
+    return &*m_modell;
+}
+
+void Zuordnung::vorschlaegeAngekommen()
+{
+    if (m_vorschlagssuche->Datei() != FileName)
+        return;
+    if (registry::LeseBool(QLatin1String(SchalterVorschlaege), true))
+        m_vorschlaege = m_vorschlagssuche->Vorschlaege();
+    if (registry::LeseBool(QLatin1String(SchalterBelegart), true))
+        if (const doktyplernen::Modell* m = modell()) {
+            m_belegartVorschlag =
+                m->Vorschlagen(doktyplernen::MerkmaleAus(m_vorschlagssuche->Text().seiten.join(QLatin1Char('\n'))));
+            if (m_belegartVorschlag && !Belegarten.contains(m_belegartVorschlag->typ))
+                m_belegartVorschlag.reset();
+        }
+    emit VorschlaegeGeaendert();
+}
+
+void Zuordnung::lernen(const QString& belegart, const QString& text)
+{
+    if (belegart.isEmpty() || text.isEmpty() || !registry::LeseBool(QLatin1String(SchalterBelegart), true))
+        return;
+    try {
+        doktyplernen::BeispielSpeichern(m_dm, belegart, text);
+    } catch (const DatenbankFehler&) {
+        // A lesson lost is no document lost: the hand-over stands.
+    }
+}
+
+void Zuordnung::VorschlagUebernehmen(int index)
+{
+    if (index < 0 || index >= m_vorschlaege.size())
+        return;
+    const vorschlaege::Vorschlag v = m_vorschlaege.at(index);
+    switch (v.art) {
+    case vorschlaege::Art::Vertrag:
+        SeiteOeffnen(tSeite::spVertragsnummer);
+        m_e.vertragsnummer = v.suchwert;
+        m_vorgemerkt.insert(schluessel(tListe::Vertraege), v.id);
+        VertragSuchen();
+        break;
+    case vorschlaege::Art::Kfz:
+        SeiteOeffnen(tSeite::spKfzKennzeichen);
+        m_e.kennzeichen = v.suchwert;
+        m_vorgemerkt.insert(schluessel(tListe::KfzVertraege), v.id);
+        KfzEnter();
+        break;
+    case vorschlaege::Art::Schaden:
+        SeiteOeffnen(tSeite::spSchaden);
+        m_e.schadenKunde.clear();
+        m_e.snri.clear();
+        m_e.snr = v.suchwert;
+        m_vorgemerkt.insert(schluessel(tListe::Schaeden), v.id);
+        SchadenSuchen();
+        break;
+    case vorschlaege::Art::Kunde:
+        SeiteOeffnen(tSeite::spKundeVertrag);
+        m_e.name = v.kunde;
+        m_e.plz = v.plz;
+        m_e.ort.clear();
+        m_vorgemerkt.insert(schluessel(tListe::Kunden), v.id);
+        KundeSuchen();
+        break;
+    }
+    emit Geaendert();
+}
+
+void Zuordnung::BelegartVorschlagUebernehmen()
+{
+    if (!m_belegartVorschlag || !Belegarten.contains(m_belegartVorschlag->typ))
+        return;
+    m_e.belegart = m_belegartVorschlag->typ;
+    DateinameGenerieren();
     emit Geaendert();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "assignment/dateiliste.h"
+#include "assignment/doktyplernen.h"
 #include "assignment/dateinameeinstellung.h"
 #include "assignment/trefferliste.h"
 #include "assignment/uebergabe.h"
+#include "assignment/vorschlaege.h"
 #include "assignment/zuordnungsregeln.h"
 #include "tirvo/suchbefehle.h"
 
@@ -14,6 +16,7 @@
 
 class Hintergrundsuche;
 class TirvoAbfragen;
+class Vorschlagssuche;
 class TDM;
 class Zuordnungshost;
 
@@ -191,6 +194,17 @@ public:
     // After a hand-over or a skipped file: the name field and the open page's search start afresh.
     void SeiteZuruecksetzen();
 
+    // Proposals from the shown document's text (per-user switches "VorschlaegeAnzeigen", "BelegartVorschlagen";
+    // on unless switched off): the records it names, best first, and a document type learned from past
+    // hand-overs. Nothing is taken over without the user's step.
+    static constexpr auto SchalterVorschlaege = "VorschlaegeAnzeigen";
+    static constexpr auto SchalterBelegart = "BelegartVorschlagen";
+    const QList<vorschlaege::Vorschlag>& Vorschlaege() const { return m_vorschlaege; }
+    const std::optional<doktyplernen::Vorschlag>& BelegartVorschlag() const { return m_belegartVorschlag; }
+    // As if the user had searched the proposal's number on its page and picked its row.
+    void VorschlagUebernehmen(int index);
+    void BelegartVorschlagUebernehmen();
+
 signals:
     // Entries or display changed; the view shows them again.
     void Geaendert();
@@ -208,6 +222,8 @@ signals:
     void BelegdatumFokussieren();
     void VerzeichnisseAufklappen();
     void BelegartenAufklappen();
+    // The proposals changed (a document's text was read, or the document is no longer shown).
+    void VorschlaegeGeaendert();
 
 private:
     QSqlDatabase tirvo() const;
@@ -254,4 +270,17 @@ private:
         bool an = false;
     };
     QHash<int, Prozess> m_prozesse;
+
+    void vorschlaegeStarten();
+    void vorschlaegeVerwerfen();
+    void vorschlaegeAngekommen();
+    void lernen(const QString& belegart, const QString& datei);
+    const doktyplernen::Modell* modell();
+    Vorschlagssuche* m_vorschlagssuche = nullptr;
+    QList<vorschlaege::Vorschlag> m_vorschlaege;
+    std::optional<doktyplernen::Vorschlag> m_belegartVorschlag;
+    std::optional<doktyplernen::Modell> m_modell;
+    quint64 m_modellStand = 0;
+    // By tListe: the record (TIRVOIDNR) a taken-over proposal selects once its list opens.
+    QHash<int, QString> m_vorgemerkt;
 };

@@ -1,8 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class Anmeldestand;
+
+// A document's text as the record proposals read it: its pages, and the plates the plate search finds in it.
+struct Dokumenttext
+{
+    QStringList seiten;
+    QStringList kennzeichen;
+};
 
 // What a window that hosts an assignment form answers: the PDF import tab, the scan window, the mail import tab
 // and the search tab of the main window. The form calls it; it never reaches into the host otherwise.
@@ -24,6 +34,13 @@ public:
     virtual void NachBelegzuordnung() = 0;
     // The TIRVO inbox of the logged-in user.
     virtual QString TirvoExpPfad() = 0;
+    // How to read the text of `fileName` for the proposals; it runs off the user-interface thread. Empty where
+    // the host's documents carry no text it can read.
+    virtual std::function<Dokumenttext()> DokumenttextLeser(const QString& fileName)
+    {
+        Q_UNUSED(fileName);
+        return {};
+    }
 };
 
 // The inbox the saved target directory settings give for a user (`anmeldung` may be null: nobody logged in).

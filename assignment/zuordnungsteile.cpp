@@ -366,8 +366,13 @@ Uebergabebereich::Uebergabebereich(QHash<QString, QWidget*>& f, QWidget* parent)
         return c;
     };
 
-    m_belegartZeile =
-        zeile({text("Belegart auswählen:"), auswahl("cboxBelegart"), einstellKnopf("btnBelegarten", f)});
+    // The type learned from past hand-overs, one click from being taken.
+    auto* vorschlag = benannt(new QPushButton, "btnBelegartVorschlag", f);
+    vorschlag->setFlat(true);
+    vorschlag->setToolTip(QStringLiteral("Diese Belegart übernehmen"));
+    vorschlag->hide();
+    m_belegartZeile = zeile({text("Belegart auswählen:"), auswahl("cboxBelegart"), vorschlag,
+                             einstellKnopf("btnBelegarten", f)});
     ul->addWidget(m_belegartZeile);
     ul->addWidget(zeile({text("TIRVO Dokumententyp:"), auswahl("cboxDokTyp"), hilfeKnopf("btnDokTypHilfe", f)}));
 
@@ -381,7 +386,8 @@ Uebergabebereich::Uebergabebereich(QHash<QString, QWidget*>& f, QWidget* parent)
     zugriff->lineEdit()->setReadOnly(true);
     auto* datum = benannt(new QLineEdit, "editBelegdatum", f);
     datum->setInputMask(QStringLiteral("99.99.0000;_"));
-    datum->setMaximumWidth(90);
+    // Wide enough for a whole date: the row gives way elsewhere.
+    datum->setFixedWidth(datum->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
     auto* dreh = new QWidget;
     auto* dl = new QVBoxLayout(dreh);
     dl->setContentsMargins(0, 0, 0, 0);

@@ -1,12 +1,11 @@
 // Driver of bench/volltext.sh: makes the benchmark PDF, and times Qt PDF's text extraction and the plate and
 // date search over that text in one run (medians).
+#include "bench/benchpdf.h"
 #include "pdf/pdftext.h"
 #include "pdf/volltextanalyse.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,27 +15,15 @@ namespace {
 
 void erzeugen(const QString& datei, int seiten)
 {
-    QPdfWriter schreiber(datei);
-    schreiber.setResolution(72);
-    QPainter maler(&schreiber);
-    QFont schrift(QStringLiteral("DejaVu Sans"));
-    schrift.setPixelSize(9);
-    maler.setFont(schrift);
-    for (int s = 0; s < seiten; ++s) {
-        if (s > 0)
-            schreiber.newPage();
-        for (int z = 0; z < 60; ++z) {
-            QString zeile;
-            switch (z % 6) {
-            case 0: zeile = QStringLiteral("Versicherungsschein Nr. %1-%2 vom %3.%4.2021").arg(s).arg(z).arg(1 + z % 28, 2, 10, QLatin1Char('0')).arg(1 + s % 12, 2, 10, QLatin1Char('0')); break;
-            case 1: zeile = QStringLiteral("Amtliches Kennzeichen: HH-AB %1 Tarif Kasko").arg(100 + s); break;
-            case 2: zeile = QStringLiteral("Beitrag 1.234,56 EUR fällig am 15.01.2022, Zahlung bis 31.12.21"); break;
-            case 3: zeile = QStringLiteral("Versichertes Fahrzeug M-A %1, Erstzulassung 03.2019").arg(z); break;
-            default: zeile = QStringLiteral("Sehr geehrte Damen und Herren, wir bestätigen Ihnen den Vertrag Seite %1.").arg(s + 1);
-            }
-            maler.drawText(30, 20 + z * 12, zeile);
+    TextPdfSchreiben(datei, seiten, [](int s, int z) {
+        switch (z % 6) {
+        case 0: return QStringLiteral("Versicherungsschein Nr. %1-%2 vom %3.%4.2021").arg(s).arg(z).arg(1 + z % 28, 2, 10, QLatin1Char('0')).arg(1 + s % 12, 2, 10, QLatin1Char('0'));
+        case 1: return QStringLiteral("Amtliches Kennzeichen: HH-AB %1 Tarif Kasko").arg(100 + s);
+        case 2: return QStringLiteral("Beitrag 1.234,56 EUR fällig am 15.01.2022, Zahlung bis 31.12.21");
+        case 3: return QStringLiteral("Versichertes Fahrzeug M-A %1, Erstzulassung 03.2019").arg(z);
+        default: return QStringLiteral("Sehr geehrte Damen und Herren, wir bestätigen Ihnen den Vertrag Seite %1.").arg(s + 1);
         }
-    }
+    });
 }
 
 double median(std::vector<double> w)

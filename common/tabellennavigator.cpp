@@ -54,7 +54,10 @@ Tabellennavigator::Tabellennavigator(unsigned knoepfe, QWidget* parent) : QWidge
         leiste->addWidget(k);
         m_knoepfe.append({a.knopf, k});
         connect(k, &QToolButton::clicked, this, [this, knopf = a.knopf] {
-            if (!m_modell || !m_ansicht)
+            if (!m_ansicht || !m_ansicht->model())
+                return;
+            // Editing needs a table of the settings database; a result grid only moves.
+            if (!m_modell && (knopf & Bearbeiten))
                 return;
             switch (knopf) {
             case Erster:
@@ -67,7 +70,7 @@ Tabellennavigator::Tabellennavigator(unsigned knoepfe, QWidget* parent) : QWidge
                 gehe(aktuelleZeile() + 1);
                 break;
             case Letzter:
-                gehe(m_modell->rowCount() - 1);
+                gehe(m_ansicht->model()->rowCount() - 1);
                 break;
             case Einfuegen:
                 einfuegen();
@@ -95,6 +98,12 @@ void Tabellennavigator::SetTabelle(QSqlTableModel* modell, QTableView* ansicht)
     m_ansicht = ansicht;
 }
 
+void Tabellennavigator::SetAnsicht(QTableView* ansicht)
+{
+    m_modell = nullptr;
+    m_ansicht = ansicht;
+}
+
 QToolButton* Tabellennavigator::Schaltflaeche(Knopf knopf) const
 {
     for (const auto& [k, knopfWidget] : m_knoepfe)
@@ -110,8 +119,9 @@ int Tabellennavigator::aktuelleZeile() const
 
 void Tabellennavigator::gehe(int zeile)
 {
-    if (m_modell->rowCount() > 0)
-        m_ansicht->selectRow(std::clamp(zeile, 0, m_modell->rowCount() - 1));
+    const int zeilen = m_ansicht->model()->rowCount();
+    if (zeilen > 0)
+        m_ansicht->selectRow(std::clamp(zeile, 0, zeilen - 1));
 }
 
 void Tabellennavigator::einfuegen()

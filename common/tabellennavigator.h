@@ -7,7 +7,8 @@ class QTableView;
 class QToolButton;
 
 // The navigator bar above a table of the settings database: first, previous, next, last, insert, delete, save,
-// cancel (each window shows the buttons it offers). It works on the table model and the view it is given.
+// cancel (each window shows the buttons it offers). It works on the table model and the view it is given, or moves
+// through a read-only grid.
 class Tabellennavigator final : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
 
     // The table the buttons act on; until it is set they do nothing.
     void SetTabelle(QSqlTableModel* modell, QTableView* ansicht);
+    // A read-only grid (any model): the moving buttons only.
+    void SetAnsicht(QTableView* ansicht);
     // The button, null when the bar does not offer it.
     QToolButton* Schaltflaeche(Knopf knopf) const;
 

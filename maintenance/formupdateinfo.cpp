@@ -22,6 +22,8 @@ TformUpdateInfo::TformUpdateInfo(QWidget* parent)
       m_btnHerunterladen(new QPushButton(QStringLiteral("Das Update jetzt herunterladen und installieren"), this))
 {
     setWindowTitle(QStringLiteral("Informationen zum verfügbaren Update"));
+    setObjectName(QStringLiteral("formUpdateInfo"));
+    m_btnHerunterladen->setObjectName(QStringLiteral("btnHerunterladen"));
     auto* layout = new QGridLayout(this);
     auto* titel = new QLabel(QStringLiteral("Es gibt ein Update für Ablavo TIRVO!"), this);
     QFont fett = titel->font();

@@ -3,7 +3,6 @@
 #include "maintenance/updatesignatur.h"
 #include "maintenance/zipentpacken.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -13,12 +12,35 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <openssl/evp.h>
+
+#include <memory>
+
 namespace wartung {
 
 namespace {
 
 constexpr auto StagingName = ".ablavo-update";
 constexpr qint64 ErklaerungGrenze = 64 * 1024;
+
+// SHA-256 of the download as it arrives. OpenSSL's uses the processor's SHA instructions: hashing a large
+// update costs next to nothing beside the transfer.
+class Sha256 final
+{
+public:
+    Sha256() : m_ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free) { EVP_DigestInit_ex(m_ctx.get(), EVP_sha256(), nullptr); }
+    void addData(const QByteArray& daten) { EVP_DigestUpdate(m_ctx.get(), daten.constData(), size_t(daten.size())); }
+    QByteArray result()
+    {
+        unsigned char wert[EVP_MAX_MD_SIZE];
+        unsigned int laenge = 0;
+        EVP_DigestFinal_ex(m_ctx.get(), wert, &laenge);
+        return QByteArray(reinterpret_cast<const char*>(wert), int(laenge));
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_ctx;
+};
 
 bool umbenennen(const QString& von, const QString& nach)
 {
@@ -47,7 +69,9 @@ bool Updatelauf::herunterladen(const QString& url, const QString& datei, QByteAr
     anfrage.setTransferTimeout(stillstandMs);
     anfrage.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* antwort = m_netz.get(anfrage);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // What has not reached the disk yet stays small, however fast the server sends.
+    antwort->setReadBufferSize(1024 * 1024);
+    Sha256 hash;
     qint64 empfangen = 0;
     bool gut = true;
     QEventLoop schleife;

@@ -63,6 +63,13 @@ bool UpdateSignaturLesen(const QByteArray& sigDatei, const QByteArray& oeffentli
     return true;
 }
 
+QByteArray UpdateErklaerungText(const UpdateErklaerung& e)
+{
+    return "Produkt=" + e.produkt.toUtf8() + "\nVersion=" + e.version.toUtf8() + "\nDatei=" + e.datei.toUtf8() +
+           "\nZiel=" + e.ziel.toUtf8() + "\nGroesse=" + QByteArray::number(e.groesse) + "\nSHA256=" + e.sha256.toHex() +
+           "\n";
+}
+
 QByteArray UpdatePruefschluessel()
 {
     return QByteArray::fromHex(ABLAVO_UPDATE_SCHLUESSEL);

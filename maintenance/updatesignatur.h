@@ -21,6 +21,9 @@ struct UpdateErklaerung
 bool UpdateSignaturLesen(const QByteArray& sigDatei, const QByteArray& oeffentlicherSchluessel, UpdateErklaerung& aus,
                          QString* fehler);
 
+// The statement as the signing tool writes it and UpdateSignaturLesen reads it.
+QByteArray UpdateErklaerungText(const UpdateErklaerung& e);
+
 // The public key compiled into this build.
 QByteArray UpdatePruefschluessel();
 

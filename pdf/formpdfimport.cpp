@@ -181,6 +181,24 @@ void TformPDFImport::DateiZeigen(const QString& FileName)
     QCoreApplication::processEvents();
 }
 
+std::function<Dokumenttext()> TformPDFImport::DokumenttextLeser(const QString& fileName)
+{
+    return [fileName] {
+        Dokumenttext t;
+        const QString text = PDFTextLesen(fileName, 0);
+        for (const char* keinText : {KeinTextPDF, KeinePDFDatei, PDFMitKennwort})
+            if (text == QLatin1String(keinText))
+                return t;
+        t.seiten << text;
+        // The plates as the import's search reads them; the correction table stays with the window thread.
+        Volltextanalyse analyse(static_cast<TDM*>(nullptr));
+        analyse.TextSetzen(text);
+        analyse.KennzeichenSuchen(false);
+        t.kennzeichen = analyse.lbKennzeichen;
+        return t;
+    };
+}
+
 void TformPDFImport::DateiVerbergen()
 {
     if (m_betrachter) {

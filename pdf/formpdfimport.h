@@ -55,6 +55,7 @@ public:
     void KfzKzSuchen() override { KennzeichenSuchen(); }
     void NachBelegzuordnung() override {}
     QString TirvoExpPfad() override { return TirvoExpPfadFuer(m_anmeldung); }
+    std::function<Dokumenttext()> DokumenttextLeser(const QString& fileName) override;
 
 public slots:
     // Before the hand-over: no viewer may hold the file open. Never cancels.

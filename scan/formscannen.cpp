@@ -44,6 +44,17 @@ const char* const Seitenwerkzeuge[] = {"tbDrehenLinks", "tbDrehenRechts", "tbVer
 
 QString registryName(const char* name) { return QString::fromLatin1(name); }
 
+struct Werkzeugeintrag
+{
+    const char* text;
+    int nummer;
+};
+
+// The annotation tools in the order of the menu and the palette.
+constexpr Werkzeugeintrag Anmerkungswerkzeuge[] = {{"Freihand Linie", 2}, {"Gerade Linie", 4}, {"Textmarker", 3},
+                                                   {"Notiz", 7},          {"Farbige Notiz", 8}, {"Rechteck", 5},
+                                                   {"Rechteck, gefüllt", 6}};
+
 } // namespace
 
 TformScannen::TformScannen(QWidget* parent)
@@ -117,7 +128,6 @@ TformScannen::TformScannen(QWidget* parent)
 
     m_panelZuordnungsbereich = new QWidget(m_panelMain);
     m_panelZuordnungsbereich->setObjectName(QStringLiteral("panelZuordnungsbereich"));
-    m_panelZuordnungsbereich->setFixedWidth(560);
     auto* bereich = new QVBoxLayout(m_panelZuordnungsbereich);
     bereich->setContentsMargins(0, 0, 0, 0);
     haupt->addWidget(m_panelZuordnungsbereich);
@@ -126,6 +136,7 @@ TformScannen::TformScannen(QWidget* parent)
         ZuOrd->panelZuordnung()->setParent(m_panelZuordnungsbereich);
         bereich->addWidget(ZuOrd->panelZuordnung());
         ZuOrd->SetZuordnungsTyp(ztScan);
+        bereichBemessen();
     } else {
         m_panelZuordnungsbereich->hide();
     }
@@ -140,6 +151,15 @@ TformScannen::TformScannen(QWidget* parent)
         seiteZeigen(seite);
     });
     connect(m_leiste, &Seitenleiste::SeiteGezogen, this, &TformScannen::seiteVerschieben);
+    m_werkzeugMenue = new QMenu(this);
+    m_werkzeugMenue->setObjectName(QStringLiteral("puWerkzeugWaehlen"));
+    for (const Werkzeugeintrag& e : Anmerkungswerkzeuge)
+        m_werkzeugMenue->addAction(QString::fromUtf8(e.text))->setData(e.nummer);
+    m_werkzeugMenue->addSeparator();
+    m_werkzeugMenue->addAction(QStringLiteral("Palette einblenden"))->setData(10);
+    connect(m_werkzeugMenue, &QMenu::triggered, this, [this](QAction* a) { WerkzeugWaehlen(a->data().toInt()); });
+    connect(m_ansicht, &Seitenansicht::AnmerkungGezeichnet, this, &TformScannen::anmerkungHinzufuegen);
+    connect(m_ansicht, &Seitenansicht::AnmerkungenLoeschen, this, &TformScannen::anmerkungenLoeschen);
     connect(m_ansicht, &Seitenansicht::AuswahlGezeichnet, this, [this] {
         if (!m_ansicht->PanModus())
             m_ansicht->ZoomToSelection();
@@ -153,6 +173,9 @@ TformScannen::TformScannen(QWidget* parent)
         popupOCR->popup(p);
     });
     seitenwerkzeuge(false);
+    // Scanning starts with the first show, once the assignment form is ready for the scan's file.
+    Werkzeug(QStringLiteral("tbScan"))->setEnabled(false);
+    Werkzeug(QStringLiteral("tbEinstellScan"))->setEnabled(false);
 }
 
 TformScannen::~TformScannen()
@@ -164,6 +187,12 @@ TformScannen::~TformScannen()
 bool TformScannen::markieren() const
 {
     return ZuOrd ? ZuOrd->MarkierteSeitenZuordnen() : MarkierteSeitenZuordnen;
+}
+
+void TformScannen::bereichBemessen()
+{
+    // 560 pixels, unless the form's rows and buttons need more in the system's font: nothing is cut off.
+    m_panelZuordnungsbereich->setFixedWidth(std::max(560, ZuOrd->panelZuordnung()->minimumSizeHint().width()));
 }
 
 void TformScannen::PanelZurueck()
@@ -195,12 +224,24 @@ void TformScannen::werkzeugleisteBauen(QWidget* eltern)
     werkzeug("tbVolleHoehe", "Höhe", "Volle Höhe", [this] { m_ansicht->FitTo(Seitenansicht::Einpassen::Hoehe); });
     werkzeug("tbDrehenLinks", "↺", "Bild um 90° nach links drehen", [this] { seiteDrehen(-1); });
     werkzeug("tbDrehenRechts", "↻", "Bild um 90° nach rechts drehen", [this] { seiteDrehen(1); });
-    werkzeug("tbVerschieben", "Verschieben", "Bild verschieben", [this] { m_ansicht->SetPanModus(true); });
+    werkzeug("tbVerschieben", "Verschieben", "Bild verschieben", [this] {
+        if (m_palette)
+            m_palette->hide();
+        m_ansicht->SetPanModus(true);
+    });
+    werkzeug("tbAnmerkungen", "Anmerkungen", "Anmerkungswerkzeuge einblenden", [this, leiste] {
+        QWidget* knopf = leiste->widgetForAction(Werkzeug(QStringLiteral("tbAnmerkungen")));
+        m_werkzeugMenue->popup(knopf->mapToGlobal(QPoint(0, knopf->height())));
+    });
     werkzeug("tb25Prozent", "25%", "Auf 25% zoomen", [this] { m_ansicht->SetZoom(25); });
     werkzeug("tb35Prozent", "35%", "Auf 35% zoomen", [this] { m_ansicht->SetZoom(35); });
     werkzeug("tb50Prozent", "50%", "Auf 50% zoomen", [this] { m_ansicht->SetZoom(50); });
     werkzeug("tb100Prozent", "100%", "Auf 100% zoomen", [this] { m_ansicht->SetZoom(100); });
-    werkzeug("tbZoom", "Zoom", "Markieren und zoomen", [this] { m_ansicht->SetPanModus(false); });
+    werkzeug("tbZoom", "Zoom", "Markieren und zoomen", [this] {
+        if (m_palette)
+            m_palette->hide();
+        m_ansicht->SetPanModus(false);
+    });
     // The scanner and page tools in a second row: beside the assignment form one row does not hold them all.
     leiste = new QToolBar(eltern);
     leiste->setObjectName(QStringLiteral("ToolBar2"));
@@ -229,6 +270,113 @@ void TformScannen::werkzeugleisteBauen(QWidget* eltern)
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     rueck->setEnabled(false);
     wieder->setEnabled(false);
+}
+
+void TformScannen::paletteBauen()
+{
+    m_palette = new QDialog(this, Qt::Tool);
+    m_palette->setObjectName(QStringLiteral("Anmerkungspalette"));
+    m_palette->setWindowTitle(QStringLiteral("Anmerkungswerkzeuge"));
+    auto* spalte = new QVBoxLayout(m_palette);
+    auto* auswahl = new QPushButton(QStringLiteral("Anmerkungen auswählen"), m_palette);
+    auswahl->setToolTip(QStringLiteral("Anmerkungen anklicken (mit <Strg> mehrere) und mit <Entf> löschen"));
+    connect(auswahl, &QPushButton::clicked, this, [this] { m_ansicht->SetPanModus(false); });
+    spalte->addWidget(auswahl);
+    for (const Werkzeugeintrag& e : Anmerkungswerkzeuge) {
+        auto* knopf = new QPushButton(QString::fromUtf8(e.text), m_palette);
+        connect(knopf, &QPushButton::clicked, this, [this, nummer = e.nummer] { WerkzeugWaehlen(nummer); });
+        spalte->addWidget(knopf);
+    }
+    // Without the palette the view goes back to selecting and zooming.
+    connect(m_palette, &QDialog::finished, this, [this] { m_ansicht->SetPanModus(false); });
+}
+
+void TformScannen::WerkzeugWaehlen(int nummer)
+{
+    if (nummer == 10) {
+        if (!m_palette)
+            paletteBauen();
+        m_palette->move(m_ansicht->mapToGlobal(QPoint(10, 30)));
+        m_palette->show();
+        meldungen().Information(QStringLiteral("Hinweis: \rBei einigen Systemen können die Werkzeuge \rnur mit der "
+                                               "rechten Maustaste ausgewählt werden."));
+        return;
+    }
+    if (anmerkungen::IstWerkzeug(nummer))
+        m_ansicht->WerkzeugWaehlen(anmerkungen::Werkzeug(nummer));
+}
+
+void TformScannen::anmerkungHinzufuegen(anmerkungen::Anmerkung anmerkung)
+{
+    if (!m_dok || m_ansicht->Seite() < 1)
+        return;
+    if (anmerkung.art == anmerkungen::Werkzeug::Notiz || anmerkung.art == anmerkungen::Werkzeug::FarbigeNotiz) {
+        bool ok = false;
+        anmerkung.text = QInputDialog::getMultiLineText(this, QStringLiteral("Notiz"), QStringLiteral("Text der Notiz:"),
+                                                        QString(), &ok);
+        if (!ok)
+            return;
+    }
+    const int seite = m_ansicht->Seite();
+    const anmerkungen::Liste liste = m_ansicht->Anmerkungen() + anmerkungen::Liste{anmerkung};
+    aenderungAusfuehren([=](Seitendokument& d) { return d.AnmerkungenSetzen(seite, liste, QStringLiteral("Anmerkung hinzufügen")); },
+                        seite);
+}
+
+void TformScannen::anmerkungenLoeschen()
+{
+    if (!m_dok || m_ansicht->AusgewaehlteAnmerkungen().isEmpty())
+        return;
+    const int seite = m_ansicht->Seite();
+    anmerkungen::Liste liste = m_ansicht->Anmerkungen();
+    QList<int> weg = m_ansicht->AusgewaehlteAnmerkungen();
+    std::sort(weg.begin(), weg.end(), std::greater<int>());
+    for (int i : std::as_const(weg))
+        liste.removeAt(i);
+    const QString schritt = weg.size() == 1 ? QStringLiteral("Anmerkung löschen") : QStringLiteral("Anmerkungen löschen");
+    aenderungAusfuehren([=](Seitendokument& d) { return d.AnmerkungenSetzen(seite, liste, schritt); }, seite);
+}
+
+bool TformScannen::AusschnittSpeichern()
+{
+    AusschnittDatei.clear();
+    if (!m_dok || m_ansicht->Seite() < 1)
+        return false;
+    // The pan mode's 1 × 1 selection is no selection: the whole page then.
+    const QRect auswahl = m_ansicht->Auswahl();
+    const QRect bereich = !m_ansicht->PanModus() && auswahl.width() > 2 && auswahl.height() > 0 ? auswahl : QRect();
+    const QString ziel = Pfade().TempTif();
+    const QString datei = m_dok->Pfad();
+    const int seite = m_ansicht->Seite();
+    bool ganz = true;
+    QString fehler;
+    if (!ImHintergrund([&] { return AusschnittSchreiben(datei, seite, bereich, ziel, &ganz, &fehler); })) {
+        meldungen().Fehler(QStringLiteral("Der markierte Bereich kann nicht gespeichert werden:\n") + fehler);
+        return false;
+    }
+    AusschnittDatei = ziel;
+    return !ganz;
+}
+
+bool TformScannen::anmerkungenEinbrennen(const QString& datei)
+{
+    bool gut = false;
+    QString fehler;
+    if (m_dok && datei == m_dok->Pfad()) {
+        Seitendokument& dok = *m_dok;
+        gut = ImHintergrund([&] { return dok.AnmerkungenEinbrennen(); });
+        fehler = dok.Fehler();
+        neuAnzeigen(std::max(1, m_ansicht->Seite()));
+    } else {
+        Seitendokument teil(datei, Pfade().Journalordner());
+        gut = ImHintergrund([&] { return teil.AnmerkungenEinbrennen(); });
+        fehler = teil.Fehler();
+        if (!gut)
+            dateiAufnehmen(datei);
+    }
+    if (!gut)
+        meldungen().Fehler(QStringLiteral("Die Anmerkungen können nicht in die Datei übernommen werden:\n") + fehler, 9501);
+    return gut;
 }
 
 QAction* TformScannen::Werkzeug(const QString& name) const
@@ -292,6 +440,7 @@ void TformScannen::FormShow()
         ZuOrd->KfzGruppeZeigen(bOCRVerfuegbar);
         ZuOrd->SetZuordnungsTyp(ztScan);
         ZuOrd->FormShow();
+        bereichBemessen();
     }
     sImageName2 = Pfade().GetTempFilename2(true);
     Werkzeug(QStringLiteral("tbScan"))->setEnabled(true);
@@ -353,6 +502,7 @@ void TformScannen::neuAnzeigen(int seite)
         return;
     }
     m_ansicht->setEnabled(true);
+    bAnnotationenVorhanden = HatAnmerkungen(datei);
     m_leiste->Zeigen(datei);
     seiteZeigen(std::clamp(seite, 1, anzahl));
     seitenwerkzeuge(true);
@@ -598,7 +748,14 @@ void TformScannen::Scannen(bool mitEinstellungen)
     }
     if (!lauf.Meldung().isEmpty())
         meldungen().Fehler(lauf.Meldung());
-    if (m_dok && m_dok->Pfad() == scandatei) {
+    if (m_dok && m_dok->Pfad() == scandatei && ZuOrd && ZuOrd->FileName() != scandatei &&
+        ZuOrd->Dateiliste()->IndexVon(scandatei) >= 0) {
+        // The form takes the scan as its file (its hand-over works on it) and has it shown through DateiZeigen.
+        ZuOrd->Dateiliste()->SetItemIndex(ZuOrd->Dateiliste()->IndexVon(scandatei));
+        ZuOrd->DateilisteChange();
+        if (ziel == Scanziel::Einfuegen)
+            seiteZeigen(vorSeite);
+    } else if (m_dok && m_dok->Pfad() == scandatei) {
         neuAnzeigen(ziel == Scanziel::Einfuegen ? vorSeite : 1);
         leereSeitenPruefen();
     } else {
@@ -661,6 +818,9 @@ bool TformScannen::VorZuordnung(bool nurMarkierte, bool alsPdf, QString& FileNam
         m_leiste->DeselectAllThumbs();
         neuAnzeigen(1);
     }
+    // A TIFF goes to TIRVO with its annotations as pixels: TIRVO's viewer knows nothing of them.
+    if (!alsPdf && HatAnmerkungen(FileName) && !anmerkungenEinbrennen(FileName))
+        return false;
     if (alsPdf) {
         NeuerName = tiffpdf::NeuerName(FileName);
         QString fehler;

@@ -13,7 +13,9 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QWidget;
@@ -66,6 +68,16 @@ public:
     // Without a form: the window's own "Markierte Seiten zuordnen".
     bool MarkierteSeitenZuordnen = false;
 
+    // An entry of the annotation tool menu: 2–8 choose a tool, 10 shows the palette.
+    void WerkzeugWaehlen(int nummer);
+    QMenu* puWerkzeugWaehlen() const { return m_werkzeugMenue; }
+    QDialog* Palette() const { return m_palette; }
+    // Saves the selected area of the displayed page as the cut-out file (the whole page when there is no
+    // selection on it). true when the selection was saved, false when the whole page was taken or nothing could
+    // be written (the message has been shown then). The file written is in AusschnittDatei.
+    bool AusschnittSpeichern();
+    QString AusschnittDatei;
+
     Seitenansicht* ImgEdit1() const { return m_ansicht; }
     Seitenleiste* ImgThumbnail1() const { return m_leiste; }
     QAction* Werkzeug(const QString& name) const;
@@ -88,7 +100,11 @@ private:
     void leereSeitenPruefen();
     void leereSeitenLoeschen();
     void rueckgaengigTexte();
-    void ausschnittSpeichern();
+    void anmerkungHinzufuegen(anmerkungen::Anmerkung anmerkung);
+    void anmerkungenLoeschen();
+    void paletteBauen();
+    void bereichBemessen();
+    bool anmerkungenEinbrennen(const QString& datei);
     Scanner& scanner();
     bool einstellungenDialog(ScanEinstellungen& einstellungen);
     ScanEinstellungen gespeicherteEinstellungen() const;
@@ -108,6 +124,8 @@ private:
     QLabel* m_fortschrittText = nullptr;
     QWidget* m_panelZuordnungsbereich = nullptr;
     QList<QAction*> m_werkzeuge;
+    QMenu* m_werkzeugMenue = nullptr;
+    QDialog* m_palette = nullptr;
     std::unique_ptr<Scanner> m_scanner;
     std::unique_ptr<Bildpfade> m_pfade;
     std::unique_ptr<Seitendokument> m_dok;

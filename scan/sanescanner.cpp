@@ -317,6 +317,10 @@ ScanStatus SaneScanner::Scannen(const ScanEinstellungen& einstellungen,
 #ifndef Q_OS_WIN
 std::unique_ptr<Scanner> SystemScanner()
 {
+#ifdef ABLAVO_TEST_HOOKS
+    if (auto testscanner = TestscannerAusUmgebung())
+        return testscanner;
+#endif
     return std::make_unique<SaneScanner>();
 }
 #endif

@@ -157,3 +157,26 @@ ScanStatus Scanlauf::Ausfuehren(const ScanEinstellungen& einstellungen, const QS
         m_meldung += QStringLiteral("\n%1 bis dahin gescannte Seiten wurden übernommen.").arg(m_seiten);
     return schreibfehler.isEmpty() ? status : ScanStatus::EinAusgabefehler;
 }
+
+#ifdef ABLAVO_TEST_HOOKS
+std::unique_ptr<Scanner> TestscannerAusUmgebung()
+{
+    const int anzahl = qEnvironmentVariableIntValue("ABLAVO_TEST_SCANNER");
+    if (anzahl <= 0)
+        return nullptr;
+    auto scanner = std::make_unique<SkriptScanner>();
+    scanner->dpi = 100;
+    for (int i = 1; i <= anzahl; ++i) {
+        // A6 at 100 dpi with the page's number in bars: every page different and far from blank.
+        QImage seite(413, 583, QImage::Format_Mono);
+        seite.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        seite.fill(0);
+        for (int balken = 0; balken < i; ++balken)
+            for (int y = 60 + balken * 40; y < 80 + balken * 40; ++y)
+                for (int x = 40; x < 340; ++x)
+                    seite.setPixel(x, y, 1);
+        scanner->seiten.append(seite);
+    }
+    return scanner;
+}
+#endif

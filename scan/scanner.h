@@ -66,6 +66,12 @@ public:
 // The scanner the program uses: SANE here, the system's scanner interface on Windows.
 std::unique_ptr<Scanner> SystemScanner();
 
+#ifdef ABLAVO_TEST_HOOKS
+// Whole-program tests: ABLAVO_TEST_SCANNER set to a page count gives a scripted scanner of that many pages, which
+// the program then uses in place of the system's.
+std::unique_ptr<Scanner> TestscannerAusUmgebung();
+#endif
+
 // A scanner that plays a script: `seiten` pages, then `status` at page `statusBeiSeite` (1-based; 0: after the
 // last page). For tests and for trying the window without a device.
 class SkriptScanner final : public Scanner

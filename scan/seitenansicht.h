@@ -1,15 +1,22 @@
 #pragma once
 
+#include "scan/anmerkungen.h"
+
 #include <QImage>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QString>
+
+#include <optional>
 
 class QLabel;
 class QRubberBand;
 
 // The page view: one page of a TIFF file with zoom, the three fit modes, a view-only rotation, pan mode (drag
 // scrolls the page) and selection mode (a drawn rectangle wider than 2 and higher than 0 pixels is zoomed to).
-// Pages are decoded on a worker; a page too large for a full decode is shown scaled down with a notice.
+// Pages are decoded on a worker; a page too large for a full decode is shown scaled down with a notice. The
+// page's annotations are drawn over it; with an annotation tool chosen a drag draws a new one, and in selection
+// mode a click picks annotations (Ctrl adds), which the Delete key asks to remove.
 class Seitenansicht final : public QScrollArea
 {
     Q_OBJECT
@@ -42,16 +49,33 @@ public:
     // The page as displayed (turned), for a cut-out.
     QImage Bild() const;
 
+    const anmerkungen::Liste& Anmerkungen() const { return m_anmerkungen; }
+    const QList<int>& AusgewaehlteAnmerkungen() const { return m_ausgewaehlt; }
+    // An annotation tool (selection mode with the arrow cursor; a drawn rectangle is not zoomed to) or Keins.
+    void WerkzeugWaehlen(anmerkungen::Werkzeug werkzeug);
+    anmerkungen::Werkzeug Werkzeug() const { return m_werkzeug; }
+    // The resolution of the page shown (dots per inch).
+    float Aufloesung() const { return m_aufloesung; }
+    // Where a point of the view's surface lies on the page (page pixels, the page as stored).
+    QPoint Seitenpunkt(QPoint flaechenpunkt) const;
+    QWidget* Flaeche() const;
+
 signals:
     void AuswahlGezeichnet(const QRect& auswahl);
     void Kontextmenue(const QPoint& globalePosition);
+    void AnmerkungGezeichnet(const anmerkungen::Anmerkung& anmerkung);
+    void AnmerkungenLoeschen();
 
 protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
     void resizeEvent(QResizeEvent* ereignis) override;
+    void keyPressEvent(QKeyEvent* ereignis) override;
 
 private:
     void darstellen();
+    void anmerkungenZeichnen();
+    QTransform seiteZurFlaeche() const;
+    void anmerkungWaehlen(QPoint flaechenpunkt, bool hinzufuegen);
 
     QLabel* m_flaeche;
     QRubberBand* m_band;
@@ -70,4 +94,10 @@ private:
     QPoint m_start;
     QPoint m_bandStart;
     QRect m_auswahl;
+    QPixmap m_grund;
+    float m_aufloesung = 200;
+    anmerkungen::Liste m_anmerkungen;
+    QList<int> m_ausgewaehlt;
+    anmerkungen::Werkzeug m_werkzeug = anmerkungen::Werkzeug::Keins;
+    std::optional<anmerkungen::Anmerkung> m_entwurf;
 };

@@ -19,9 +19,17 @@ namespace {
 
 QString nativ(const QString& pfad) { return QDir::toNativeSeparators(pfad); }
 
-// A turned page: decoded, turned and written anew in the kind of compression it had (bilevel G4, JPEG stays
-// JPEG, everything else LZW).
-bool gedrehtSchreiben(tiffseiten::Lesedatei& quelle, int viertel, tiffseiten::Schreibdatei& ziel, QString* fehler)
+tiffseiten::Kompression kompressionFuer(const tiffseiten::SeitenInfo& info, bool farbig)
+{
+    if (info.kompression == 7 /* COMPRESSION_JPEG */)
+        return tiffseiten::Kompression::Jpeg;
+    return info.IstBitonal() && !farbig ? tiffseiten::Kompression::G4 : tiffseiten::Kompression::Lzw;
+}
+
+// A turned page or one with annotations burnt in: decoded and written anew in the kind of compression it had
+// (bilevel G4, JPEG stays JPEG, everything else LZW; a bilevel page with burnt-in annotations becomes colour).
+bool neuSchreiben(tiffseiten::Lesedatei& quelle, int viertel, const anmerkungen::Liste& einzubrennen,
+                  tiffseiten::Schreibdatei& ziel, QString* fehler)
 {
     const tiffseiten::SeitenInfo info = quelle.Info();
     QImage bild = quelle.Lesen(fehler);
@@ -29,17 +37,13 @@ bool gedrehtSchreiben(tiffseiten::Lesedatei& quelle, int viertel, tiffseiten::Sc
         return false;
     if (bild.format() == QImage::Format_Mono)
         bild = bild.convertToFormat(QImage::Format_Grayscale8);
+    bild = anmerkungen::Einbrennen(bild, einzubrennen);
     const int drehung = ((viertel % 4) + 4) % 4;
     bild = bild.transformed(QTransform().rotate(90.0 * drehung));
     const bool quer = drehung % 2 == 1;
     const float x = quer ? info.aufloesungY : info.aufloesungX;
     const float y = quer ? info.aufloesungX : info.aufloesungY;
-    tiffseiten::Kompression art = tiffseiten::Kompression::Lzw;
-    if (info.IstBitonal())
-        art = tiffseiten::Kompression::G4;
-    else if (info.kompression == 7 /* COMPRESSION_JPEG */)
-        art = tiffseiten::Kompression::Jpeg;
-    if (!ziel.BildSchreiben(bild, x, y, art)) {
+    if (!ziel.BildSchreiben(bild, x, y, kompressionFuer(info, !einzubrennen.isEmpty()))) {
         *fehler = ziel.Fehler();
         return false;
     }
@@ -85,8 +89,16 @@ bool SeitenZusammenstellen(const QList<Seitenquelle>& seiten, const QString& zie
                                   .arg(nativ(s.datei));
                 return false;
             }
-            const bool gut = s.viertel % 4 == 0 ? schreiber.RohKopieren(*quelle)
-                                                : gedrehtSchreiben(*quelle, s.viertel, schreiber, &text);
+            const anmerkungen::Liste liste = s.anmerkungen ? *s.anmerkungen
+                                                           : anmerkungen::Dekodieren(quelle->Anmerkungen());
+            const tiffseiten::SeitenInfo info = quelle->Info();
+            const bool einbrennen = s.einbrennen && !liste.isEmpty();
+            schreiber.AnmerkungenSetzen(
+                einbrennen ? QByteArray()
+                           : anmerkungen::Kodieren(anmerkungen::Drehen(liste, s.viertel, QSize(int(info.breite), int(info.hoehe)))));
+            const bool gut = s.viertel % 4 == 0 && !einbrennen
+                                 ? schreiber.RohKopieren(*quelle)
+                                 : neuSchreiben(*quelle, s.viertel, einbrennen ? liste : anmerkungen::Liste(), schreiber, &text);
             if (!gut) {
                 if (fehler)
                     *fehler = text.isEmpty() ? schreiber.Fehler() : text;
@@ -101,6 +113,55 @@ bool SeitenZusammenstellen(const QList<Seitenquelle>& seiten, const QString& zie
         return false;
     }
     return true;
+}
+
+bool AusschnittSchreiben(const QString& datei, int seite, const QRect& bereich, const QString& ziel, bool* ganzeSeite,
+                         QString* fehler)
+{
+    QString text;
+    auto tif = tiffseiten::Lesedatei::Oeffnen(datei, &text);
+    if (tif && !tif->Seite(seite - 1))
+        text = QStringLiteral("Seite %1 der Datei %2 kann nicht gelesen werden.").arg(seite).arg(nativ(datei));
+    QImage bild = tif && text.isEmpty() ? tif->Lesen(&text) : QImage();
+    if (bild.isNull()) {
+        if (fehler)
+            *fehler = text;
+        return false;
+    }
+    const tiffseiten::SeitenInfo info = tif->Info();
+    tif.reset();
+    const QRect teil = bereich.intersected(bild.rect());
+    const bool ganz = teil.width() <= 0 || teil.height() <= 0;
+    if (ganzeSeite)
+        *ganzeSeite = ganz;
+    if (!ganz)
+        bild = bild.copy(teil);
+    if (bild.format() != QImage::Format_Mono) {
+        bild = bild.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < bild.height(); ++y) {
+            uchar* zeile = bild.scanLine(y);
+            for (int x = 0; x < bild.width(); ++x)
+                zeile[x] = zeile[x] < 128 ? 0 : 255;
+        }
+    }
+    tiffseiten::Schreibdatei schreiber;
+    if (!schreiber.Anlegen(ziel) ||
+        !schreiber.BildSchreiben(bild, info.aufloesungX, info.aufloesungY, tiffseiten::Kompression::G4) ||
+        !schreiber.Abschliessen()) {
+        if (fehler)
+            *fehler = schreiber.Fehler();
+        return false;
+    }
+    return true;
+}
+
+bool HatAnmerkungen(const QString& datei)
+{
+    auto tif = tiffseiten::Lesedatei::Oeffnen(datei, nullptr);
+    for (int i = 0; tif && i < tif->Seitenzahl(); ++i)
+        if (tif->Seite(i) && !anmerkungen::Dekodieren(tif->Anmerkungen()).isEmpty())
+            return true;
+    return false;
 }
 
 Seitendokument::Seitendokument(const QString& pfad, const QString& journalordner)
@@ -148,7 +209,7 @@ QList<Seitenquelle> Seitendokument::alleSeiten() const
     QList<Seitenquelle> seiten;
     const int anzahl = Seitenzahl();
     for (int i = 0; i < anzahl; ++i)
-        seiten.append({m_pfad, i, 0});
+        seiten.append({m_pfad, i});
     return seiten;
 }
 
@@ -277,7 +338,7 @@ bool Seitendokument::Einfuegen(const QString& quelle, int vorSeite)
     if (!neu)
         return false;
     for (int i = 0; i < neu->Seitenzahl(); ++i)
-        seiten.insert(vorSeite - 1 + i, {quelle, i, 0});
+        seiten.insert(vorSeite - 1 + i, {quelle, i});
     return aendern(QStringLiteral("%1 Seiten vor Seite %2 einfügen").arg(neu->Seitenzahl()).arg(vorSeite), seiten);
 }
 
@@ -295,9 +356,36 @@ bool Seitendokument::ScanUebernehmen(const QString& stapel, Scanziel ziel, int v
     QList<Seitenquelle> seiten = ziel == Scanziel::Neu ? QList<Seitenquelle>() : alleSeiten();
     const int position = ziel == Scanziel::Einfuegen ? std::clamp(vorSeite, 1, int(seiten.size()) + 1) : int(seiten.size()) + 1;
     for (int i = 0; i < neueSeiten; ++i)
-        seiten.insert(position - 1 + i, {stapel, i, 0});
+        seiten.insert(position - 1 + i, {stapel, i});
     neu.reset();
     return aendern(QStringLiteral("Scan von %1 Seiten").arg(neueSeiten), seiten);
+}
+
+anmerkungen::Liste Seitendokument::Anmerkungen(int seite) const
+{
+    auto tif = tiffseiten::Lesedatei::Oeffnen(m_pfad, nullptr);
+    if (!tif || !tif->Seite(seite - 1))
+        return {};
+    return anmerkungen::Dekodieren(tif->Anmerkungen());
+}
+
+bool Seitendokument::AnmerkungenSetzen(int seite, const anmerkungen::Liste& liste, const QString& bezeichnung)
+{
+    if (!pruefen(seite))
+        return false;
+    QList<Seitenquelle> seiten = alleSeiten();
+    seiten[seite - 1].anmerkungen = liste;
+    return aendern(bezeichnung, seiten);
+}
+
+bool Seitendokument::AnmerkungenEinbrennen()
+{
+    if (!HatAnmerkungen(m_pfad))
+        return true;
+    QList<Seitenquelle> seiten = alleSeiten();
+    for (Seitenquelle& s : seiten)
+        s.einbrennen = true;
+    return aendern(QStringLiteral("Anmerkungen einbrennen"), seiten);
 }
 
 bool Seitendokument::SeitenSpeichern(const QList<int>& seiten, const QString& teildatei)
@@ -308,7 +396,7 @@ bool Seitendokument::SeitenSpeichern(const QList<int>& seiten, const QString& te
     for (int seite : sortiert) {
         if (!pruefen(seite))
             return false;
-        quellen.append({m_pfad, seite - 1, 0});
+        quellen.append({m_pfad, seite - 1});
     }
     return SeitenZusammenstellen(quellen, teildatei, &m_fehler);
 }

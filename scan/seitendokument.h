@@ -1,21 +1,41 @@
 #pragma once
 
+#include "scan/anmerkungen.h"
+
 #include <QList>
+#include <QRect>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
-// One page of a new file: page `seite` (0-based) of `datei`, turned by `viertel` quarter turns clockwise.
+// One page of a new file: page `seite` (0-based) of `datei`, turned by `viertel` quarter turns clockwise. Its
+// annotations go along (turned with it) unless `anmerkungen` replaces them; `einbrennen` paints them into the
+// page's pixels instead.
 struct Seitenquelle
 {
+    Seitenquelle() = default;
+    Seitenquelle(const QString& d, int s, int v = 0) : datei(d), seite(s), viertel(v) {}
+
     QString datei;
     int seite = 0;
     int viertel = 0;
+    std::optional<anmerkungen::Liste> anmerkungen;
+    bool einbrennen = false;
 };
 
 // Writes `seiten` as the content of `ziel`: under a temporary name beside it, flushed, then renamed over it.
 // Pages that are not turned keep their bytes. false with `fehler` (German) set; `ziel` is then unchanged.
 bool SeitenZusammenstellen(const QList<Seitenquelle>& seiten, const QString& ziel, QString* fehler);
+
+// Writes the area `bereich` (page pixels) of page `seite` (1-based) of `datei` as a one-page bilevel G4 TIFF
+// `ziel`, for barcode reading and text recognition. Only the part of the area on the page counts; when none of it
+// is, the whole page is written and `ganzeSeite` says so. false with `fehler` (German) when nothing was written.
+bool AusschnittSchreiben(const QString& datei, int seite, const QRect& bereich, const QString& ziel, bool* ganzeSeite,
+                         QString* fehler);
+
+// Whether any page of `datei` carries annotations.
+bool HatAnmerkungen(const QString& datei);
 
 // Where the pages of a scan go in the scan file.
 enum class Scanziel { Neu, Anhaengen, Einfuegen };
@@ -54,6 +74,12 @@ public:
     // The pages of a scan batch file: a new scan replaces the file, the others append or insert before
     // `vorSeite`. One undo step.
     bool ScanUebernehmen(const QString& stapel, Scanziel ziel, int vorSeite);
+    anmerkungen::Liste Anmerkungen(int seite) const;
+    // Replaces the annotations of page `seite`; `bezeichnung` names the step ("Anmerkung hinzufügen").
+    bool AnmerkungenSetzen(int seite, const anmerkungen::Liste& liste, const QString& bezeichnung);
+    // Paints every page's annotations into its pixels (a TIFF for TIRVO shows them to every viewer). Nothing
+    // happens (true) when there are none.
+    bool AnmerkungenEinbrennen();
     // Writes `seiten` (in page order) into `teildatei` without changing the document.
     bool SeitenSpeichern(const QList<int>& seiten, const QString& teildatei);
     // The partial document of the hand-over: `seiten` go into `teildatei` and leave the document (one step).

@@ -1,6 +1,7 @@
 #include "scan/tiffpdf.h"
 
 #include "assignment/sicheresschreiben.h"
+#include "scan/anmerkungen.h"
 #include "scan/tiffseiten.h"
 
 #include <QDir>
@@ -86,7 +87,9 @@ bool bildObjekt(QPDF& pdf, tiffseiten::Lesedatei& tif, int seite, const std::sha
     Objekt dict = bild.getDict();
     dict.replaceKey("/Type", Objekt::newName("/XObject"));
     dict.replaceKey("/Subtype", Objekt::newName("/Image"));
-    if (info.IstEinstreifenG4()) {
+    // Annotations are drawn over the page image: such a page goes in as pixels.
+    const anmerkungen::Liste liste = anmerkungen::Dekodieren(tif.Anmerkungen());
+    if (info.IstEinstreifenG4() && liste.isEmpty()) {
         if (TIFFRawStripSize(tif.Handle(), 0) <= 0) {
             *fehler = QStringLiteral("Eine Seite der TIFF-Datei kann nicht gelesen werden.");
             return false;
@@ -107,9 +110,10 @@ bool bildObjekt(QPDF& pdf, tiffseiten::Lesedatei& tif, int seite, const std::sha
         bild.replaceStreamData(lieferant, Objekt::newName("/CCITTFaxDecode"), parameter);
         return true;
     }
-    const QImage pixel = tif.Lesen(fehler);
+    QImage pixel = tif.Lesen(fehler);
     if (pixel.isNull())
         return false;
+    pixel = anmerkungen::Einbrennen(pixel, liste);
     QByteArray daten;
     int bits = 8;
     const char* farbraum = "/DeviceGray";

@@ -36,12 +36,26 @@ void fehlerMerken(const char* modul, const char* format, va_list argumente)
 
 void warnungUebergehen(const char*, const char*, va_list) {}
 
+// A private tag (from the range TIFF leaves to applications) holds a page's annotations.
+constexpr ttag_t TagAnmerkungen = 65300;
+TIFFExtendProc t_vorigeErweiterung = nullptr;
+
+void tagsErweitern(TIFF* tiff)
+{
+    static const TIFFFieldInfo felder[] = {{TagAnmerkungen, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_ASCII, FIELD_CUSTOM, 1, 0,
+                                            const_cast<char*>("AblavoAnmerkungen")}};
+    TIFFMergeFieldInfo(tiff, felder, 1);
+    if (t_vorigeErweiterung)
+        t_vorigeErweiterung(tiff);
+}
+
 // libtiff reports through process-wide handlers; the text of the last error is kept per thread.
 void handlerEinrichten()
 {
     static const bool eingerichtet = [] {
         TIFFSetErrorHandler(fehlerMerken);
         TIFFSetWarningHandler(warnungUebergehen);
+        t_vorigeErweiterung = TIFFSetTagExtender(tagsErweitern);
         return true;
     }();
     Q_UNUSED(eingerichtet);
@@ -593,6 +607,14 @@ QImage Lesedatei::ueberRgba(const SeitenInfo& info, QSize ziel, QString* fehler)
     return bild;
 }
 
+QByteArray Lesedatei::Anmerkungen() const
+{
+    char* text = nullptr;
+    if (!TIFFGetField(m_tiff, TagAnmerkungen, &text) || !text)
+        return {};
+    return QByteArray(text);
+}
+
 QByteArray Lesedatei::RohStreifen(int streifen) const
 {
     const tmsize_t groesse = TIFFRawStripSize(m_tiff, quint32(streifen));
@@ -644,6 +666,7 @@ bool Schreibdatei::Anlegen(const QString& ziel)
 {
     handlerEinrichten();
     Verwerfen();
+    m_anmerkungen.reset();
     m_ziel = ziel;
     const QFileInfo info(ziel);
     m_temp = info.absolutePath() + QStringLiteral("/~") + info.fileName() + QStringLiteral(".ablavo");
@@ -665,8 +688,17 @@ bool Schreibdatei::Anlegen(const QString& ziel)
     return true;
 }
 
+void Schreibdatei::AnmerkungenSetzen(const QByteArray& text)
+{
+    m_anmerkungen = text;
+}
+
 bool Schreibdatei::seiteBeenden()
 {
+    const QByteArray anmerkungen = m_anmerkungen.value_or(QByteArray());
+    m_anmerkungen.reset();
+    if (!anmerkungen.isEmpty())
+        TIFFSetField(m_tiff, TagAnmerkungen, anmerkungen.constData());
     if (!TIFFWriteDirectory(m_tiff))
         return fehler(Schreibursache(m_kanal.fehler, t_libtiffFehler));
     ++m_seiten;
@@ -679,6 +711,8 @@ bool Schreibdatei::RohKopieren(Lesedatei& quelle)
     t_libtiffFehler.clear();
     TIFF* von = quelle.Handle();
     tagsKopieren(von, m_tiff);
+    if (!m_anmerkungen)
+        m_anmerkungen = quelle.Anmerkungen();
     const bool kacheln = TIFFIsTiled(von);
     const quint32 teile = kacheln ? TIFFNumberOfTiles(von) : TIFFNumberOfStrips(von);
     quint64* laengen = nullptr;

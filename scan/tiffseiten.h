@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 typedef struct tiff TIFF;
 
@@ -62,6 +63,8 @@ public:
     // Format_Mono (index 1 black), grey as Format_Grayscale8, everything else as Format_RGB32. A null image with
     // `fehler` set on failure or when a full decode would exceed MaxVollePixel.
     QImage Lesen(QString* fehler, QSize grenze = QSize());
+    // The current page's annotations as stored (see anmerkungen.h); empty when it has none.
+    QByteArray Anmerkungen() const;
     // The raw bytes of the current page's strip (single-strip pages).
     QByteArray RohStreifen(int streifen) const;
 
@@ -105,6 +108,8 @@ public:
 
     // false with `Fehler()` set when the folder cannot be written.
     bool Anlegen(const QString& ziel);
+    // The annotations of the next page written (empty: none). Without it a raw copy keeps its source's.
+    void AnmerkungenSetzen(const QByteArray& text);
     // Appends the current page of `quelle` with its strips or tiles copied byte for byte.
     bool RohKopieren(Lesedatei& quelle);
     // Appends a page written from pixels. Bilevel images are Format_Mono/MonoLSB or grey with only 0 and 255.
@@ -131,6 +136,7 @@ private:
     Schreibkanal m_kanal;
     int m_seiten = 0;
     qint64 m_vollstaendig = 0;
+    std::optional<QByteArray> m_anmerkungen;
     QString m_fehler;
 };
 

@@ -22,21 +22,14 @@
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QThreadPool>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
 #include <thread>
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#endif
 
 namespace tirvo {
 
@@ -452,30 +445,17 @@ bool GetTIRVOExePath(QString& ExePath, const QString& procOrdner)
 
 bool NameAufloesbar(const QString& ipText, int fristMs)
 {
-    const QByteArray text = ipText.trimmed().toLatin1();
+    const QString text = ipText.trimmed();
     if (text.isEmpty())
         return false;
     // The lookup may hang on an unreachable name server; it runs aside and is abandoned after the time limit.
     auto ergebnis = std::make_shared<std::atomic<int>>(-1);
     QThreadPool::globalInstance()->start([text, ergebnis] {
-        bool ok = false;
-        in_addr adresse{};
-        if (inet_pton(AF_INET, text.constData(), &adresse) == 1 || inet_aton(text.constData(), &adresse) != 0) {
-            sockaddr_in sa{};
-            sa.sin_family = AF_INET;
-            sa.sin_addr = adresse;
-            char name[NI_MAXHOST] = {};
-            ok = getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0,
-                             NI_NAMEREQD) == 0;
-        } else {
-            // A host name (from TIRVO's settings file) is looked up forward.
-            addrinfo hinweis{};
-            hinweis.ai_family = AF_INET;
-            addrinfo* liste = nullptr;
-            ok = getaddrinfo(text.constData(), nullptr, &hinweis, &liste) == 0;
-            if (liste)
-                freeaddrinfo(liste);
-        }
+        // An address must have a name (looked up backwards); a host name from TIRVO's settings file an address.
+        const QHostInfo info = QHostInfo::fromName(text);
+        const bool adresse = !QHostAddress(text).isNull();
+        const bool ok = info.error() == QHostInfo::NoError
+                     && (adresse ? !info.hostName().isEmpty() && info.hostName() != text : !info.addresses().isEmpty());
         ergebnis->store(ok ? 1 : 0);
     });
     WartenBis([&] { return ergebnis->load() >= 0; }, fristMs);

@@ -1,8 +1,29 @@
 #pragma once
 
-// Holds one reference of a COM object and releases it at the end of the scope.
+#include <windows.h>
+
+#include <objbase.h>
+
 namespace win32 {
 
+// COM for the calling thread, for as long as the object lives.
+class ComBereich
+{
+public:
+    ComBereich() : m_init(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComBereich()
+    {
+        if (SUCCEEDED(m_init))
+            CoUninitialize();
+    }
+    ComBereich(const ComBereich&) = delete;
+    ComBereich& operator=(const ComBereich&) = delete;
+
+private:
+    HRESULT m_init;
+};
+
+// Holds one reference of a COM object and releases it at the end of the scope.
 template<typename T>
 class ComZeiger
 {

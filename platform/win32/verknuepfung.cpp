@@ -13,23 +13,6 @@ namespace win32 {
 
 namespace {
 
-// COM for the calling thread, for the duration of one call.
-class ComBereich
-{
-public:
-    ComBereich() : m_init(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComBereich()
-    {
-        if (SUCCEEDED(m_init))
-            CoUninitialize();
-    }
-    ComBereich(const ComBereich&) = delete;
-    ComBereich& operator=(const ComBereich&) = delete;
-
-private:
-    HRESULT m_init;
-};
-
 } // namespace
 
 std::wstring SpezialOrdner(int csidl)

@@ -9,6 +9,7 @@
 #include "tests/testsupport/xanzeige.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -141,6 +142,7 @@ private slots:
     void sendenAn();
     void verzeichnisMitUnterverzeichnissen();
     void mailUebergeben();
+    void scanUebergeben();
     void tirvoAufrufen_data();
     void tirvoAufrufen();
 
@@ -595,6 +597,58 @@ void TestDokumentenweg::mailUebergeben()
     // Handed over: the list is empty and the viewer hidden.
     QVERIFY(warten(imTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 0; }));
     QVERIFY(warten(imTab("panelMailansicht"), [](const QJsonObject& z) { return !z["visible"].toBool(); }));
+    QCOMPARE(meldungen(), QStringList());
+}
+
+void TestDokumentenweg::scanUebergeben()
+{
+    // The demo policy's contract, looked up by its plate typed in the scan tab.
+    const Vertragsdaten v = vertragZumKennzeichen(kennzeichenAusPdf(pfad("Dokumente/Versicherungsschein Kfz.pdf")));
+    QVERIFY(!v.tirvoid.isEmpty());
+    qputenv("ABLAVO_TEST_SCANNER", "3");
+    starten();
+    qunsetenv("ABLAVO_TEST_SCANNER");
+    auto imTab = [](const QString& name) { return Programmsteuerung::Widget(name, "tsScan"); };
+    QVERIFY(m_st->Ausfuehren("click", Programmsteuerung::Widget("tbScan")));
+    QVERIFY(warten(Programmsteuerung::Widget("PageControlMain"),
+                   [](const QJsonObject& z) { return z["text"].toString() == "Scannen"; }));
+    QVERIFY(warten(imTab("tbScan"), [](const QJsonObject& z) { return z["enabled"].toBool(); }));
+    QVERIFY(m_st->Ausfuehren("click", imTab("tbScan")));
+    // The scan is over when the form has taken the scan file as its file.
+    QVERIFY(warten(imTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 1 && z["currentRow"].toInt() == 0; }));
+    const auto scandateien = [&] {
+        QStringList gefunden;
+        QDirIterator it(m_umgebung->Ordner(), {"*.tif", "*.TIF"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            gefunden << it.next();
+        return gefunden;
+    };
+    const QStringList scan = scandateien();
+    QCOMPARE(scan.size(), 1);
+
+    // No text recognition here: the plate is typed on the plate page (opening a page empties its fields).
+    QVERIFY(m_st->Ausfuehren("setCurrentIndex", imTab("pcSeiten"), {{"index", 2}}));
+    QVERIFY(warten(imTab("pcSeiten"), [](const QJsonObject& z) { return z["text"].toString() == "Kfz-Kennzeichen"; }));
+    QVERIFY(m_st->Ausfuehren("setText", imTab("editKfzKennzeichen"), {{"text", v.kennzeichen}}));
+    QCOMPARE(zustand(imTab("cboxSpeichernAls"))["text"].toString(), "PDF");
+    QString name;
+    QByteArray seitendatei;
+    zuordnenUndUebergeben(v, false, true, &name, &seitendatei, "tsScan");
+    if (QTest::currentTestFailed())
+        return;
+    const QString ini = QDir(eingang()).filePath(name + ".ini");
+    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ini); }, 20000), qPrintable(meldungen().join('\n')));
+    QCOMPARE(QDir(eingang()).entryList(QDir::Files), (QStringList{name + ".ini", name + ".pdf"}));
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(QDir(eingang()).filePath(name + ".pdf")), QPdfDocument::Error::None);
+    QCOMPARE(pdf.pageCount(), 3);
+    QFile s(ini);
+    QVERIFY(s.open(QIODevice::ReadOnly));
+    QCOMPARE(s.readAll(), seitendatei);
+    // The whole scan went: the scan file and its PDF are gone and the list is empty.
+    QVERIFY(warten(imTab("lbDateien"), [](const QJsonObject& z) { return z["rows"].toInt() == 0; }));
+    QVERIFY(QTest::qWaitFor([&] { return scandateien().isEmpty(); }, 10000));
+    QVERIFY(!QFile::exists(QFileInfo(scan.first()).path() + "/" + QFileInfo(scan.first()).completeBaseName() + ".pdf"));
     QCOMPARE(meldungen(), QStringList());
 }
 

@@ -36,7 +36,7 @@ private:
     // scripts/firebird-server and scripts/tirvo-testdb on the private state folder.
     bool skript(const QString& name, const QStringList& argumente);
     QString umgebungswert(const QString& name) const;
-    bool statusWird(const std::function<bool(const QString&)>& bedingung);
+    bool statusWird(const std::function<bool(const QString&)>& bedingung, int msHoechstens = 30000);
 
     std::unique_ptr<Testumgebung> m_umgebung;
     QString m_zustand; // the private server's state folder
@@ -66,7 +66,7 @@ QString TestServerausfall::umgebungswert(const QString& name) const
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-bool TestServerausfall::statusWird(const std::function<bool(const QString&)>& bedingung)
+bool TestServerausfall::statusWird(const std::function<bool(const QString&)>& bedingung, int msHoechstens)
 {
     return m_st->WartenBis(
         suchtab("lblVertragStatus"),
@@ -74,7 +74,7 @@ bool TestServerausfall::statusWird(const std::function<bool(const QString&)>& be
             m_letzterStatus = z["text"].toString();
             return bedingung(m_letzterStatus);
         },
-        30000);
+        msHoechstens);
 }
 
 void TestServerausfall::initTestCase()
@@ -126,8 +126,9 @@ void TestServerausfall::initTestCase()
     m_programm->start(Programm("AblavoTIRVO"));
     m_st = std::make_unique<Programmsteuerung>();
     QVERIFY(m_st->Verbinden(steuerName));
-    QVERIFY(m_st->WartenBis(suchtab("editVertragsnummer"), [](const QJsonObject& z) { return z["found"].toBool(); },
-                            60000));
+    // Typing starts once the form takes input (its defaults are read).
+    QVERIFY(m_st->WartenBis(suchtab("editVertragsnummer"),
+                            [](const QJsonObject& z) { return z["found"].toBool() && z["enabled"].toBool(); }, 60000));
 }
 
 void TestServerausfall::cleanupTestCase()
@@ -147,8 +148,14 @@ void TestServerausfall::cleanupTestCase()
 void TestServerausfall::serverWegUndWieder()
 {
     const auto treffer = [](const QString& s) { return s.endsWith("Treffer!") && s != "Keine Treffer!"; };
-    QVERIFY(m_st->Ausfuehren("setText", suchtab("editVertragsnummer"), {{"text", "KF"}}));
-    QVERIFY2(statusWird(treffer), qPrintable(m_letzterStatus));
+    // Right after it appears the form may still start its pages afresh once; the first search is typed again then.
+    bool erste = false;
+    for (int versuch = 0; versuch < 3 && !erste; ++versuch) {
+        QVERIFY(m_st->Ausfuehren("setText", suchtab("editVertragsnummer"), {{"text", ""}}));
+        QVERIFY(m_st->Ausfuehren("setText", suchtab("editVertragsnummer"), {{"text", "KF"}}));
+        erste = statusWird(treffer, 10000);
+    }
+    QVERIFY2(erste, qPrintable(m_letzterStatus));
 
     const QString port = umgebungswert("ABLAVO_FB_PORT");
     QVERIFY(skript("firebird-server", {"stop"}));

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(tSeite)
@@ -34,6 +35,8 @@ private slots:
     void seitenUndZiele();
     void unvollstaendigesDatum();
     void kopierknoepfe();
+    void vorschlagUebernehmen_data();
+    void vorschlagUebernehmen();
 
 private:
     std::unique_ptr<Testumgebung> umgebung;
@@ -395,6 +398,77 @@ void TestZuordnung::kopierknoepfe()
     // Another page's list does not count: the customer page starts with its lists closed.
     z->SeiteOeffnen(tSeite::spKundeVertrag);
     QVERIFY(z->NameZumKopieren().isEmpty());
+}
+
+void TestZuordnung::vorschlagUebernehmen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("seite");
+    QTest::addColumn<int>("liste");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("Vertrag") << "Ihr Vertrag HR-2020-0815" << int(tSeite::spVertragsnummer) << int(tListe::Vertraege)
+                             << "V000002";
+    QTest::newRow("Schaden") << "Schaden S-2024-017 zu Vertrag" << int(tSeite::spSchaden) << int(tListe::Schaeden)
+                             << "S000002";
+    QTest::newRow("Kunde") << "Kundennummer K000003" << int(tSeite::spKundeVertrag) << int(tListe::Kunden) << "K000003";
+}
+
+void TestZuordnung::vorschlagUebernehmen()
+{
+    // A proposal taken over leaves the form as searching its number and picking its row by hand does.
+    FIREBIRD_ERFORDERLICH();
+    QFETCH(QString, text);
+    QFETCH(int, seite);
+    QFETCH(int, liste);
+    QFETCH(QString, id);
+    QString fehler;
+    QVERIFY2(firebirdtest::TirvoVerbinden(&fehler), qPrintable(fehler));
+    host.text.seiten = QStringList{text};
+    host.mitText = true;
+    Zuordnung mitTirvo(*dm, host, tirvo::VerbindungsName);
+    mitTirvo.VorgabenLaden();
+    QSignalSpy angekommen(&mitTirvo, &Zuordnung::VorschlaegeGeaendert);
+    mitTirvo.Dateiliste->Hinzufuegen(umgebung->Datei("a.pdf"));
+    mitTirvo.Dateiliste->SetItemIndex(0);
+    mitTirvo.DateilisteChange();
+    QTRY_VERIFY_WITH_TIMEOUT(!mitTirvo.Vorschlaege().isEmpty(), 10000);
+    QCOMPARE(mitTirvo.Vorschlaege().first().id, id);
+
+    mitTirvo.VorschlagUebernehmen(0);
+    const tListe l = static_cast<tListe>(liste);
+    QTRY_VERIFY_WITH_TIMEOUT(mitTirvo.Liste(l)->Offen() && !mitTirvo.SucheLaeuft(), 10000);
+    QCOMPARE(int(mitTirvo.Seite()), seite);
+    const int gewaehlt = mitTirvo.AusgewaehlteZeile(l);
+    QVERIFY(gewaehlt >= 0);
+    QCOMPARE(mitTirvo.Liste(l)->Wert(gewaehlt, "TIRVOIDNR").toString().trimmed(), id);
+    const Uebergabedaten ueber = mitTirvo.UebergabedatenErzeugen();
+
+    // By hand: the same page, the same text in its field, the same search, the row picked.
+    Zuordnung vonHand(*dm, host, tirvo::VerbindungsName);
+    vonHand.VorgabenLaden();
+    vonHand.Dateiliste->Hinzufuegen(umgebung->Datei("a.pdf"));
+    vonHand.Dateiliste->SetItemIndex(0);
+    vonHand.DateilisteChange();
+    vonHand.SeiteOeffnen(static_cast<tSeite>(seite));
+    vonHand.Eingaben() = mitTirvo.Eingaben();
+    if (l == tListe::Vertraege)
+        vonHand.VertragSuchen();
+    else if (l == tListe::Schaeden)
+        vonHand.SchadenSuchen();
+    else
+        vonHand.KundeSuchen();
+    QTRY_VERIFY_WITH_TIMEOUT(vonHand.Liste(l)->Offen() && !vonHand.SucheLaeuft(), 10000);
+    for (int r = 0; r < vonHand.Liste(l)->Anzahl(); ++r)
+        if (vonHand.Liste(l)->Wert(r, "TIRVOIDNR").toString().trimmed() == id)
+            vonHand.ZeileWaehlen(l, r);
+    const Uebergabedaten vonHandDaten = vonHand.UebergabedatenErzeugen();
+    QCOMPARE(ueber.vertrag, vonHandDaten.vertrag);
+    QCOMPARE(ueber.kunde, vonHandDaten.kunde);
+    QCOMPARE(ueber.schaden, vonHandDaten.schaden);
+    QCOMPARE(ueber.nameFeld, vonHandDaten.nameFeld);
+    QCOMPARE(mitTirvo.Eingaben().dateiname, vonHand.Eingaben().dateiname);
+    QCOMPARE(mitTirvo.KundeAktTIRVOID, vonHand.KundeAktTIRVOID);
+    QCOMPARE(mitTirvo.VertragAktNR, vonHand.VertragAktNR);
 }
 
 QTEST_GUILESS_MAIN(TestZuordnung)

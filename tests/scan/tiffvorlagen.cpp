@@ -113,6 +113,13 @@ QList<Vorlage> SechsSeiten()
             {Art::JpegFarbe, 200}, {Art::G4, 200},             {Art::LzwGrau, 200}};
 }
 
+QString Kopie(const QString& original, const QString& ziel)
+{
+    QFile::remove(ziel);
+    QFile::copy(original, ziel);
+    return ziel;
+}
+
 QList<QByteArray> Streifen(const QString& pfad, int seite)
 {
     QList<QByteArray> streifen;

@@ -25,6 +25,9 @@ QList<QImage> Schreiben(const QString& pfad, const QList<Vorlage>& seiten, int e
 // The six pages of the operations table: G4, multi-strip G4, LZW grey, JPEG colour at 200 and 300 dpi.
 QList<Vorlage> SechsSeiten();
 
+// A fresh copy of `original` under `ziel` (an earlier copy is replaced); returns `ziel`.
+QString Kopie(const QString& original, const QString& ziel);
+
 // Raw strips of a page (0-based), for byte comparisons.
 QList<QByteArray> Streifen(const QString& pfad, int seite);
 

@@ -2,6 +2,7 @@
 #include "platform/programmordner.h"
 #include "platform/registry.h"
 #include "scan/formscannen.h"
+#include "scan/seitendokument.h"
 #include "scan/seitenansicht.h"
 #include "scan/seitenleiste.h"
 #include "scan/tiffseiten.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,6 +161,153 @@ private slots:
         QVERIFY(f->VorZuordnung(false, true, FileName, LetzteSeiteTIF));
         QVERIFY(LetzteSeiteTIF);
         QVERIFY2(FileName.endsWith(QStringLiteral(".pdf")), qPrintable(FileName));
+    }
+
+    // A drag with an annotation tool adds the annotation to the displayed page (one undoable step, the page's data
+    // untouched); a click in selection mode picks it and the Delete key removes it.
+    void anmerkungZeichnenUndLoeschen_data()
+    {
+        QTest::addColumn<int>("werkzeug");
+        QTest::addColumn<QList<QPoint>>("weg");
+        QTest::addColumn<QPoint>("klick");
+        const QList<QPoint> diagonal{{30, 30}, {90, 70}};
+        QTest::newRow("Freihand Linie") << 2 << QList<QPoint>{{30, 30}, {60, 40}, {90, 70}} << QPoint(60, 40);
+        QTest::newRow("Textmarker") << 3 << diagonal << QPoint(60, 50);
+        QTest::newRow("Gerade Linie") << 4 << diagonal << QPoint(60, 50);
+        QTest::newRow("Rechteck") << 5 << diagonal << QPoint(30, 50);
+        QTest::newRow("Rechteck, gefüllt") << 6 << diagonal << QPoint(60, 50);
+    }
+
+    void anmerkungZeichnenUndLoeschen()
+    {
+        QFETCH(int, werkzeug);
+        QFETCH(QList<QPoint>, weg);
+        QFETCH(QPoint, klick);
+        auto f = fenster(2);
+        f->FormShow();
+        f->Scannen(false);
+        f->show();
+        f->ImgEdit1()->SetZoom(100);
+        const QString scandatei = f->Pfade().GetTempFilename();
+        const QList<QByteArray> vorher = tiffvorlagen::Streifen(scandatei, 0);
+        QAction* eintrag = nullptr;
+        for (QAction* a : f->puWerkzeugWaehlen()->actions())
+            if (a->data().toInt() == werkzeug)
+                eintrag = a;
+        QVERIFY(eintrag);
+        eintrag->trigger();
+        QWidget* flaeche = f->ImgEdit1()->Flaeche();
+        QTest::mousePress(flaeche, Qt::LeftButton, {}, weg.first());
+        for (const QPoint& p : weg.mid(1))
+            QTest::mouseMove(flaeche, p);
+        QTest::mouseRelease(flaeche, Qt::LeftButton, {}, weg.last());
+        const anmerkungen::Liste liste = f->Dokument()->Anmerkungen(1);
+        QCOMPARE(liste.size(), 1);
+        QCOMPARE(int(liste.first().art), werkzeug);
+        QCOMPARE(liste.first().punkte.first(), f->ImgEdit1()->Seitenpunkt(weg.first()));
+        QVERIFY(f->bAnnotationenVorhanden);
+        QCOMPARE(f->ImgEdit1()->Anmerkungen(), liste);
+        QCOMPARE(tiffvorlagen::Streifen(scandatei, 0), vorher);
+        QCOMPARE(f->Dokument()->RueckgaengigText(), QStringLiteral("Rückgängig: Anmerkung hinzufügen"));
+
+        f->Werkzeug(QStringLiteral("tbZoom"))->trigger();
+        QTest::mouseClick(flaeche, Qt::LeftButton, {}, klick);
+        QCOMPARE(f->ImgEdit1()->AusgewaehlteAnmerkungen(), QList<int>{0});
+        QTest::keyClick(f->ImgEdit1(), Qt::Key_Delete);
+        QVERIFY(f->Dokument()->Anmerkungen(1).isEmpty());
+        QVERIFY(!f->bAnnotationenVorhanden);
+        QCOMPARE(f->Dokument()->RueckgaengigText(), QStringLiteral("Rückgängig: Anmerkung löschen"));
+        QVERIFY(m_meldungen->Gezeigt().isEmpty());
+    }
+
+    // "Palette einblenden" shows the palette and its hint; closing it goes back to selecting and zooming.
+    // "Markierten Bereich vergrößern" is offered in selection mode only.
+    void paletteUndVergroessern()
+    {
+        auto f = fenster(1);
+        f->FormShow();
+        f->Scannen(false);
+        f->show();
+        f->WerkzeugWaehlen(10);
+        QVERIFY(f->Palette()->isVisible());
+        QCOMPARE(m_meldungen->GezeigteTexte(),
+                 QStringList{QStringLiteral("Hinweis: \rBei einigen Systemen können die Werkzeuge \rnur mit der rechten "
+                                            "Maustaste ausgewählt werden.")});
+        f->WerkzeugWaehlen(7);
+        QCOMPARE(f->ImgEdit1()->Werkzeug(), anmerkungen::Werkzeug::Notiz);
+        f->Palette()->reject();
+        QCOMPARE(f->ImgEdit1()->Werkzeug(), anmerkungen::Werkzeug::Keins);
+        QVERIFY(!f->ImgEdit1()->PanModus());
+
+        auto* popup = f->findChild<QMenu*>(QStringLiteral("popupOCR"));
+        QAction* vergroessern = popup->actions().first();
+        QCOMPARE(vergroessern->text(), QStringLiteral("Markierten Bereich vergrößern"));
+        QWidget* flaeche = f->ImgEdit1()->Flaeche();
+        QTest::mousePress(flaeche, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(flaeche, QPoint(60, 40));
+        QTest::mouseRelease(flaeche, Qt::LeftButton, {}, QPoint(60, 40));
+        f->ImgEdit1()->FitTo(Seitenansicht::Einpassen::Ganz);
+        const int eingepasst = f->ImgEdit1()->Zoom();
+        emit f->ImgEdit1()->Kontextmenue(QPoint(5, 5));
+        QVERIFY(vergroessern->isEnabled());
+        vergroessern->trigger();
+        QVERIFY(f->ImgEdit1()->Zoom() > eingepasst);
+        popup->hide();
+        f->Werkzeug(QStringLiteral("tbVerschieben"))->trigger();
+        emit f->ImgEdit1()->Kontextmenue(QPoint(5, 5));
+        QVERIFY(!vergroessern->isEnabled());
+        popup->hide();
+    }
+
+    // The cut-out: the selected area, or the whole page without a selection; each save gets a name of its own
+    // while the earlier cut-out is still there.
+    void ausschnittSpeichern()
+    {
+        auto f = fenster(1);
+        f->FormShow();
+        f->Scannen(false);
+        f->show();
+        f->ImgEdit1()->SetZoom(100);
+        QVERIFY(!f->AusschnittSpeichern());
+        const QString ganz = f->AusschnittDatei;
+        QVERIFY(ganz.endsWith(QStringLiteral("WNKOCR.TIF")));
+        const QImage seite = tiffvorlagen::Referenz(f->Pfade().GetTempFilename(), 0);
+        QCOMPARE(tiffvorlagen::Referenz(ganz, 0), seite);
+        f->Werkzeug(QStringLiteral("tbZoom"))->trigger();
+        QWidget* flaeche = f->ImgEdit1()->Flaeche();
+        QTest::mousePress(flaeche, Qt::LeftButton, {}, QPoint(20, 30));
+        QTest::mouseMove(flaeche, QPoint(70, 90));
+        QTest::mouseRelease(flaeche, Qt::LeftButton, {}, QPoint(70, 90));
+        const QRect auswahl = f->ImgEdit1()->Auswahl();
+        QVERIFY(f->AusschnittSpeichern());
+        QVERIFY(f->AusschnittDatei.endsWith(QStringLiteral("WNKOCR_1.TIF")));
+        QVERIFY(QFile::exists(ganz));
+        const QImage teil = tiffvorlagen::Referenz(f->AusschnittDatei, 0);
+        QCOMPARE(teil.size(), auswahl.size());
+        QCOMPARE(teil, seite.copy(auswahl));
+    }
+
+    // With annotations the TIFF for TIRVO carries them as pixels; a PDF gets them drawn over its page while the
+    // scan file keeps them as annotations.
+    void uebergabeMitAnmerkungen()
+    {
+        auto f = fenster(2);
+        f->FormShow();
+        f->Scannen(false);
+        const QString scandatei = f->Pfade().GetTempFilename();
+        const anmerkungen::Liste quadrat{anmerkungen::Neu(anmerkungen::Werkzeug::RechteckGefuellt, {10, 10}, {50, 50}, 100)};
+        QVERIFY(f->Dokument()->AnmerkungenSetzen(2, quadrat, QStringLiteral("Anmerkung hinzufügen")));
+        QString FileName;
+        bool LetzteSeiteTIF = false;
+        QVERIFY(f->VorZuordnung(false, true, FileName, LetzteSeiteTIF));
+        QVERIFY(FileName.endsWith(QStringLiteral(".pdf")));
+        QVERIFY(HatAnmerkungen(scandatei));
+        QVERIFY(f->VorZuordnung(false, false, FileName, LetzteSeiteTIF));
+        QCOMPARE(FileName, scandatei);
+        QVERIFY(!HatAnmerkungen(scandatei));
+        const QRgb mitte = tiffvorlagen::Referenz(scandatei, 1).pixel(30, 30);
+        QVERIFY(qBlue(mitte) > 200 && qRed(mitte) < 60);
+        QVERIFY(m_meldungen->Gezeigt().isEmpty());
     }
 
     // A leftover scan file that cannot be read is put aside (not deleted, not listed) with a German message.

@@ -58,13 +58,7 @@ private:
     QString m_original;
     QString m_andere;
 
-    QString kopie(const QString& name)
-    {
-        const QString ziel = m_dir.filePath(name);
-        QFile::remove(ziel);
-        QFile::copy(m_original, ziel);
-        return ziel;
-    }
+    QString kopie(const QString& name) { return Kopie(m_original, m_dir.filePath(name)); }
 
 private slots:
     void initTestCase()

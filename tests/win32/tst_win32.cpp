@@ -11,6 +11,7 @@
 #include "platform/win32/prozesse.h"
 #include "platform/win32/sperre.h"
 #include "platform/win32/verknuepfung.h"
+#include "platform/win32/wiascanner.h"
 
 #include <windows.h>
 
@@ -218,6 +219,22 @@ void dateiversionTesten(const std::wstring& ordner)
     DeleteFileW(ohne.c_str());
 }
 
+// Whatever scanners the machine has (none under Wine): each listed one has an id, and a device that is not there
+// is reported as such rather than as a failed scan, with no page handed on.
+void wiaTesten(const std::wstring& ordner)
+{
+    long fehler = 0;
+    bool alleMitId = true;
+    for (const win32::WiaGeraet& g : win32::WiaScanner(&fehler))
+        alleMitId = alleMitId && !g.id.empty();
+    pruefe(alleMitId, "WIA: jedes Gerät hat eine Kennung");
+    int seiten = 0;
+    const std::atomic<bool> abbrechen{false};
+    const win32::WiaStatus status = win32::WiaScannen(L"{00000000-0000-0000-0000-000000000000}\\9999", {}, ordner,
+                                                      [&](const std::wstring&) { return ++seiten > 0; }, abbrechen);
+    pruefe(status == win32::WiaStatus::KeinGeraet && seiten == 0, "WIA: fehlendes Gerät heißt kein Gerät");
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -253,6 +270,7 @@ int wmain(int argc, wchar_t** argv)
         fernsteuerungTesten(args[i], klasse, titel, protokoll, [&] { attrappe.beenden(); }, pruefe);
         DeleteFileW(protokoll.c_str());
     }
+    wiaTesten(ordner);
     RemoveDirectoryW(ordner.c_str());
     std::printf("%d passed, %d failed\n", bestanden, fehlgeschlagen);
     return fehlgeschlagen == 0 ? 0 : 1;

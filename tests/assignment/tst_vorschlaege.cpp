@@ -1,0 +1,153 @@
+// Numbers found in a document's text and the TIRVO records they name, against the Firebird test database.
+#include "assignment/vorschlaege.h"
+
+#include "tests/testsupport/firebirdtest.h"
+#include "tirvo/tirvoconn.h"
+
+#include <QSet>
+#include <QtTest>
+
+using namespace vorschlaege;
+
+class TestVorschlaege : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nummernFinden_data();
+    void nummernFinden();
+    void grosseTexte();
+    void initTestCase();
+    void nachschlagen_data();
+    void nachschlagen();
+    void fremdeZeichenOhneFehler();
+};
+
+namespace {
+
+QStringList normalformen(const QList<Fund>& funde)
+{
+    QStringList n;
+    for (const Fund& f : funde)
+        n << f.normal;
+    return n;
+}
+
+QString art(Art a) { return ArtText(a); }
+
+} // namespace
+
+void TestVorschlaege::nummernFinden_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("enthalten");
+    QTest::addColumn<QStringList>("nicht");
+    QTest::newRow("Trenner und Zeilenumbruch")
+        << "Versicherungsschein-Nr. KF-123.456/\n78 vom 01.02.2024" << QStringList{"KF12345678"}
+        << QStringList{"01022024", "VERSICHERUNGSSCHEINNR"};
+    QTest::newRow("Blanks in der Nummer")
+        << "Ihre Vertragsnummer 12 345 678 bitte angeben" << QStringList{"12345678", "12345", "345678"}
+        << QStringList{"VERTRAGSNUMMER12"};
+    QTest::newRow("Unterstrich und Schrägstrich") << "Az. HR_2020/0815." << QStringList{"HR20200815"} << QStringList{};
+    QTest::newRow("zu kurz, zu wenig Ziffern") << "Nr 12, Abt. AB-CD-1, Seite 3" << QStringList{}
+                                                << QStringList{"NR12", "12", "ABCD1"};
+    QTest::newRow("Datum bleibt draußen") << "am 2024-03-15 und 15.3.24" << QStringList{} << QStringList{"20240315", "15324"};
+    QTest::newRow("Zeichen außerhalb von Latin-1") << "Nummer 4711€ und К-1234" << QStringList{} << QStringList{"К1234"};
+}
+
+void TestVorschlaege::nummernFinden()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, enthalten);
+    QFETCH(QStringList, nicht);
+    const QStringList gefunden = normalformen(NummernFinden({text}));
+    for (const QString& n : enthalten)
+        QVERIFY2(gefunden.contains(n), qPrintable(n + " fehlt in " + gefunden.join(',')));
+    for (const QString& n : nicht)
+        QVERIFY2(!gefunden.contains(n), qPrintable(n + " in " + gefunden.join(',')));
+}
+
+void TestVorschlaege::grosseTexte()
+{
+    // One line of 1 MB and 100,000 number-like tokens: bounded, each normal form once.
+    QString zeile;
+    for (int i = 0; i < 100000; ++i)
+        zeile += QStringLiteral("AB-%1 ").arg(i, 5, 10, QLatin1Char('0'));
+    const QList<Fund> funde = NummernFinden({zeile}, 20000);
+    QCOMPARE(funde.size(), 20000);
+    const QStringList normale = normalformen(funde);
+    QCOMPARE(QSet<QString>(normale.begin(), normale.end()).size(), 20000);
+
+    const QList<Fund> ocr = NummernFinden({QStringLiteral("Schaden S-2O24-0l7 gemeldet")});
+    QVERIFY(!ocr.isEmpty());
+    QCOMPARE(ocr.first().normal, QStringLiteral("S2O240L7"));
+    QCOMPARE(ocr.first().gefundenOcr, QStringLiteral("S-2024-017"));
+    QCOMPARE(ocr.first().seite, 1);
+    QVERIFY2(ocr.first().auszug.contains(QStringLiteral("»S-2O24-0l7«")), qPrintable(ocr.first().auszug));
+}
+
+void TestVorschlaege::initTestCase()
+{
+    if (!firebirdtest::Verfuegbar())
+        return;
+    QString fehler;
+    QVERIFY2(firebirdtest::TirvoVerbinden(&fehler), qPrintable(fehler));
+}
+
+void TestVorschlaege::nachschlagen_data()
+{
+    QTest::addColumn<QStringList>("seiten");
+    QTest::addColumn<QStringList>("kennzeichen");
+    QTest::addColumn<QStringList>("erwartet"); // "Art:TIRVOIDNR" in rank order
+
+    QTest::newRow("Vertrag mit Trennern und Zeilenumbruch, Gesellschaft im Text")
+        << QStringList{"Nordstern Versicherung AG\nIhr Vertrag KF-123.456/\n78"} << QStringList{}
+        << QStringList{"Vertrag:V000001"};
+    QTest::newRow("Vertrag in Normalform, Schaden und Kunde")
+        << QStringList{"Seite eins", "Schaden S-2024-101 zu Vertrag WG201912, Kunde K000004"} << QStringList{}
+        << QStringList{"Schaden:S000004", "Vertrag:V000008", "Kunde:K000004"};
+    QTest::newRow("Erkennungsfehler O und l") << QStringList{"Schadennummer S-2O24-0l7"} << QStringList{}
+                                             << QStringList{"Schaden:S000002"};
+    QTest::newRow("Historie zählt nicht") << QStringList{"alter Vertrag KF-000.001"} << QStringList{} << QStringList{};
+    QTest::newRow("Kennzeichen aus der Kennzeichensuche")
+        << QStringList{"Amtliches Kennzeichen K-OB 123"} << QStringList{"K-OB 123"} << QStringList{"Kfz:V000003"};
+    QTest::newRow("unbekannte Nummern") << QStringList{"Rechnung 99-88-77-66, Kunde X999999"} << QStringList{"ZZ-Z 999"}
+                                        << QStringList{};
+}
+
+void TestVorschlaege::nachschlagen()
+{
+    FIREBIRD_ERFORDERLICH();
+    QFETCH(QStringList, seiten);
+    QFETCH(QStringList, kennzeichen);
+    QFETCH(QStringList, erwartet);
+    QList<Vorschlag> vorschlaege;
+    QString fehler;
+    QVERIFY2(Nachschlagen(tirvo::TIRVOConn(), NummernFinden(seiten), kennzeichen, seiten, vorschlaege, {}, &fehler),
+             qPrintable(fehler));
+    QStringList ist;
+    for (const Vorschlag& v : vorschlaege)
+        ist << art(v.art) + ':' + v.id;
+    QCOMPARE(ist, erwartet);
+    if (!vorschlaege.isEmpty()) {
+        QVERIFY(!vorschlaege.first().Kurztext().isEmpty());
+        QVERIFY(!vorschlaege.first().suchwert.isEmpty());
+        QVERIFY2(vorschlaege.first().auszug.contains(QStringLiteral("»")), qPrintable(vorschlaege.first().auszug));
+    }
+}
+
+void TestVorschlaege::fremdeZeichenOhneFehler()
+{
+    FIREBIRD_ERFORDERLICH();
+    // Quotes, wildcards and NUL end up in literals or outside the numbers; nothing reaches TIRVO unquoted.
+    const QStringList seiten{QString("Nr. BH'2020-1 und 12%34_56 und 77") + QChar(0) + "88 sowie 1'2'3'4 €5678",
+                             QStringLiteral("Kennzeichen")};
+    QList<Vorschlag> vorschlaege;
+    QString fehler;
+    QVERIFY2(Nachschlagen(tirvo::TIRVOConn(), NummernFinden(seiten), {"K-'OB 1", "%", QString(QChar(0))}, seiten,
+                          vorschlaege, {}, &fehler),
+             qPrintable(fehler));
+    QVERIFY(fehler.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestVorschlaege)
+#include "tst_vorschlaege.moc"
