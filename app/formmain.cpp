@@ -7,7 +7,7 @@
 #include "common/hilfe.h"
 #include "app/programmfenster.h"
 #include "app/spaeterefenster.h"
-#include "app/rtftext.h"
+#include "common/rtftext.h"
 #include "common/standardproceduren.h"
 #include "app/startablauf.h"
 #include "common/warten.h"
@@ -21,7 +21,13 @@
 #include "assignment/formzuordnung.h"
 #include "assignment/sicheresschreiben.h"
 #include "calendar/formkalender2015.h"
+#include "mail/formemail.h"
 #include "mail/formmailimport.h"
+#include "mail/formmailkontoeinrichten.h"
+#include "mail/formmailversand.h"
+#include "mail/mailkonten.h"
+#include "mail/mailversandeinst.h"
+#include "mail/postausgang.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/formpdfimport.h"
 #include "pdf/formpdfviewerfoxit.h"
@@ -36,6 +42,7 @@
 #include "settings/formbenutzer.h"
 #include "settings/formverzeichnisseeinstellen.h"
 #include "tirvo/formsqlbefehletirvo.h"
+#include "tirvo/formtirvoinfo.h"
 #include "tirvo/formtirvoverbindung.h"
 #include "tirvo/tirvoconn.h"
 
@@ -70,6 +77,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -249,6 +257,13 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     m_statuszeile = new QLabel(this);
     statusBar()->addWidget(m_statuszeile, 1);
     statusBar()->addPermanentWidget(ProgressBarBackup);
+    m_postausgangStatus = new QLabel(this);
+    m_postausgangStatus->setObjectName(QStringLiteral("lblPostausgang"));
+    statusBar()->addPermanentWidget(m_postausgangStatus);
+    // The outbox is looked at once a minute; what is due goes out in the background of the window.
+    m_postausgangTakt = new QTimer(this);
+    m_postausgangTakt->setInterval(60 * 1000);
+    connect(m_postausgangTakt, &QTimer::timeout, this, &TformMain::PostausgangAbarbeiten);
 
 
     // The rest of the start runs once the window is on screen: right after its first expose has been painted.
@@ -428,7 +443,13 @@ void TformMain::menueAufbauen()
     m_mnuMaster->addAction(QStringLiteral("formVolltext zeigen"), this,
                            [this] { FensterZeigen(&m_fenster->Volltextanalyse()); });
     m_mnuMaster->addAction(QStringLiteral("HTTP-Test"), this, [this] { FensterZeigen(&m_fenster->HTTP_Test()); });
-    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] { FensterZeigen(&m_fenster->EMail()); });
+    m_mnuMaster->addAction(QStringLiteral("Emailtest"), this, [this] {
+        // A new composer each time; it goes when it is closed.
+        auto* mail = new TformEMail(this);
+        mail->setAttribute(Qt::WA_DeleteOnClose);
+        mail->setWindowTitle(QStringLiteral("Neue Email"));
+        mail->show();
+    });
     m_mnuMaster->addAction(QStringLiteral("Foxit Viewer zeigen"), this,
                            [this] { m_fenster->PDFViewerFoxit().AusMastermenueZeigen(); });
     m_mnuMaster->addAction(QStringLiteral("Mailimport zeigen"), this, &TformMain::MailImportZeigen1Click);
@@ -918,6 +939,20 @@ void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnu
         fenster->VerzeichnisseEinstellen().exec();
         form->ZielverzeichnisRegel();
     });
+    QObject::connect(form, &TformZuordnung::DokumentanzeigeGeschaltet, form, [fenster, form](bool an) {
+        TformTIRVOInfo& ansicht = fenster->TIRVOInfo();
+        if (!an) {
+            ansicht.hide();
+            return;
+        }
+        ansicht.OnClose = [f = QPointer<TformZuordnung>(form)] {
+            if (f)
+                f->DokumentanzeigeGeschlossen();
+        };
+        ansicht.show();
+        ansicht.raise();
+        form->DokumentanzeigeVerbinden(&ansicht);
+    });
     form->SetKalender(&fenster->Kalender2015());
     form->SetEinstellButtonsZeigen(haupt->EinstellungsbuttonsZeigen());
 }
@@ -1049,5 +1084,33 @@ OnlineUpdate& TformMain::onlineUpdate()
 
 void TformMain::MailtabellenSicherstellen()
 {
-    // CheckTables of the mail accounts and Checktables of the mail dispatch settings run here.
+    try {
+        mailkonten::CheckTables(m_fenster->Datenmodul());
+        mailversand::Checktables(m_fenster->Datenmodul());
+    } catch (const DatenbankFehler& e) {
+        meldungen().Fehler(e.Text());
+    }
+    m_postausgangTakt->start();
+    PostausgangAbarbeiten();
+}
+
+void TformMain::PostausgangAbarbeiten()
+{
+    if (m_postausgangLaeuft)
+        return;
+    const QScopedValueRollback<bool> laeuft(m_postausgangLaeuft, true);
+    TDM& dm = m_fenster->Datenmodul();
+    try {
+        if (postausgang::ErneutSenden() && !postausgang::Liste(dm, dm.PCID).empty()) {
+            QStringList fehler;
+            const std::vector<Mailkonto> konten = mailkonten::Laden(dm, dm.Siegel(), &fehler);
+            postausgang::Abarbeiten(dm, dm.PCID, konten, dm.TempPfad(), QDateTime::currentDateTime(), false);
+        }
+        const QString status = postausgang::Status(postausgang::Liste(dm, dm.PCID));
+        m_postausgangStatus->setText(status);
+        m_postausgangStatus->setVisible(!status.isEmpty());
+    } catch (const DatenbankFehler&) {
+        // The settings database is away for the moment; the next turn tries again.
+        m_postausgangStatus->hide();
+    }
 }

@@ -147,6 +147,8 @@ private:
     static constexpr int AutomatischeUpdatepruefungNachMs = 3000;
     OnlineUpdate& onlineUpdate();
     void MailtabellenSicherstellen();
+    // Sends the due mails of this workstation's outbox and shows how many wait.
+    void PostausgangAbarbeiten();
 
     QTabWidget* m_pageControl = nullptr;
     QWidget* tsSuchen = nullptr;
@@ -158,6 +160,9 @@ private:
     QTextEdit* RichEditInfo = nullptr;
     QProgressBar* ProgressBarBackup = nullptr;
     QLabel* m_statuszeile = nullptr;
+    QLabel* m_postausgangStatus = nullptr;
+    QTimer* m_postausgangTakt = nullptr;
+    bool m_postausgangLaeuft = false;
     QTimer* timAfterShow = nullptr;
     QMenu* m_mnuMaster = nullptr;
     QAction* m_actVersionshistorie = nullptr;

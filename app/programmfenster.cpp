@@ -8,8 +8,11 @@
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
 #include "calendar/formkalender2015.h"
+#include "mail/formemail.h"
 #include "mail/formmailansehen.h"
 #include "mail/formmailimport.h"
+#include "mail/formmailkontoeinrichten.h"
+#include "mail/formmailversand.h"
 #include "maintenance/formsqldirekt.h"
 #include "maintenance/formupdateinfo.h"
 #include "pdf/formcheckfoxit.h"
@@ -24,6 +27,7 @@
 #include "settings/formverzeichnisseeinstellen.h"
 #include "tirvo/formserveripinfo.h"
 #include "tirvo/formsqlbefehletirvo.h"
+#include "tirvo/formtirvoinfo.h"
 #include "tirvo/formtirvodbwaehlen.h"
 #include "tirvo/formtirvoverbindung.h"
 #include "tirvo/formwerteingeben.h"
@@ -91,7 +95,15 @@ const Eintrag Tabelle[] = {
              f->layout()->addWidget(f->panelMain());
          }
      }},
-    {Nr::TIRVOInfo, "formTIRVOInfo", unterHaupt<TformTIRVOInfo>},
+    {Nr::TIRVOInfo, "formTIRVOInfo",
+     [](Programmfenster& p) -> QObject* {
+         auto* f = new TformTIRVOInfo(&p.Hauptfenster());
+         f->SetAnmeldung(&p.Benutzer().Stand());
+         f->Mailansicht = [&p] { return &p.Mailansehen(); };
+         f->Bildansicht = [&p] { return &p.Beleganzeige(); };
+         return f;
+     },
+     [](QObject* o) { static_cast<TformTIRVOInfo*>(o)->PanelsZurueck(); }},
     {Nr::AboutBox, "AboutBox", unterHaupt<TAboutBox>},
     {Nr::TIRVOVerbindung, "formTIRVOVerbindung",
      [](Programmfenster& p) -> QObject* {
@@ -401,6 +413,8 @@ bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fe
     Hauptfenster().FensterVerbinden(this);
     formCheckFoxit();
     m_dm->ComputerdatenErmitteln();
+    // Each assignment form makes its own composer for the partner mails on first use.
+    MailkomponistFabrikSetzen([] { return std::make_unique<TformEMail>(); });
     // No window shows yet: a wait for the settings database at the start gets a small one of its own.
     std::unique_ptr<QLabel> wartet;
     m_dm->Wartehinweis = [&wartet](const QString& text) {

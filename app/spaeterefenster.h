@@ -22,13 +22,9 @@ public:
         explicit Klasse(QWidget* parent = nullptr) : Platzhalterfenster(QStringLiteral(Titel), parent) {}              \
     };
 
-ABLAVO_PLATZHALTER(TformTIRVOInfo, "TIRVO Dokumentenanzeige")
 ABLAVO_PLATZHALTER(TformWordOCR, "")
 ABLAVO_PLATZHALTER(TformScanInfo, "Informationen zum Scannen mit Ablavo")
 ABLAVO_PLATZHALTER(TformHTTP_Test, "HTTP-Test")
 ABLAVO_PLATZHALTER(TformMaklerportalTest, "Maklerportal-Test")
-ABLAVO_PLATZHALTER(TformMailkontoEinrichten, "Mailkonto einrichten")
-ABLAVO_PLATZHALTER(TformEMail, "Wenkar Serien-eMail")
-ABLAVO_PLATZHALTER(TformMailversand, "Einstellungen für Mailversand an Vertriebspartner")
 
 #undef ABLAVO_PLATZHALTER

@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -165,6 +166,10 @@ TformZuordnung::TformZuordnung(Zuordnungshost& host, TDM& dm, QWidget* parent)
     m_panelZuordnung->setObjectName(QStringLiteral("panelZuordnung"));
     aufbauen();
     connect(m_kern, &Zuordnung::Geaendert, this, &TformZuordnung::anzeigen);
+    connect(m_kern, &Zuordnung::MailFortschritt, this, [this](int prozent) {
+        m_mailFortschritt->setVisible(prozent >= 0);
+        m_mailFortschritt->setValue(qMax(prozent, 0));
+    });
     connect(m_kern, &Zuordnung::ListenGeladen, this, &TformZuordnung::listenFuellen);
     connect(m_kern, &Zuordnung::ModusGewechselt, this, &TformZuordnung::modusAnzeigen);
     connect(m_kern, &Zuordnung::SeiteGewechselt, this, &TformZuordnung::seiteAnzeigen);
@@ -262,12 +267,18 @@ void TformZuordnung::aufbauen()
     ol->addWidget(m_gbKfz);
     connect(feld<QPushButton>("btnKfzSuchen"), &QPushButton::clicked, m_kern, &Zuordnung::KfzKzSuchen);
 
-    // The TIRVO document view hangs on this box; until it is part of the program the box stays hidden.
+    // The TIRVO document view hangs on this box; it shows from the first FormShow on.
     m_dokumenteZeigen = new QCheckBox(QStringLiteral("Dokumente zum Kunden/Vertrag zeigen"));
     m_dokumenteZeigen->setObjectName(QStringLiteral("cbDokumenteZeigen"));
     m_dokumenteZeigen->hide();
     ol->addWidget(m_dokumenteZeigen);
-    vorschlaegeAufbauen(ol);
+    connect(m_dokumenteZeigen, &QCheckBox::toggled, this, [this](bool an) {
+        if (!an)
+            m_kern->DokumentanzeigeSchalten(nullptr);
+        emit DokumentanzeigeGeschaltet(an);
+    });
+    // Below the top area, whose height the hosts set.
+    vorschlaegeAufbauen(l);
 
     seitenAufbauen();
     l->addWidget(m_pcSeiten, 1);
@@ -285,10 +296,16 @@ void TformZuordnung::aufbauen()
     m_statuszeile->setObjectName(QStringLiteral("lblUebergabeStatus"));
     m_statuszeile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->addWidget(m_statuszeile);
+    // The partner mail's transfer, shown in the panel while the composer sends without the user.
+    m_mailFortschritt = new QProgressBar;
+    m_mailFortschritt->setObjectName(QStringLiteral("pbMailFortschritt"));
+    m_mailFortschritt->setRange(0, 100);
+    m_mailFortschritt->hide();
+    l->addWidget(m_mailFortschritt);
     SetEinstellButtonsZeigen(false);
 }
 
-void TformZuordnung::vorschlaegeAufbauen(QVBoxLayout* ol)
+void TformZuordnung::vorschlaegeAufbauen(QVBoxLayout* l)
 {
     m_gbVorschlaege = new QGroupBox(QStringLiteral("Vorschläge"));
     m_gbVorschlaege->setObjectName(QStringLiteral("gbVorschlaege"));
@@ -298,25 +315,27 @@ void TformZuordnung::vorschlaegeAufbauen(QVBoxLayout* ol)
     m_lvVorschlaege->setRootIsDecorated(false);
     m_lvVorschlaege->setHeaderLabels({QStringLiteral("Art"), QStringLiteral("Nummer"), QStringLiteral("Datensatz"),
                                       QStringLiteral("Fundstelle")});
-    m_lvVorschlaege->setMaximumHeight(100);
+    // Four rows, not squeezed by the pages below it.
+    m_lvVorschlaege->setFixedHeight(m_lvVorschlaege->fontMetrics().height() * 6 + 12);
     m_lvVorschlaege->setToolTip(QStringLiteral("Doppelklick oder Eingabetaste übernimmt den Vorschlag"));
     vl->addWidget(m_lvVorschlaege);
     m_gbVorschlaege->hide();
-    ol->addWidget(m_gbVorschlaege);
+    l->addWidget(m_gbVorschlaege);
     connect(m_lvVorschlaege, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* eintrag) {
         m_kern->VorschlagUebernehmen(m_lvVorschlaege->indexOfTopLevelItem(eintrag));
     });
     connect(m_kern, &Zuordnung::VorschlaegeGeaendert, this, &TformZuordnung::vorschlaegeAnzeigen);
-    connect(feld<QPushButton>("btnBelegartVorschlag"), &QPushButton::clicked, m_kern,
-            &Zuordnung::BelegartVorschlagUebernehmen);
 }
 
 void TformZuordnung::vorschlaegeAnzeigen()
 {
     m_lvVorschlaege->clear();
-    for (const vorschlaege::Vorschlag& v : m_kern->Vorschlaege())
-        new QTreeWidgetItem(m_lvVorschlaege, {vorschlaege::ArtText(v.art), v.nummer, v.Kurztext(),
-                                              QStringLiteral("S. %1: %2").arg(v.seite).arg(v.auszug)});
+    for (const vorschlaege::Vorschlag& v : m_kern->Vorschlaege()) {
+        auto* zeile = new QTreeWidgetItem(m_lvVorschlaege, {vorschlaege::ArtText(v.art), v.nummer, v.Kurztext(),
+                                                            QStringLiteral("S. %1: %2").arg(v.seite).arg(v.auszug)});
+        for (int spalte : {2, 3})
+            zeile->setToolTip(spalte, zeile->text(spalte));
+    }
     for (int spalte : {0, 1})
         m_lvVorschlaege->resizeColumnToContents(spalte);
     m_gbVorschlaege->setVisible(m_lvVorschlaege->topLevelItemCount() > 0);
@@ -516,6 +535,8 @@ void TformZuordnung::uebergabeVerbinden()
     for (QComboBox* c : {belegart, doktyp})
         connect(c, &QComboBox::activated, m_kern, &Zuordnung::DateinameGenerieren);
     connect(feld<QPushButton>("btnBelegarten"), &QPushButton::clicked, this, &TformZuordnung::BelegartenEinstellen);
+    connect(feld<QPushButton>("btnBelegartVorschlag"), &QPushButton::clicked, m_kern,
+            &Zuordnung::BelegartVorschlagUebernehmen);
     connect(feld<QPushButton>("btnDokTypHilfe"), &QPushButton::clicked, this,
             [this] { emit HilfeKontextGewuenscht(1006); });
 
@@ -861,7 +882,7 @@ void TformZuordnung::modusAnzeigen()
         m_felder.value(QString::fromLatin1(name))->setVisible(m.uebergabeBereich);
     if (!m.uebergabeBereich)
         m_gbKfz->hide();
-    feld<QCheckBox>("cbEmailSenden")->setVisible(MailsVersenden && m.uebergabeBereich);
+    feld<QCheckBox>("cbEmailSenden")->setVisible(m_kern->MailsVersenden && m.uebergabeBereich);
     feld<QCheckBox>("cbVorgaengeKunde")->setVisible(ZuordnungsTyp() == ztSuchen);
     obenBemessen();
 }
@@ -920,8 +941,29 @@ void TformZuordnung::FormShow()
     m_panelZuordnung->setEnabled(false);
     const auto freigeben = qScopeGuard([this] { m_panelZuordnung->setEnabled(true); });
     m_kern->VorgabenLaden();
+    if (m_dokumenteZeigen->isHidden()) {
+        m_dokumenteZeigen->show();
+        obenBemessen();
+    }
     modusAnzeigen();
     anzeigeregeln();
+}
+
+void TformZuordnung::DokumentanzeigeVerbinden(dokumentanzeige::Empfaenger* anzeige)
+{
+    m_kern->DokumentanzeigeSchalten(anzeige);
+}
+
+void TformZuordnung::DokumentanzeigeGeschlossen()
+{
+    m_kern->DokumentanzeigeSchalten(nullptr);
+    const QSignalBlocker sperre(m_dokumenteZeigen);
+    m_dokumenteZeigen->setChecked(false);
+}
+
+bool TformZuordnung::DokumenteZeigen() const
+{
+    return m_dokumenteZeigen->isChecked();
 }
 
 void TformZuordnung::SetEinstellButtonsZeigen(bool zeigen)

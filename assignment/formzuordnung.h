@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -47,6 +48,11 @@ public:
     void SetEinstellButtonsZeigen(bool zeigen);
 
     void FormShow();
+    // "Dokumente zum Kunden/Vertrag zeigen": the host answers DokumentanzeigeGeschaltet(true) by showing the view
+    // and handing it in here; the view's own close box comes back as DokumentanzeigeGeschlossen (box unticked).
+    bool DokumenteZeigen() const;
+    void DokumentanzeigeVerbinden(dokumentanzeige::Empfaenger* anzeige);
+    void DokumentanzeigeGeschlossen();
     void DateilisteChange() { m_kern->DateilisteChange(); }
     void MaskeLeeren() { m_kern->MaskeLeeren(); }
     void SeiteOeffnen(tSeite seite) { m_kern->SeiteOeffnen(seite); }
@@ -90,6 +96,8 @@ signals:
     void MaskeLeerenGeaendert(bool maskeLeeren);
     // "Info" of the separation options.
     void TrennseitenInfo();
+    // The box "Dokumente zum Kunden/Vertrag zeigen" was ticked or unticked.
+    void DokumentanzeigeGeschaltet(bool an);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -98,7 +106,7 @@ private:
     template <class W> W* feld(const char* name) const;
     void aufbauen();
     void seitenAufbauen();
-    void vorschlaegeAufbauen(QVBoxLayout* ol);
+    void vorschlaegeAufbauen(QVBoxLayout* l);
     void vorschlaegeAnzeigen();
     void seitenVerbinden();
     void eingabeVerbinden(const char* name, QString* ziel, void (Zuordnung::*jeTaste)(),
@@ -143,6 +151,7 @@ private:
     Uebergabebereich* m_uebergabe = nullptr;
     QWidget* m_optionenZeile = nullptr;
     QLabel* m_statuszeile = nullptr;
+    QProgressBar* m_mailFortschritt = nullptr;
     QStandardItemModel* m_zugriff = nullptr;
     QStandardItemModel* m_ziele = nullptr;
     QAction* m_actVorgaengeKunde = nullptr;

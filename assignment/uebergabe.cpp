@@ -363,7 +363,7 @@ UebergabeErgebnis Uebergeben(Uebergabedaten& d, const UebergabeFenster& f)
     }
 
     // The document is complete in the inbox; a failing mail no longer touches it.
-    if (MailsVersenden && d.emailSenden && f.mailVersenden)
+    if (d.emailSenden && f.mailVersenden)
         f.mailVersenden(d, neuerName);
 
     // The document is in the inbox; a failing count must not turn that into a failure or keep the entry.

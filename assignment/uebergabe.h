@@ -117,7 +117,8 @@ struct UebergabeFenster
     std::function<void()> dateilisteChange;              // file list selection (scan: part handed over)
     std::function<void()> seiteZuruecksetzen;            // the page reset of the record search
     std::function<void()> maskeLeeren;                   // `MaskeLeeren`
-    // Mail dispatch to the sales partner; called only while `MailsVersenden` is on.
+    // Mail dispatch to the sales partner of the handed-over document (the form sends only while the dispatch
+    // settings have it on).
     std::function<void(const Uebergabedaten&, const QString& neuerName)> mailVersenden;
     std::function<void()> dateiZaehlen;                  // the hand-over counter; default DM->DateiZaehlen()
     std::function<void(int ms)> warten;                  // waits with the window responsive; default Wait(ms)
@@ -131,9 +132,6 @@ enum class UebergabeErgebnis {
     Abgebrochen,    // refused by a check or cancelled by the host; nothing written
     Fehlgeschlagen, // a write failed; nothing partial left, source kept (message shown)
 };
-
-// Mail dispatch to sales partners stays off until it is built.
-inline constexpr bool MailsVersenden = false;
 
 // The hand-over of "Datei an TIRVO übergeben". Messages go through meldungen(). A chosen "XML" target becomes
 // an envelope only for the assignment "Vertrag" on the three contract pages; otherwise a copy with side file.

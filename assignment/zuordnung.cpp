@@ -1,6 +1,7 @@
 #include "assignment/zuordnung.h"
 
 #include "assignment/hintergrundsuche.h"
+#include "assignment/partnermail.h"
 #include "assignment/tirvofernsteuerung.h"
 #include "assignment/vorschlagssuche.h"
 #include "assignment/zuordnungshost.h"
@@ -8,6 +9,7 @@
 #include "platform/registry.h"
 #include "settings/dm.h"
 #include "settings/verzeichnisse.h"
+#include "tirvo/dokumentanzeige.h"
 #include "tirvo/selectbefehle.h"
 #include "tirvo/suchbefehle.h"
 
@@ -195,6 +197,11 @@ void Zuordnung::VorgabenLaden()
     m_schema.Vergessen();
 
     BelegartenLaden();
+    try {
+        MailsVersenden = m_dm.TabelleExistiert(QStringLiteral("biproeinst")) && mailversand::MailsVersenden(m_dm);
+    } catch (const DatenbankFehler&) {
+        MailsVersenden = false; // a damaged settings row offers no mail; the hand-over itself goes on
+    }
     Dokumententypen.clear();
     if (m_dm.TabelleExistiert(QStringLiteral("dokumententypen"))) {
         QSqlQuery q = m_dm.Abfrage(QStringLiteral("select * from dokumententypen order by doktyp "));
@@ -612,6 +619,7 @@ void Zuordnung::ZeileWaehlen(tListe liste, int zeile)
             KundeAktPLZ = m->Wert(z, QStringLiteral("VN_PLZ")).toString();
         }
         DateinameGenerieren();
+        vertragAnDokumentanzeige(m, z);
         if (ProzesslisteAn(liste))
             prozesslisteFuellen(liste, QStringLiteral("Vertrag"),
                                 m->Wert(z, QStringLiteral("TIRVOIDNR")).toString());
@@ -668,6 +676,45 @@ void Zuordnung::vorgangZeileGewaehlt(int zeile)
     }
 }
 
+void Zuordnung::vertragAnDokumentanzeige(const Trefferliste* liste, int zeile)
+{
+    if (!m_dokumentanzeige || zeile < 0)
+        return;
+    const QString kunde = liste->Wert(zeile, QStringLiteral("KEY")).toString();
+    if (kunde != m_dokumentanzeige->Kunde())
+        m_dokumentanzeige->KundeZeigen(kunde, KundeAktName, liste->Wert(zeile, QStringLiteral("VN_STR")).toString(),
+                                       KundeAktPLZ + QLatin1Char(' ') +
+                                           liste->Wert(zeile, QStringLiteral("VN_ORT")).toString());
+    m_dokumentanzeige->VertragZeigen(liste->Wert(zeile, QStringLiteral("TIRVOIDNR")).toString());
+}
+
+void Zuordnung::DokumentanzeigeSchalten(dokumentanzeige::Empfaenger* anzeige)
+{
+    m_dokumentanzeige = anzeige;
+    if (!anzeige)
+        return;
+    const auto hatZeilen = [this](tListe l) { return Liste(l)->Offen() && Liste(l)->Anzahl() > 0; };
+    const auto waehlen = [this](tListe l) { ZeileWaehlen(l, std::max(0, AusgewaehlteZeile(l))); };
+    switch (m_seite) {
+    case tSeite::spKundeVertrag:
+        if (hatZeilen(tListe::KundenVertraege))
+            waehlen(tListe::KundenVertraege);
+        else if (hatZeilen(tListe::Kunden))
+            waehlen(tListe::Kunden);
+        break;
+    case tSeite::spVertragsnummer:
+        if (hatZeilen(tListe::Vertraege))
+            waehlen(tListe::Vertraege);
+        break;
+    case tSeite::spKfzKennzeichen:
+        if (hatZeilen(tListe::KfzVertraege))
+            waehlen(tListe::KfzVertraege);
+        break;
+    default:
+        break;
+    }
+}
+
 void Zuordnung::kundenZeileGewaehlt()
 {
     Trefferliste* kunden = Liste(tListe::Kunden);
@@ -686,6 +733,9 @@ void Zuordnung::kundenZeileGewaehlt()
     KundeAktName = kunden->Wert(z, QStringLiteral("VNAME")).toString();
     KundeAktPLZ = kunden->Wert(z, QStringLiteral("VN_PLZ")).toString();
     const QString id = kunden->Wert(z, QStringLiteral("TIRVOIDNR")).toString();
+    if (m_dokumentanzeige)
+        m_dokumentanzeige->KundeZeigen(id, KundeAktName, kunden->Wert(z, QStringLiteral("VN_STR")).toString(),
+                                       KundeAktPLZ + QLatin1Char(' ') + kunden->Wert(z, QStringLiteral("VN_ORT")).toString());
     if (m_e.vertraegeZeigen) {
         if (id != KundeAktTIRVOID)
             m_e.vertragFilter.clear();
@@ -1001,7 +1051,31 @@ UebergabeFenster Zuordnung::uebergabeFenster()
         const auto zurueck = qScopeGuard([&] { m_dm.Wartehinweis = std::move(vorher); });
         m_dm.DateiZaehlen();
     };
+    if (MailsVersenden)
+        f.mailVersenden = [this](const Uebergabedaten& d, const QString& neuerName) { partnermailSenden(d, neuerName); };
     return f;
+}
+
+void Zuordnung::partnermailSenden(const Uebergabedaten& d, const QString& neuerName)
+{
+    if (!NeueMail)
+        NeueMail = NeuerMailkomponist();
+    if (!NeueMail)
+        return;
+    Mailversandeinstellungen einst;
+    try {
+        einst = mailversand::Laden(m_dm);
+    } catch (const DatenbankFehler& e) {
+        meldungen().Fehler(e.Text());
+        return;
+    }
+    const auto status = [this](const QString& text) {
+        m_a.letzteUebergabe = text;
+        emit Geaendert();
+    };
+    const auto fortschritt = [this](int prozent) { emit MailFortschritt(prozent); };
+    PartnermailVersenden(tirvo(), einst, d, neuerName, m_dm.TempPfad(), *NeueMail, status, fortschritt);
+    emit MailFortschritt(-1);
 }
 
 void Zuordnung::SeiteZuruecksetzen()

@@ -9,11 +9,16 @@
 #include "assignment/zuordnungsregeln.h"
 #include "tirvo/suchbefehle.h"
 
+#include "mail/mailkomponist.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
 
+namespace dokumentanzeige {
+class Empfaenger;
+}
 class Hintergrundsuche;
 class TirvoAbfragen;
 class Vorschlagssuche;
@@ -103,6 +108,10 @@ public:
     // The target directory rule (at every show and after the target directories window).
     void ZielverzeichnisRegel();
     QStringList Belegarten, Dokumententypen, TIRVOOrdnerKunde, TIRVOOrdnerVertrag, TIRVOVonAn, Rechte;
+    // `MailsVersenden` of the dispatch settings, read at every show: "Email senden" is offered only then.
+    bool MailsVersenden = false;
+    // The composer of the partner mails, made on first use and kept.
+    std::unique_ptr<Mailkomponist> NeueMail;
     QStringList TerminBenutzer; // "Von" and "Für", read when the appointment panel first opens
     bool MehrereZielverzeichnisse = false;
     QList<std::pair<QString, QString>> Zielverzeichnisse; // bezeichnung, verzeichnis
@@ -165,6 +174,10 @@ public:
     // NUMMER of the selected process of a process list (empty: none).
     QString ProzessNummer(tListe liste) const;
 
+    // The TIRVO document view while "Dokumente zum Kunden/Vertrag zeigen" is ticked (nullptr: off). Switching it
+    // on runs the row selection of the open page once, so the view shows the current record.
+    void DokumentanzeigeSchalten(dokumentanzeige::Empfaenger* anzeige);
+
     // "Name kopieren", "VSNr kopieren": the selected record's name and contract number (empty: nothing to copy).
     QString NameZumKopieren() const;
     QString VsnrZumKopieren() const;
@@ -208,6 +221,8 @@ public:
 signals:
     // Entries or display changed; the view shows them again.
     void Geaendert();
+    // The transfer of the partner mail in percent; -1 when it is over.
+    void MailFortschritt(int prozent);
     // The lists of the hand-over area were read again (document types, folders, rights, target directories).
     void ListenGeladen();
     void SeiteGewechselt(tSeite seite);
@@ -230,6 +245,7 @@ private:
     Treffer abfragen(const QString& sql);
     void listeGeoeffnet(tListe liste);
     void kundenZeileGewaehlt();
+    void vertragAnDokumentanzeige(const Trefferliste* liste, int zeile);
     void vorgangZeileGewaehlt(int zeile);
     void kundenseiteZuruecksetzen();
     void schadenseiteZuruecksetzen();
@@ -244,6 +260,7 @@ private:
     void uebergabeKnopf(bool an);
     void prozesslisteFuellen(tListe liste, const QString& art, const QString& key);
     UebergabeFenster uebergabeFenster();
+    void partnermailSenden(const Uebergabedaten& d, const QString& neuerName);
     Hintergrundsuche* suche(tListe liste) const;
     tListe seitenliste() const;
     QString kopierwert(tListe sonst, const char* feld) const;
@@ -263,6 +280,7 @@ private:
     TirvoAbfragen* m_abfragen = nullptr;
     tirvo::Spaltenlaengen m_spaltenlaengen;
     QString m_spaltenDatenbank; // the database m_spaltenlaengen were asked of
+    dokumentanzeige::Empfaenger* m_dokumentanzeige = nullptr;
     struct Prozess
     {
         Trefferliste* liste = nullptr;

@@ -1,5 +1,5 @@
 #include "common/hilfe.h"
-#include "app/rtftext.h"
+#include "common/rtftext.h"
 
 #include <QDir>
 #include <QFile>

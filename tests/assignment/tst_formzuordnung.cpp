@@ -51,6 +51,7 @@ private slots:
     void modusSuchen();
     void kalenderDoppelklick();
     void hilfe();
+    void dokumenteZeigenSchalten();
     void schemaFensterOhneAenderung();
     void pfeilRunterInDieListe();
     void tabInLesereihenfolge();
@@ -386,6 +387,24 @@ void TestFormZuordnung::hilfe()
     QCOMPARE(spy.size(), 2);
     QCOMPARE(spy.at(0).at(0).toString(), QString("PDF-Import"));
     QCOMPARE(spy.at(1).at(0).toString(), QString("Scannen"));
+}
+
+void TestFormZuordnung::dokumenteZeigenSchalten()
+{
+    auto* box = w<QCheckBox>("cbDokumenteZeigen");
+    QVERIFY(!box->isHidden());
+    QSignalSpy spy(form.get(), &TformZuordnung::DokumentanzeigeGeschaltet);
+    box->click();
+    QVERIFY(form->DokumenteZeigen());
+    // The view closed by its own close box unticks the box without asking to close it again.
+    form->DokumentanzeigeGeschlossen();
+    QVERIFY(!box->isChecked());
+    box->click();
+    box->click();
+    QCOMPARE(spy.size(), 3);
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+    QCOMPARE(spy.at(1).at(0).toBool(), true);
+    QCOMPARE(spy.at(2).at(0).toBool(), false);
 }
 
 void TestFormZuordnung::schemaFensterOhneAenderung()

@@ -7,7 +7,10 @@
 #include "tirvo/tirvoconn.h"
 #include "tests/assignment/uebergabetest.h"
 #include "tests/testsupport/testumgebung.h"
+#include "tirvo/dokumentanzeige.h"
 #include "tirvo/selectbefehle.h"
+#include "mail/mailkomponist.h"
+#include "mail/mailversandeinst.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,6 +38,10 @@ private slots:
     void seitenUndZiele();
     void unvollstaendigesDatum();
     void kopierknoepfe();
+    void partnermail_data();
+    void partnermail();
+    void dokumentanzeige_data();
+    void dokumentanzeige();
     void vorschlagUebernehmen_data();
     void vorschlagUebernehmen();
 
@@ -398,6 +405,173 @@ void TestZuordnung::kopierknoepfe()
     // Another page's list does not count: the customer page starts with its lists closed.
     z->SeiteOeffnen(tSeite::spKundeVertrag);
     QVERIFY(z->NameZumKopieren().isEmpty());
+}
+
+// Records what the hand-over asks of the mail composer, and how the attachment looks when it is sent.
+class Komponistdouble final : public Mailkomponist
+{
+public:
+    explicit Komponistdouble(QStringList& aufrufe) : m_aufrufe(aufrufe) {}
+    void FuerVersandVorbereiten() override { m_aufrufe << QStringLiteral("vorbereiten"); }
+    void Fuellen(const QString& text, const QString& empfaenger, const QString& anlage, const QString& betreff) override
+    {
+        m_aufrufe << QStringLiteral("fuellen %1 | %2 | %3 | %4").arg(empfaenger, betreff, QFileInfo(anlage).fileName(), text);
+    }
+    bool AusStapelscanSenden(const QString& anlage, const std::function<void(int)>&) override
+    {
+        m_aufrufe << QStringLiteral("senden ") + QString::fromLatin1(Inhalt(anlage));
+        QFile::remove(anlage); // sent: the composer removes the copy
+        return true;
+    }
+
+private:
+    QStringList& m_aufrufe;
+};
+
+void TestZuordnung::partnermail_data()
+{
+    QTest::addColumn<int>("versenden");     // MailVersenden
+    QTest::addColumn<bool>("haken");        // "Email senden"
+    QTest::addColumn<bool>("erwartet");
+    QTest::newRow("an und angehakt") << 1 << true << true;
+    QTest::newRow("an, nicht angehakt") << 1 << false << false;
+    QTest::newRow("aus, angehakt") << 0 << true << false;
+}
+
+// The dispatch in the hand-over: after the document is in the inbox, one composer for the form, filled from the
+// settings, the record's columns and the TIRVO statement (the id bound), the copy named after the inbox file.
+void TestZuordnung::partnermail()
+{
+    QFETCH(int, versenden);
+    QFETCH(bool, haken);
+    QFETCH(bool, erwartet);
+    FIREBIRD_ERFORDERLICH();
+    QString fehler;
+    QVERIFY2(firebirdtest::TirvoVerbinden(&fehler), qPrintable(fehler));
+    mailversand::Checktables(*dm);
+    Mailversandeinstellungen e = mailversand::Laden(*dm);
+    e.MailVersenden = versenden;
+    e.MailTest = 0;
+    e.EmailSQL = QStringLiteral("select 'partner@beispiel.de' from rdb$database where 'V-KV' = :tirvoidnr");
+    e.MailVersBetreff = QStringLiteral("Dokument zu <@TIRVOVNR@>");
+    mailversand::Speichern(*dm, e);
+    QStringList aufrufe;
+    int gemacht = 0;
+    MailkomponistFabrikSetzen([&] {
+        ++gemacht;
+        return std::make_unique<Komponistdouble>(aufrufe);
+    });
+    z = std::make_unique<Zuordnung>(*dm, host, QStringLiteral("TIRVOConn"));
+    z->VorgabenLaden();
+    QCOMPARE(z->MailsVersenden, versenden == 1);
+
+    for (int runde = 1; runde <= 2; ++runde) {
+        const QString quelle = umgebung->Datei(QStringLiteral("Scan %1.pdf").arg(runde));
+        QVERIFY(Schreiben(quelle, "%PDF-1.4 Beleg " + QByteArray::number(runde)));
+        fuellen(*z, tSeite::spKundeVertrag, quelle);
+        z->Eingaben().emailSenden = haken;
+        QCOMPARE(z->DateiAnTirvoUebergeben(), UebergabeErgebnis::Uebergeben);
+    }
+    QVERIFY2(umgebung->Meldungen().GezeigteTexte().isEmpty(), qPrintable(umgebung->Meldungen().GezeigteTexte().join('\n')));
+    MailkomponistFabrikSetzen({});
+    if (!erwartet) {
+        QCOMPARE(aufrufe, QStringList());
+        return;
+    }
+    QCOMPARE(gemacht, 1); // kept by the form
+    QCOMPARE(aufrufe.size(), 6);
+    QCOMPARE(aufrufe[0], QStringLiteral("vorbereiten"));
+    QVERIFY2(aufrufe[1].startsWith(QStringLiteral("fuellen partner@beispiel.de | Dokument zu KF-1 | Police_2025")),
+             qPrintable(aufrufe[1]));
+    QVERIFY(!aufrufe[1].section(QStringLiteral(" | "), 2, 2).contains(QLatin1Char(' ')));
+    QVERIFY(aufrufe[1].contains(QStringLiteral("Versichert: Öztürk, Ayşe")));
+    QCOMPARE(aufrufe[2], QStringLiteral("senden %PDF-1.4 Beleg 1"));
+    QCOMPARE(aufrufe[5], QStringLiteral("senden %PDF-1.4 Beleg 2"));
+    QCOMPARE(QDir(dm->TempPfad()).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
+}
+
+namespace {
+
+// The document view as the form feeds it: every call, in order.
+class Anzeigeprotokoll final : public dokumentanzeige::Empfaenger
+{
+public:
+    QStringList aufrufe;
+    QString kunde;
+    QString Kunde() const override { return kunde; }
+    void KundeZeigen(const QString& id, const QString& name, const QString& strasse, const QString& plzOrt) override
+    {
+        kunde = id;
+        aufrufe << QStringLiteral("Kunde %1|%2|%3|%4").arg(id, name, strasse, plzOrt);
+    }
+    void VertragZeigen(const QString& id) override { aufrufe << QStringLiteral("Vertrag ") + id; }
+};
+
+QVariantMap mitAdresse(QVariantMap zeile)
+{
+    zeile.insert(QStringLiteral("VN_STR"), QStringLiteral("Übergasse 3"));
+    zeile.insert(QStringLiteral("VN_PLZ"), QStringLiteral("74613"));
+    zeile.insert(QStringLiteral("VN_ORT"), QStringLiteral("Öhringen"));
+    return zeile;
+}
+
+} // namespace
+
+void TestZuordnung::dokumentanzeige_data()
+{
+    QTest::addColumn<tSeite>("seite");
+    QTest::addColumn<bool>("vertraegeOffen");
+    QTest::addColumn<QStringList>("aufrufe");
+    const QString adresse = QStringLiteral("|Öztürk, Ayşe|Übergasse 3|74613 Öhringen");
+    QTest::newRow("Kunde / Vertrag mit Verträgen")
+        << tSeite::spKundeVertrag << true << QStringList{"Kunde K-KU" + adresse, "Vertrag V-KV"};
+    QTest::newRow("Kunde / Vertrag ohne Verträge") << tSeite::spKundeVertrag << false
+                                                   << QStringList{"Kunde K-KU" + adresse};
+    QTest::newRow("Vertragsnummer") << tSeite::spVertragsnummer << true
+                                    << QStringList{"Kunde K-VN" + adresse, "Vertrag V-VN"};
+    QTest::newRow("Kfz-Kennzeichen") << tSeite::spKfzKennzeichen << true
+                                     << QStringList{"Kunde K-KFZ" + adresse, "Vertrag V-KFZ"};
+    QTest::newRow("Gesellschaft") << tSeite::spGesellschaft << true << QStringList{};
+}
+
+void TestZuordnung::dokumentanzeige()
+{
+    QFETCH(tSeite, seite);
+    QFETCH(bool, vertraegeOffen);
+    QFETCH(QStringList, aufrufe);
+    z->SeiteOeffnen(seite);
+    z->Eingaben().vertraegeZeigen = false; // the customer row then selects without reading contracts
+    const std::pair<tListe, QVariantMap> zeilen[] = {
+        {tListe::Kunden, mitAdresse(zeile({{"TIRVOIDNR", "K-KU"}, {"VNAME", "Öztürk, Ayşe"}}))},
+        {tListe::KundenVertraege, mitAdresse(vertragszeile("V-KV", "K-KU"))},
+        {tListe::Vertraege, mitAdresse(vertragszeile("V-VN", "K-VN"))},
+        {tListe::KfzVertraege, mitAdresse(vertragszeile("V-KFZ", "K-KFZ"))},
+        {tListe::Gesellschaften, zeile({{"TIRVOIDNR", "G-1"}})}};
+    for (const auto& [liste, z1] : zeilen) {
+        if (liste == tListe::KundenVertraege && !vertraegeOffen)
+            continue;
+        z->Liste(liste)->Oeffnen(treffer(z1));
+        z->ZeileWaehlen(liste, 0);
+    }
+    if (seite == tSeite::spKundeVertrag) {
+        // The contract rows leave their customer's name behind; the page's customer row sets it again.
+        z->KundeAktName = QStringLiteral("Öztürk, Ayşe");
+        z->KundeAktPLZ = QStringLiteral("74613");
+    }
+    Anzeigeprotokoll anzeige;
+    z->DokumentanzeigeSchalten(&anzeige);
+    QCOMPARE(anzeige.aufrufe, aufrufe);
+
+    // A contract of the customer shown already changes the contract only; switched off, nothing arrives.
+    if (seite == tSeite::spVertragsnummer) {
+        anzeige.aufrufe.clear();
+        z->ZeileWaehlen(tListe::Vertraege, 0);
+        QCOMPARE(anzeige.aufrufe, QStringList{"Vertrag V-VN"});
+        z->DokumentanzeigeSchalten(nullptr);
+        anzeige.aufrufe.clear();
+        z->ZeileWaehlen(tListe::Vertraege, 0);
+        QVERIFY(anzeige.aufrufe.isEmpty());
+    }
 }
 
 void TestZuordnung::vorschlagUebernehmen_data()

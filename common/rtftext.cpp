@@ -1,4 +1,4 @@
-#include "app/rtftext.h"
+#include "common/rtftext.h"
 
 #include "platform/windows1252.h"
 
