@@ -32,6 +32,7 @@
 #include "tirvo/formtirvoverbindung.h"
 #include "tirvo/formwerteingeben.h"
 
+#include <QLabel>
 #include <QLayout>
 
 Programmfenster* Fenster = nullptr;
@@ -414,7 +415,22 @@ bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fe
     m_dm->ComputerdatenErmitteln();
     // Each assignment form makes its own composer for the partner mails on first use.
     MailkomponistFabrikSetzen([] { return std::make_unique<TformEMail>(); });
-    return m_dm->Erzeugen(programmParameter, fehler);
+    // No window shows yet: a wait for the settings database at the start gets a small one of its own.
+    std::unique_ptr<QLabel> wartet;
+    m_dm->Wartehinweis = [&wartet](const QString& text) {
+        if (text.isEmpty()) {
+            wartet.reset();
+            return;
+        }
+        wartet = std::make_unique<QLabel>(text);
+        wartet->setObjectName(QStringLiteral("lblStartWartet"));
+        wartet->setWindowTitle(QStringLiteral("Ablavo für TIRVO"));
+        wartet->setMargin(24);
+        wartet->show();
+    };
+    const bool geoeffnet = m_dm->Erzeugen(programmParameter, fehler);
+    m_dm->Wartehinweis = nullptr;
+    return geoeffnet;
 }
 
 Programmfenster::~Programmfenster()

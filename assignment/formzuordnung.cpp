@@ -382,7 +382,7 @@ void TformZuordnung::seitenAufbauen()
 }
 
 // A text field writes its entry into `ziel`; `jeTaste` runs on every change (keystroke searches), `mitEnter` on
-// Enter. Everything the connections need is held by value: they outlive this call.
+// Enter.
 void TformZuordnung::eingabeVerbinden(const char* name, QString* ziel, void (Zuordnung::*jeTaste)(),
                                       void (Zuordnung::*mitEnter)())
 {
@@ -391,8 +391,11 @@ void TformZuordnung::eingabeVerbinden(const char* name, QString* ziel, void (Zuo
         if (m_zeigen)
             return;
         *ziel = t;
+        // The object through a local: GCC's vptr check of `this` in `(m_kern->*jeTaste)()` reads a register that
+        // only the virtual-call branch sets, and the sanitizer build reports a stack fault on every keystroke.
+        Zuordnung* const kern = m_kern;
         if (jeTaste)
-            (m_kern->*jeTaste)();
+            (kern->*jeTaste)();
     });
     if (mitEnter)
         connect(edit, &QLineEdit::returnPressed, m_kern, mitEnter);

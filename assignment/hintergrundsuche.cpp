@@ -230,9 +230,9 @@ Hintergrundsuche::~Hintergrundsuche()
     arbeiterBeenden(m_thread, m_arbeiter);
 }
 
-quint64 Hintergrundsuche::Starten(const QString& sql, const QString& getippt)
+quint64 Hintergrundsuche::Starten(const QString& sql, const std::optional<QString>& hinweis)
 {
-    if (const auto hinweis = tirvo::SuchtextHinweis(getippt)) {
+    if (hinweis) {
         Verwerfen();
         emit Fertig(*hinweis);
         return m_generation;

@@ -38,9 +38,9 @@ public:
 
     // The connection whose data the worker opens its own with (TIRVOConn unless set).
     void SetVerbindungsname(const QString& name) { m_verbindung = name; }
-    // Starts a statement on the data of that connection. With `getippt`, a text that cannot occur in TIRVO starts
-    // nothing and ends at once with the hint (Fertig).
-    quint64 Starten(const QString& sql, const QString& getippt = {});
+    // Starts a statement on the data of that connection. With a `hinweis` on the typed text (one that cannot occur
+    // in TIRVO) nothing starts: the search ends at once with it (Fertig).
+    quint64 Starten(const QString& sql, const std::optional<QString>& hinweis = std::nullopt);
     // No row of a statement started so far will arrive (the list was closed meanwhile).
     void Verwerfen();
     quint64 Generation() const { return m_generation; }

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -42,6 +43,10 @@ QSqlRecord datensatz(const QVariantMap& zeile)
     }
     return r;
 }
+
+// A contract number is searched in both its written and its normalised form.
+const QList<tirvo::Suchspalte> VertragsnummerSpalten = {{"VERTRAG", "VNR", "Vertragsnummer"},
+                                                        {"VERTRAG", "VNR_NORM", "Vertragsnummer"}};
 
 QString ohneUnterstriche(QString text)
 {
@@ -121,18 +126,38 @@ bool Zuordnung::SuchverbindungenVorbereiten()
     bool bereit = m_abfragen->Vorbereiten();
     for (Hintergrundsuche* s : m_suchen)
         bereit = s->Vorbereiten() && bereit;
+    m_spaltenDatenbank.clear();
+    if (bereit)
+        spaltenlaengen();
     return bereit;
 }
 
-bool Zuordnung::suchtexteSuchbar(const QStringList& texte)
+bool Zuordnung::suchtexteSuchbar(const QList<std::pair<QString, QList<tirvo::Suchspalte>>>& texte)
 {
-    for (const QString& t : texte) {
-        if (const auto hinweis = tirvo::SuchtextHinweis(t)) {
+    for (const auto& [text, spalten] : texte) {
+        if (text.isEmpty())
+            continue;
+        if (const auto hinweis = tirvo::SuchtextHinweis(text, spalten, spaltenlaengen())) {
             meldungen().Information(*hinweis);
             return false;
         }
     }
     return true;
+}
+
+const tirvo::Spaltenlaengen& Zuordnung::spaltenlaengen()
+{
+    const QSqlDatabase db = tirvo();
+    const QString datenbank = db.hostName() + QLatin1Char('/') + QString::number(db.port()) + QLatin1Char(':') +
+                              db.databaseName();
+    // Asked once per database, so that one that does not answer costs its deadline once and not at every
+    // keystroke; unreadable metadata leave every length unknown (no bound) until the connections are prepared anew.
+    if (datenbank != m_spaltenDatenbank) {
+        m_spaltenDatenbank = datenbank;
+        const Treffer t = m_abfragen->Abfragen(tirvo::Spaltenlaengen::Abfrage());
+        m_spaltenlaengen.Uebernehmen(t.fehler.isEmpty() ? t.zeilen : QList<QVariantList>{});
+    }
+    return m_spaltenlaengen;
 }
 
 bool Zuordnung::SucheLaeuft() const
@@ -426,7 +451,8 @@ void Zuordnung::listeGeoeffnet(tListe liste)
     ZeileWaehlen(liste, zeile);
 }
 
-void Zuordnung::keystrokeSuche(tListe liste, const QString& text, int minZeichen, const QString& sql)
+void Zuordnung::keystrokeSuche(tListe liste, const QString& text, int minZeichen, const QString& sql,
+                               const QList<tirvo::Suchspalte>& spalten)
 {
     Liste(liste)->Schliessen();
     if (text.size() < minZeichen) {
@@ -436,7 +462,7 @@ void Zuordnung::keystrokeSuche(tListe liste, const QString& text, int minZeichen
         m_a.statusFehler.remove(schluessel(liste));
         uebergabeKnopf(false);
     } else if (tirvo().isOpen()) {
-        suche(liste)->Starten(sql, text);
+        suche(liste)->Starten(sql, tirvo::SuchtextHinweis(text, spalten, spaltenlaengen()));
     }
     emit Geaendert();
 }
@@ -461,13 +487,13 @@ void Zuordnung::sucheBeendet(tListe liste, const QString& fehler)
 void Zuordnung::VertragSuchen()
 {
     keystrokeSuche(tListe::Vertraege, m_e.vertragsnummer, VertragMinZeichen,
-                   tirvo::VertragSuche(m_e.vertragsnummer, m_e.vertragStatus));
+                   tirvo::VertragSuche(m_e.vertragsnummer, m_e.vertragStatus), VertragsnummerSpalten);
 }
 
 void Zuordnung::KfzSuchen()
 {
     keystrokeSuche(tListe::KfzVertraege, m_e.kennzeichen, EnterGedrueckt ? 0 : KfzMinZeichen,
-                   tirvo::KfzSuche(m_e.kennzeichen));
+                   tirvo::KfzSuche(m_e.kennzeichen), {{"VT_KFZ", "KFZ102", "Kfz-Kennzeichen"}});
     EnterGedrueckt = false;
 }
 
@@ -485,7 +511,7 @@ void Zuordnung::KfzKzSuchen()
 void Zuordnung::GesellschaftSuchen()
 {
     keystrokeSuche(tListe::Gesellschaften, m_e.gesellschaft, GesellMinZeichen,
-                   tirvo::GesellschaftSuche(m_e.gesellschaft));
+                   tirvo::GesellschaftSuche(m_e.gesellschaft), {{"GESELL", "GSNAME", "Gesellschaft"}});
 }
 
 int Zuordnung::MinZeichenWaehlen(tListe liste, const QString& text)
@@ -504,7 +530,9 @@ void Zuordnung::KundeSuchen()
 {
     Liste(tListe::Kunden)->Schliessen();
     Liste(tListe::KundenVertraege)->Schliessen();
-    if (!suchtexteSuchbar({m_e.name, m_e.plz, m_e.ort}))
+    if (!suchtexteSuchbar({{m_e.name, {{"KUNDE", "VNAME", "Name"}}},
+                           {m_e.plz, {{"KUNDE", "VN_PLZ", "PLZ"}}},
+                           {m_e.ort, {{"KUNDE", "VN_ORT", "Ort"}}}}))
         return;
     Liste(tListe::Kunden)->Oeffnen(abfragen(tirvo::KundenSuche(m_e.name, m_e.plz, m_e.ort)));
     m_a.kundenlisteSichtbar = true;
@@ -529,7 +557,9 @@ void Zuordnung::kundenseiteZuruecksetzen()
 void Zuordnung::SchadenSuchen()
 {
     if ((m_e.schadenKunde + m_e.snr + m_e.snri).trimmed().isEmpty() ||
-        !suchtexteSuchbar({m_e.schadenKunde, m_e.snr, m_e.snri}))
+        !suchtexteSuchbar({{m_e.schadenKunde, {{"KUNDE", "VNAME", "Kunde"}}},
+                           {m_e.snr, {{"SCHADEN", "SCHADNR", "S-NR"}}},
+                           {m_e.snri, {{"SCHADEN", "SCHADNR_I", "Eigene S-NR"}}}}))
         return;
     Liste(tListe::Schaeden)->Oeffnen(abfragen(tirvo::SchadenSuche(m_e.schadenKunde, m_e.snr, m_e.snri)));
     listeGeoeffnet(tListe::Schaeden);
@@ -548,7 +578,10 @@ void Zuordnung::schadenseiteZuruecksetzen()
 
 void Zuordnung::VorgangSuchen()
 {
-    if ((m_e.voNr + m_e.betreff + m_e.vsnr).trimmed().isEmpty() || !suchtexteSuchbar({m_e.voNr, m_e.betreff, m_e.vsnr}))
+    if ((m_e.voNr + m_e.betreff + m_e.vsnr).trimmed().isEmpty() ||
+        !suchtexteSuchbar({{m_e.voNr, {{"TERMIN", "NUMMER", "VoNr"}}},
+                           {m_e.betreff, {{"TERMIN", "GRUND", "Betreff"}}},
+                           {m_e.vsnr, {{"VERTRAG", "VNR", "VSNr"}}}}))
         return;
     Liste(tListe::Vorgaenge)->Oeffnen(abfragen(tirvo::VorgangSuche(m_e.voNr, m_e.betreff, m_e.vsnr)));
     listeGeoeffnet(tListe::Vorgaenge);
@@ -1014,7 +1047,15 @@ UebergabeFenster Zuordnung::uebergabeFenster()
     f.dateilisteChange = [this] { DateilisteChange(); };
     f.seiteZuruecksetzen = [this] { SeiteZuruecksetzen(); };
     f.maskeLeeren = [this] { MaskeLeeren(); };
-    f.dateiZaehlen = [this] { m_dm.DateiZaehlen(); };
+    f.dateiZaehlen = [this] {
+        // A count that waits for the settings database says so in the status line meanwhile.
+        auto vorher = std::exchange(m_dm.Wartehinweis, [this](const QString& text) {
+            m_a.letzteUebergabe = text;
+            emit Geaendert();
+        });
+        const auto zurueck = qScopeGuard([&] { m_dm.Wartehinweis = std::move(vorher); });
+        m_dm.DateiZaehlen();
+    };
     if (MailsVersenden)
         f.mailVersenden = [this](const Uebergabedaten& d, const QString& neuerName) { partnermailSenden(d, neuerName); };
     return f;

@@ -7,6 +7,7 @@
 #include "assignment/uebergabe.h"
 #include "assignment/vorschlaege.h"
 #include "assignment/zuordnungsregeln.h"
+#include "tirvo/suchbefehle.h"
 
 #include "mail/mailkomponist.h"
 
@@ -248,11 +249,14 @@ private:
     void vorgangZeileGewaehlt(int zeile);
     void kundenseiteZuruecksetzen();
     void schadenseiteZuruecksetzen();
-    void keystrokeSuche(tListe liste, const QString& text, int minZeichen, const QString& sql);
+    void keystrokeSuche(tListe liste, const QString& text, int minZeichen, const QString& sql,
+                        const QList<tirvo::Suchspalte>& spalten);
     // The final figure of a keystroke search in its status line, or why it has none.
     void sucheBeendet(tListe liste, const QString& fehler);
-    // False, with the hint shown, when a typed text cannot occur in TIRVO.
-    static bool suchtexteSuchbar(const QStringList& texte);
+    // False, with the hint shown, when a typed text cannot occur in the TIRVO column it is compared with.
+    bool suchtexteSuchbar(const QList<std::pair<QString, QList<tirvo::Suchspalte>>>& texte);
+    // The column lengths of the connected database, read on its first search.
+    const tirvo::Spaltenlaengen& spaltenlaengen();
     void uebergabeKnopf(bool an);
     void prozesslisteFuellen(tListe liste, const QString& art, const QString& key);
     UebergabeFenster uebergabeFenster();
@@ -274,6 +278,8 @@ private:
     QHash<int, int> m_auswahl;
     QHash<int, Hintergrundsuche*> m_suchen;
     TirvoAbfragen* m_abfragen = nullptr;
+    tirvo::Spaltenlaengen m_spaltenlaengen;
+    QString m_spaltenDatenbank; // the database m_spaltenlaengen were asked of
     dokumentanzeige::Empfaenger* m_dokumentanzeige = nullptr;
     struct Prozess
     {

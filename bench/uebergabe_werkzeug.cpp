@@ -121,6 +121,11 @@ int main(int argc, char** argv)
         d.nameFeld = name.isEmpty() ? QFileInfo(datei).completeBaseName() : name;
         if (Uebergeben(d, fenster) != UebergabeErgebnis::Uebergeben)
             ++fehler;
+        else {
+            // The moment the document is complete, for a caller that measures the hand-over without the exit.
+            std::printf("uebergeben %s\n", qPrintable(datei));
+            std::fflush(stdout);
+        }
         for (const QString& text : protokoll.GezeigteTexte())
             std::fprintf(stderr, "%s\n", qPrintable(text));
         protokoll.Leeren();

@@ -8,7 +8,8 @@ function(ablavo_target_defaults target)
   target_compile_definitions(${target} PRIVATE QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
                                                 $<$<BOOL:${ABLAVO_TEST_HOOKS}>:ABLAVO_TEST_HOOKS>)
   if(ABLAVO_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # -O1 as the sanitizers' own guide advises: the tests run about twice as fast and the reports stay exact.
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
 endfunction()
@@ -103,8 +104,11 @@ function(ablavo_test name)
   set(env "QT_QPA_PLATFORM=offscreen" "ABLAVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "ABLAVO_BUILD_DIR=${PROJECT_BINARY_DIR}")
   if(ABLAVO_SANITIZE)
     # Outside libraries' own leaks are named in the suppressions; every other leak fails the test.
+    # intercept_tls_get_addr=0: the runtime of GCC 12 takes some dynamic TLS blocks of glibc >= 2.25 for blocks
+    # with an old glibc header and reads a bogus range from them; the leak checker's tracer then dies at exit now
+    # and then ("Tracer caught signal 11"), failing a test that passed.
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0"
-         "UBSAN_OPTIONS=print_stacktrace=1")
+         "ASAN_OPTIONS=intercept_tls_get_addr=0" "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
   set(labels ${ARG_LABELS})
   if(ARG_NEEDS_FIREBIRD)

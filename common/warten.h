@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
@@ -22,11 +23,12 @@ void Pause(int Milliseconds);
 // on its own (a probe that may never return), unlike ImHintergrund, which always waits for the end.
 bool WartenBis(const std::function<bool()>& fertig, int fristMs);
 
+// On a thread of `pool` (work that must stay on one thread, such as a database connection, brings a pool of one).
 template <typename Funktion>
-auto ImHintergrund(Funktion&& f) -> std::invoke_result_t<Funktion>
+auto ImHintergrund(QThreadPool* pool, Funktion&& f) -> std::invoke_result_t<Funktion>
 {
     using Ergebnis = std::invoke_result_t<Funktion>;
-    QFuture<Ergebnis> zukunft = QtConcurrent::run(std::forward<Funktion>(f));
+    QFuture<Ergebnis> zukunft = QtConcurrent::run(pool, std::forward<Funktion>(f));
     if (!zukunft.isFinished()) {
         QFutureWatcher<Ergebnis> waechter;
         QEventLoop schleife;
@@ -39,4 +41,10 @@ auto ImHintergrund(Funktion&& f) -> std::invoke_result_t<Funktion>
         zukunft.waitForFinished();
     else
         return zukunft.result();
+}
+
+template <typename Funktion>
+auto ImHintergrund(Funktion&& f) -> std::invoke_result_t<Funktion>
+{
+    return ImHintergrund(QThreadPool::globalInstance(), std::forward<Funktion>(f));
 }

@@ -1,5 +1,6 @@
 #include "settings/dm.h"
 
+#include "common/warten.h"
 #include "platform/programmordner.h"
 #include "settings/kennzeichenliste.h"
 
@@ -16,6 +17,7 @@
 #include <QSqlRecord>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -77,6 +79,8 @@ constexpr int SperrFristMs = 10000;
 // writers, so under many concurrent counts the tries come quickly; the time bound is the one that matters.
 constexpr int ZaehlVersuche = 2000;
 constexpr int ZaehlFristMs = 3 * SperrFristMs;
+// A wait shorter than this passes unnoticed; a longer one is shown.
+constexpr int WartehinweisNachMs = 400;
 
 bool sperrFehler(const QSqlError& e)
 {
@@ -93,6 +97,25 @@ DatenbankFehler statementFehler(const QSqlQuery& q, const QString& sql, const QS
                                    .arg(datenbank, q.lastError().text()));
     return DatenbankFehler(
         QStringLiteral("Fehler in der Einstellungsdatenbank:\n%1\n\n%2").arg(q.lastError().text(), sql.trimmed()));
+}
+
+// One statement per count; a lock of another program, or on a server concurrent counts from other workstations
+// (update conflicts), go again a bounded number of times within a bounded time.
+std::optional<DatenbankFehler> zaehlen(QSqlDatabase& db, const QString& pcid, const QString& datenbank)
+{
+    const QString sql = QStringLiteral("update pcs set psum=psum+1 where pcid=? ");
+    QElapsedTimer uhr;
+    uhr.start();
+    for (int versuch = 0;; ++versuch) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        q.addBindValue(pcid);
+        if (q.exec())
+            return std::nullopt;
+        if (versuch + 1 >= ZaehlVersuche || uhr.elapsed() >= ZaehlFristMs || !sperrFehler(q.lastError()))
+            return statementFehler(q, sql, datenbank);
+        QThread::msleep(2 + versuch % 10);
+    }
 }
 
 } // namespace
@@ -119,8 +142,27 @@ EinstellungsOrt EinstellungsOrt::AusProgrammordner()
 
 TDM::TDM() : m_verbindungsName(QStringLiteral("DBConnMain_%1").arg(verbindungsZaehler++)) {}
 
+QString TDM::hintergrundVerbindung() const
+{
+    return m_verbindungsName + QStringLiteral("_hintergrund");
+}
+
 TDM::~TDM()
 {
+    if (m_hintergrund) {
+        const QString name = hintergrundVerbindung();
+        // On the thread the connection belongs to (waiting on a future could run it on this one), then the pool
+        // ends with its thread.
+        m_hintergrund->start([name] {
+            {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                if (db.isValid())
+                    db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        m_hintergrund.reset();
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_verbindungsName, false);
         if (db.isValid())
@@ -206,6 +248,16 @@ bool TDM::verbinden(QString* fehler)
     }
     if (!db.open())
         return scheitern(db.lastError().text());
+    // The first read waits for a lock another program holds: on a worker thread, so that the start shows it.
+    if (m_ort.backend == EinstellungsBackend::SQLite) {
+        const auto gesperrt = aufEigenerVerbindung([](QSqlDatabase& probe, const QString& datenbank) {
+            QSqlQuery q(probe);
+            const QString sql = QStringLiteral("select count(*) from sqlite_master");
+            return q.exec(sql) ? std::nullopt : std::optional<DatenbankFehler>(statementFehler(q, sql, datenbank));
+        });
+        if (gesperrt)
+            return scheitern(gesperrt->Text());
+    }
 
     try {
         // Opening an SQLite file succeeds even when it is no database; the first statement tells.
@@ -477,21 +529,52 @@ void TDM::SetPC()
 
 void TDM::DateiZaehlen()
 {
-    // One statement per count; on a server, concurrent counts from other workstations surface as update
-    // conflicts, which go again a bounded number of times within a bounded time.
-    const QString sql = QStringLiteral("update pcs set psum=psum+1 where pcid=? ");
-    QElapsedTimer uhr;
-    uhr.start();
-    for (int versuch = 0;; ++versuch) {
-        QSqlQuery q(DBConnMain());
-        q.prepare(sql);
-        q.addBindValue(PCID);
-        if (q.exec())
-            return;
-        if (versuch + 1 >= ZaehlVersuche || uhr.elapsed() >= ZaehlFristMs || !sperrFehler(q.lastError()))
-            throw statementFehler(q, sql, QDir::toNativeSeparators(m_ort.datei));
-        QThread::msleep(2 + versuch % 10);
+    const QString pcid = PCID;
+    if (auto fehler = aufEigenerVerbindung(
+            [&pcid](QSqlDatabase& db, const QString& datenbank) { return zaehlen(db, pcid, datenbank); }))
+        throw *fehler;
+}
+
+std::optional<DatenbankFehler> TDM::aufEigenerVerbindung(
+    const std::function<std::optional<DatenbankFehler>(QSqlDatabase&, const QString&)>& arbeit)
+{
+    const QString datenbank = QDir::toNativeSeparators(m_ort.datei);
+    const QString hauptverbindung = m_verbindungsName;
+    QTimer hinweis;
+    hinweis.setSingleShot(true);
+    hinweis.setInterval(WartehinweisNachMs);
+    QObject::connect(&hinweis, &QTimer::timeout, [this, &datenbank] {
+        if (Wartehinweis)
+            Wartehinweis(QStringLiteral("Warte auf die Einstellungsdatenbank %1 …").arg(datenbank));
+    });
+    hinweis.start();
+    if (!m_hintergrund) {
+        // One thread that never ends keeps the connection for every count of the run.
+        m_hintergrund = std::make_unique<QThreadPool>();
+        m_hintergrund->setMaxThreadCount(1);
+        m_hintergrund->setExpiryTimeout(-1);
     }
+    const QString name = hintergrundVerbindung();
+    const QString hauptdatei = DBConnMain().databaseName();
+    const std::optional<DatenbankFehler> fehler =
+        ImHintergrund(m_hintergrund.get(), [&]() -> std::optional<DatenbankFehler> {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isValid() && db.databaseName() != hauptdatei) {
+                db = {};
+                QSqlDatabase::removeDatabase(name);
+            }
+            if (!db.isValid())
+                db = QSqlDatabase::cloneDatabase(hauptverbindung, name);
+            if (!db.isOpen() && !db.open())
+                return DatenbankFehler(QStringLiteral("Die Einstellungsdatenbank %1 kann nicht geöffnet werden.\n%2")
+                                           .arg(datenbank, db.lastError().text()));
+            return arbeit(db, datenbank);
+        });
+    if (hinweis.isActive())
+        hinweis.stop();
+    else if (Wartehinweis)
+        Wartehinweis({});
+    return fehler;
 }
 
 void TDM::ComputerdatenErmitteln()

@@ -5,12 +5,15 @@
 #include "settings/jetsql.h"
 
 #include <QSqlDatabase>
+#include <QThreadPool>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 // A database statement failed. Carries the German text with the database layer's own message; the program's
@@ -95,7 +98,12 @@ public:
     QString TempPfad();
     QString NeuerTempdateiname(QString ext);
     void SetPC();
+    // Counts a handed-over document for this workstation. A lock of another program is waited for on a worker
+    // thread with a connection of its own, within the bounds below, while the calling thread goes on handling its
+    // events (the window repaints; `Wartehinweis` shows that it waits). Throws DatenbankFehler naming the database.
     void DateiZaehlen();
+    // Shown while a wait on the settings database lasts longer than a moment, and cleared (empty text) after it.
+    std::function<void(const QString&)> Wartehinweis;
     // Computer name, user name and identifier of this workstation.
     void ComputerdatenErmitteln();
 
@@ -119,11 +127,17 @@ private:
     QStringList spaltennamen(const QString& tabelle) const;
     DatenbankFehler tabellenFehler(const QString& tabelle, const QString& ursache) const;
     void tempOrdnerAufraeumen();
+    // Runs `arbeit` on a worker thread with a connection of its own (a clone of the main one), showing the
+    // Wartehinweis while it lasts; `arbeit` gets the database's name for its messages.
+    std::optional<DatenbankFehler> aufEigenerVerbindung(
+        const std::function<std::optional<DatenbankFehler>(QSqlDatabase&, const QString&)>& arbeit);
+    QString hintergrundVerbindung() const;
 
     EinstellungsOrt m_ort;
     QString m_verbindungsName;
     QString m_tempPfad;
     Dateisperre m_sperre;
+    std::unique_ptr<QThreadPool> m_hintergrund; // the thread of aufEigenerVerbindung, with its connection
 };
 
 // The one data module of the running program.

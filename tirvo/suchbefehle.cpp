@@ -241,4 +241,55 @@ std::optional<QString> SuchtextHinweis(const QString& getippt)
     return QStringLiteral("Der Suchtext enthält Zeichen, die in TIRVO nicht vorkommen können: ") + fremd;
 }
 
+QString Spaltenlaengen::Abfrage()
+{
+    return QStringLiteral("select trim(rf.RDB$RELATION_NAME), trim(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH from "
+                          "RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where "
+                          "coalesce(rf.RDB$SYSTEM_FLAG, 0) = 0 and f.RDB$CHARACTER_LENGTH is not null");
+}
+
+namespace {
+
+QString spaltenschluessel(const QString& tabelle, const QString& spalte)
+{
+    return tabelle.trimmed().toUpper() + QLatin1Char('.') + spalte.trimmed().toUpper();
+}
+
+} // namespace
+
+void Spaltenlaengen::Uebernehmen(const QList<QList<QVariant>>& zeilen)
+{
+    m_laengen.clear();
+    for (const QList<QVariant>& z : zeilen) {
+        if (z.size() >= 3 && z.at(2).toInt() > 0)
+            m_laengen.insert(spaltenschluessel(z.at(0).toString(), z.at(1).toString()), z.at(2).toInt());
+    }
+}
+
+int Spaltenlaengen::Laenge(const QString& tabelle, const QString& spalte) const
+{
+    return m_laengen.value(spaltenschluessel(tabelle, spalte), 0);
+}
+
+std::optional<QString> SuchtextHinweis(const QString& getippt, const QList<Suchspalte>& spalten,
+                                       const Spaltenlaengen& laengen)
+{
+    if (auto zeichen = SuchtextHinweis(getippt))
+        return zeichen;
+    int hoechstens = 0;
+    for (const Suchspalte& s : spalten) {
+        const int laenge = laengen.Laenge(QString::fromLatin1(s.tabelle), QString::fromLatin1(s.spalte));
+        if (laenge == 0)
+            return std::nullopt;
+        hoechstens = qMax(hoechstens, laenge);
+    }
+    // Counted in characters, as the columns are: a character beyond U+FFFF already got the hint above.
+    if (spalten.isEmpty() || getippt.size() - getippt.count(QLatin1Char('*')) <= hoechstens)
+        return std::nullopt;
+    return QStringLiteral("Der Suchtext für „%1“ ist länger, als TIRVO in diesem Feld speichert (höchstens %2 "
+                          "Zeichen).")
+        .arg(QString::fromUtf8(spalten.constFirst().feld))
+        .arg(hoechstens);
+}
+
 } // namespace tirvo

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -104,8 +106,37 @@ QString TerminBenutzer();
 // The TIRVO document rights offered as "Zugriff".
 QString ZugriffRechte();
 
+// A column a search compares a typed text with, and the label of its field on the form.
+struct Suchspalte
+{
+    const char* tabelle;
+    const char* spalte;
+    const char* feld;
+};
+
+// The lengths in characters of TIRVO's text columns, from the database's metadata (RDB$FIELDS); read once per
+// database and kept.
+class Spaltenlaengen
+{
+public:
+    // Table, column and character length of every text column of the user's tables.
+    static QString Abfrage();
+    // Takes the rows of that statement.
+    void Uebernehmen(const QList<QList<QVariant>>& zeilen);
+    bool Bekannt() const { return !m_laengen.isEmpty(); }
+    // 0 when the column is not known.
+    int Laenge(const QString& tabelle, const QString& spalte) const;
+
+private:
+    QHash<QString, int> m_laengen;
+};
+
 // The German hint for a typed text that cannot occur in TIRVO (characters outside ISO-8859-1, TIRVO's character
 // set), or nothing for a text that can be searched.
 std::optional<QString> SuchtextHinweis(const QString& getippt);
+// The same, and also for a text longer than the longest of `spalten` (a prefix of a column never is): "*" stands
+// for any run of characters and counts for none. A column of unknown length sets no bound.
+std::optional<QString> SuchtextHinweis(const QString& getippt, const QList<Suchspalte>& spalten,
+                                       const Spaltenlaengen& laengen);
 
 } // namespace tirvo

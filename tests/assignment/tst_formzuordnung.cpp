@@ -57,6 +57,8 @@ private slots:
     void tabInLesereihenfolge();
     void sucheOhneTreffergrund_data();
     void sucheOhneTreffergrund();
+    void knopfsucheZuLang_data();
+    void knopfsucheZuLang();
     void tastenpufferLeeren();
     void uebergebenInDenEingang();
     void auslassenUndLoeschen();
@@ -433,19 +435,41 @@ void TestFormZuordnung::schemaFensterOhneAenderung()
 // A keystroke search that cannot find rows says why in its status line, never "Keine Treffer!".
 void TestFormZuordnung::sucheOhneTreffergrund_data()
 {
+    QTest::addColumn<tSeite>("seite");
+    QTest::addColumn<QString>("feld");
+    QTest::addColumn<QString>("statuszeile");
     QTest::addColumn<QString>("getippt");
     QTest::addColumn<bool>("ohneTabellen"); // on a database without TIRVO's tables, so the statement fails
     QTest::addColumn<QString>("anfang");
     QTest::addColumn<QString>("enthaelt");
-    QTest::newRow("failing statement") << "KF" << true << "Fehler in der TIRVO-Datenbank: " << "VERTRAG";
-    QTest::newRow("euro") << "KF-€" << false
-                          << "Der Suchtext enthält Zeichen, die in TIRVO nicht vorkommen können: " << "€";
-    QTest::newRow("CJK") << "東京" << false
-                         << "Der Suchtext enthält Zeichen, die in TIRVO nicht vorkommen können: " << "東 京";
+    const auto vertrag = [](const char* name) -> QTestData& {
+        return QTest::newRow(name) << tSeite::spVertragsnummer << QStringLiteral("editVertragsnummer")
+                                   << QStringLiteral("lblVertragStatus");
+    };
+    vertrag("failing statement") << "KF" << true << "Fehler in der TIRVO-Datenbank: " << "VERTRAG";
+    vertrag("euro") << "KF-€" << false << "Der Suchtext enthält Zeichen, die in TIRVO nicht vorkommen können: "
+                    << "€";
+    vertrag("CJK") << "東京" << false << "Der Suchtext enthält Zeichen, die in TIRVO nicht vorkommen können: "
+                   << "東 京";
+    // Longer than the searched column (metadata of the test database) or than a literal may be.
+    vertrag("contract number longer than its column")
+        << QString(31, QLatin1Char('1')) << false << "Der Suchtext für „Vertragsnummer“ ist länger, als TIRVO"
+        << "höchstens 30 Zeichen";
+    vertrag("20000 characters") << QString(20000, QLatin1Char('K')) << false
+                                << "Der Suchtext für „Vertragsnummer“ ist länger, als TIRVO" << "höchstens 30 Zeichen";
+    QTest::newRow("plate longer than its column")
+        << tSeite::spKfzKennzeichen << "editKfzKennzeichen" << "lblKfzStatus" << QString(21, QLatin1Char('M')) << false
+        << "Der Suchtext für „Kfz-Kennzeichen“ ist länger, als TIRVO" << "höchstens 20 Zeichen";
+    QTest::newRow("insurer longer than its column")
+        << tSeite::spGesellschaft << "editGesellschaft" << "lblGesellStatus" << QString(61, QLatin1Char('a')) << false
+        << "Der Suchtext für „Gesellschaft“ ist länger, als TIRVO" << "höchstens 60 Zeichen";
 }
 
 void TestFormZuordnung::sucheOhneTreffergrund()
 {
+    QFETCH(tSeite, seite);
+    QFETCH(QString, feld);
+    QFETCH(QString, statuszeile);
     QFETCH(QString, getippt);
     QFETCH(bool, ohneTabellen);
     QFETCH(QString, anfang);
@@ -457,12 +481,46 @@ void TestFormZuordnung::sucheOhneTreffergrund()
         QVERIFY2(!leer.isEmpty(), qPrintable(fehler));
         QVERIFY2(firebirdtest::TirvoVerbinden(leer, &fehler), qPrintable(fehler));
     }
-    form->SeiteOeffnen(tSeite::spVertragsnummer);
-    w<QLineEdit>("editVertragsnummer")->setText(getippt);
+    form->SeiteOeffnen(seite);
+    w<QLineEdit>(qPrintable(feld))->setText(getippt);
     QTRY_VERIFY(!form->Kern().SucheLaeuft());
-    const QString status = w<QLabel>("lblVertragStatus")->text();
+    const QString status = w<QLabel>(qPrintable(statuszeile))->text();
     QVERIFY2(status.startsWith(anfang) && status.contains(enthaelt), qPrintable(status));
     QVERIFY(!w<QPushButton>("btnUebergeben")->isEnabled());
+}
+
+// A search by button with a text longer than its column says so and lists nothing.
+void TestFormZuordnung::knopfsucheZuLang_data()
+{
+    QTest::addColumn<tSeite>("seite");
+    QTest::addColumn<QString>("feld");
+    QTest::addColumn<QString>("knopf");
+    QTest::addColumn<tListe>("liste");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("postal code") << tSeite::spKundeVertrag << "editPLZ" << "btnKundeSuchen" << tListe::Kunden
+                                 << "Der Suchtext für „PLZ“ ist länger, als TIRVO in diesem Feld speichert "
+                                    "(höchstens 10 Zeichen).";
+    QTest::newRow("claim number") << tSeite::spSchaden << "editSNR" << "btnSchadenSuchen" << tListe::Schaeden
+                                  << "Der Suchtext für „S-NR“ ist länger, als TIRVO in diesem Feld speichert "
+                                     "(höchstens 30 Zeichen).";
+    QTest::newRow("process number") << tSeite::spVorgang << "editVoNr" << "btnVorgangSuchen" << tListe::Vorgaenge
+                                    << "Der Suchtext für „VoNr“ ist länger, als TIRVO in diesem Feld speichert "
+                                       "(höchstens 20 Zeichen).";
+}
+
+void TestFormZuordnung::knopfsucheZuLang()
+{
+    QFETCH(tSeite, seite);
+    QFETCH(QString, feld);
+    QFETCH(QString, knopf);
+    QFETCH(tListe, liste);
+    QFETCH(QString, meldung);
+    umgebung->Meldungen().Leeren();
+    form->SeiteOeffnen(seite);
+    w<QLineEdit>(qPrintable(feld))->setText(QString(40, QLatin1Char('1')));
+    w<QPushButton>(qPrintable(knopf))->click();
+    QCOMPARE(umgebung->Meldungen().GezeigteTexte(), QStringList{meldung});
+    QVERIFY(!form->Kern().Liste(liste)->Offen());
 }
 
 void TestFormZuordnung::pfeilRunterInDieListe()

@@ -283,20 +283,38 @@ void TestHintergrundsuche::suchtextHinweis_data()
     QTest::newRow("umlauts and Latin-1") << QStringLiteral("Müller ß é ÿ ½") << QString();
     QTest::newRow("quote and wildcard") << QStringLiteral("O'B*") << QString();
     QTest::newRow("empty") << QString() << QString();
+    // Contract numbers: VNR and VNR_NORM hold 30 characters in the test database.
+    const QString zuLang = QStringLiteral("Der Suchtext für „Vertragsnummer“ ist länger, als TIRVO in diesem Feld "
+                                          "speichert (höchstens 30 Zeichen).");
+    QTest::newRow("as long as the column") << QString(30, QLatin1Char('7')) << QString();
+    QTest::newRow("one character longer") << QString(31, QLatin1Char('7')) << zuLang;
+    QTest::newRow("wildcards count for none") << QString(30, QLatin1Char('7')) + QStringLiteral("**") << QString();
+    QTest::newRow("umlauts count once") << QString(31, QChar(0xFC)) << zuLang;
+    // Longer than a literal may be on the connection: never reaches the database.
+    QTest::newRow("20000 characters") << QString(20000, QLatin1Char('K')) << zuLang;
+    QTest::newRow("foreign characters first") << QString(40, QLatin1Char('K')) + QStringLiteral("€")
+                                              << anfang + QStringLiteral("€");
 }
 
 void TestHintergrundsuche::suchtextHinweis()
 {
     QFETCH(QString, getippt);
     QFETCH(QString, hinweis);
-    QCOMPARE(tirvo::SuchtextHinweis(getippt).value_or(QString()), hinweis);
-    // On the database the text is searched (no rows) or it never gets there: never the driver's text.
     QString fehler;
     QVERIFY2(firebirdtest::TirvoVerbinden(&fehler), qPrintable(fehler));
+    const Treffer metadaten = Abfragen(tirvo::TIRVOConn(), tirvo::Spaltenlaengen::Abfrage());
+    QVERIFY2(metadaten.fehler.isEmpty(), qPrintable(metadaten.fehler));
+    tirvo::Spaltenlaengen laengen;
+    laengen.Uebernehmen(metadaten.zeilen);
+    const QList<tirvo::Suchspalte> spalten = {{"VERTRAG", "VNR", "Vertragsnummer"},
+                                              {"VERTRAG", "VNR_NORM", "Vertragsnummer"}};
+    const std::optional<QString> gefunden = tirvo::SuchtextHinweis(getippt, spalten, laengen);
+    QCOMPARE(gefunden.value_or(QString()), hinweis);
+    // On the database the text is searched (no rows) or it never gets there: never the driver's text.
     Trefferliste liste(tListe::Vertraege);
     Hintergrundsuche suche(&liste);
     Beobachter b(suche);
-    suche.Starten(tirvo::VertragSuche(getippt, QStringLiteral("Alle Stati")), getippt);
+    suche.Starten(tirvo::VertragSuche(getippt, QStringLiteral("Alle Stati")), gefunden);
     QTRY_COMPARE(b.fertig.size(), 1);
     QCOMPARE(b.fertig.first(), hinweis);
     QCOMPARE(liste.Offen(), hinweis.isEmpty());

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 // Hand-overs in separate processes: killed at any moment, and several workstations writing one inbox at once.
@@ -41,19 +42,27 @@ void TestUebergabeProzesse::abgebrochenNieHalb()
     const QString inbox = umgebung.Datei("inbox");
     QVERIFY(QDir().mkpath(inbox));
     auto* zufall = QRandomGenerator::global();
-    // One undisturbed run tells how long a hand-over takes here; the kills fall anywhere within that.
-    qint64 dauer = 0;
-    {
+    // Undisturbed warm runs tell how long it takes here from the start of the process to the complete hand-over
+    // (the helper says when; its exit does not count, and a kill after the hand-over tests nothing). The kills are
+    // spread evenly over the shortest of these times, each at a random point of its slice.
+    qint64 dauer = std::numeric_limits<qint64>::max();
+    for (int probelauf = 0; probelauf < 3; ++probelauf) {
         const QString probe = umgebung.Datei("probe.pdf");
         QVERIFY(Schreiben(probe, dokument("probe", 2 * 1024 * 1024)));
+        QProcess lauf;
         QElapsedTimer uhr;
         uhr.start();
-        QCOMPARE(QProcess::execute(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", "Probe", "--loeschen", probe}), 0);
-        dauer = qMax<qint64>(uhr.nsecsElapsed() / 1000, 1000);
+        lauf.start(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", "Probe", "--loeschen", probe});
+        QVERIFY(lauf.waitForReadyRead(30000));
+        dauer = qMin<qint64>(dauer, qMax<qint64>(uhr.nsecsElapsed() / 1000, 1000));
+        QVERIFY(lauf.readLine().startsWith("uebergeben "));
+        QVERIFY(lauf.waitForFinished(30000));
+        QCOMPARE(lauf.exitCode(), 0);
         QVERIFY(QFile::remove(inbox + "/Probe.pdf") && QFile::remove(inbox + "/Probe.ini"));
     }
+    constexpr int Abbrueche = 80;
     int ganz = 0, nichts = 0, dazwischen = 0;
-    for (int k = 0; k < 200; ++k) {
+    for (int k = 0; k < Abbrueche; ++k) {
         const QString quelle = umgebung.Datei(QStringLiteral("quelle_%1.pdf").arg(k));
         const QByteArray inhalt = dokument(QString::number(k), 2 * 1024 * 1024 + k);
         QVERIFY(Schreiben(quelle, inhalt));
@@ -62,7 +71,8 @@ void TestUebergabeProzesse::abgebrochenNieHalb()
         QProcess helfer;
         helfer.start(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", name, "--loeschen", quelle});
         QVERIFY(helfer.waitForStarted());
-        std::this_thread::sleep_for(std::chrono::microseconds(zufall->bounded(dauer)));
+        const qint64 scheibe = dauer / Abbrueche;
+        std::this_thread::sleep_for(std::chrono::microseconds(k * scheibe + zufall->bounded(qMax<qint64>(scheibe, 1))));
         helfer.kill();
         QVERIFY(helfer.waitForFinished());
 

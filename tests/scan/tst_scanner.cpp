@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <dlfcn.h>
 
 Q_DECLARE_METATYPE(ScanStatus)
 
@@ -58,6 +59,11 @@ private slots:
         test.write("number_of_devices 1\ngeometry_min 0.0\ngeometry_max 300.0\ngeometry_quant 1.0\n");
         test.close();
         qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_dir.path()));
+#if defined(__SANITIZE_ADDRESS__)
+        // The test backend leaks buffers of its own, and SANE unloads it before the leak checker runs, which then
+        // cannot name it. Kept loaded, it is named, and its leaks are suppressed by that name.
+        QVERIFY(dlopen(ABLAVO_SANE_TESTGERAET, RTLD_NOW | RTLD_NODELETE));
+#endif
         m_stapel = m_dir.filePath(QStringLiteral("stapel.tif"));
         m_sane = std::make_unique<SaneScanner>();
         QVERIFY(!m_sane->Gestartet());

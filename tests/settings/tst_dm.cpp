@@ -34,6 +34,8 @@ private slots:
     void fehlendeTabellen_data();
     void fehlendeTabellen();
     void gesperrteDatenbank();
+    void wartetOhneStillstand_data();
+    void wartetOhneStillstand();
     void angemeldetAufAnderemArbeitsplatz();
     void unbeschreibbarerOrdner();
     void mitDateinameGestartet();
@@ -301,6 +303,13 @@ void TestDM::fehlendeTabellen()
     QVERIFY(q.next() && q.value(0).toInt() > 100);
 }
 
+// A second program that holds a write lock on the settings database until its input closes.
+static bool sperrenderHalter(QProcess& halter)
+{
+    halter.start(Programm(QStringLiteral("einstellungs_helfer")), {QStringLiteral("sperren")});
+    return halter.waitForReadyRead(30000) && halter.readLine().trimmed() == "bereit";
+}
+
 void TestDM::gesperrteDatenbank()
 {
     // Another program holds a write lock: the start gives up after a few seconds with a message that names the
@@ -309,9 +318,7 @@ void TestDM::gesperrteDatenbank()
     auto dm = oeffnen();
     dm->SetPC();
     QProcess halter;
-    halter.start(Programm(QStringLiteral("einstellungs_helfer")), {QStringLiteral("sperren")});
-    QVERIFY(halter.waitForReadyRead(30000));
-    QCOMPARE(halter.readLine().trimmed(), QByteArray("bereit"));
+    QVERIFY(sperrenderHalter(halter));
     const QString name = umgebung.Datei(QString::fromLatin1(TDM::DatenbankDatei));
     QElapsedTimer uhr;
     uhr.start();
@@ -327,6 +334,48 @@ void TestDM::gesperrteDatenbank()
     halter.closeWriteChannel();
     QVERIFY(halter.waitForFinished(10000));
     dm->DateiZaehlen();
+}
+
+void TestDM::wartetOhneStillstand_data()
+{
+    QTest::addColumn<bool>("start"); // the start of a second program, else the count of a hand-over
+    QTest::newRow("count") << false;
+    QTest::newRow("start") << true;
+}
+
+void TestDM::wartetOhneStillstand()
+{
+    // Another program holds a write lock. Only this thread's own event loop lets it go, through the hint that
+    // the wait shows: a wait here, frozen, would never see the database free and end with the lock message.
+    QFETCH(bool, start);
+    Testumgebung umgebung;
+    auto dm = oeffnen();
+    dm->SetPC();
+    QProcess halter;
+    QVERIFY(sperrenderHalter(halter));
+    QStringList hinweise;
+    const auto loslassen = [&](const QString& text) {
+        hinweise << text;
+        if (!text.isEmpty())
+            halter.closeWriteChannel();
+    };
+    if (start) {
+        TDM zweiter;
+        zweiter.ComputerdatenErmitteln();
+        zweiter.Wartehinweis = loslassen;
+        QString fehler;
+        QVERIFY2(zweiter.Erzeugen({}, &fehler), qPrintable(fehler));
+    } else {
+        dm->Wartehinweis = loslassen;
+        dm->DateiZaehlen();
+        QSqlQuery q = dm->Abfrage(QStringLiteral("select psum from pcs where pcid = ?"), {dm->PCID});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    // It ended while this thread waited (its end was handled then) or ends now.
+    QVERIFY(halter.state() == QProcess::NotRunning || halter.waitForFinished(10000));
+    const QString name = QDir::toNativeSeparators(umgebung.Datei(QString::fromLatin1(TDM::DatenbankDatei)));
+    QCOMPARE(hinweise, (QStringList{QStringLiteral("Warte auf die Einstellungsdatenbank %1 …").arg(name), QString()}));
 }
 
 void TestDM::angemeldetAufAnderemArbeitsplatz()
