@@ -488,6 +488,8 @@ void TestZuordnung::partnermail()
     QCOMPARE(aufrufe[2], QStringLiteral("senden %PDF-1.4 Beleg 1"));
     QCOMPARE(aufrufe[5], QStringLiteral("senden %PDF-1.4 Beleg 2"));
     QCOMPARE(QDir(dm->TempPfad()).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
+}
+
 namespace {
 
 // The document view as the form feeds it: every call, in order.
