@@ -318,6 +318,7 @@ void TestMailabruf::ausDemMenue()
 {
     mailkonten::CheckTables(*m_dm);
     Mailkonto k = mailkonto(mailtransport::Protokoll::IMAP, "IMAP", true);
+    k.LfdNr = 0; // a new row
     geheimnisse::Siegel siegel = m_dm->Siegel();
     QString fehler;
     QVERIFY2(mailkonten::Speichern(*m_dm, siegel, k, &fehler), qPrintable(fehler));
@@ -345,11 +346,15 @@ void TestMailabruf::ausDemMenue()
     QVERIFY(st.Verbinden(steuerName));
     QVERIFY(st.WartenBis(Programmsteuerung::Widget("tbBeenden"), [](const QJsonObject& z) { return z["found"].toBool(); }, 60000));
 
+    auto gemeldet = [&] {
+        QFile f(m_umgebung->Datei("meldungen.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
     auto abrufenUndWarten = [&](const QString& status) {
         QVERIFY(st.Ausfuehren("trigger", {{"class", "TformMain"}}, {{"text", "Mails jetzt abrufen"}}));
         QVERIFY2(st.WartenBis(Programmsteuerung::Widget("lblStatuszeile"),
                               [&](const QJsonObject& z) { return z["text"].toString() == status; }),
-                 qPrintable(st.Zustand(Programmsteuerung::Widget("lblStatuszeile"))["text"].toString()));
+                 qPrintable(gemeldet()));
     };
     abrufenUndWarten("Mails abrufen: 2 neue Mails");
     QVERIFY(st.WartenBis(Programmsteuerung::Widget("lblBetreff", "tsMailimport"),
@@ -357,8 +362,7 @@ void TestMailabruf::ausDemMenue()
     QCOMPARE(imOrdner(), nachrichten(1, 2));
     abrufenUndWarten("Mails abrufen: 0 neue Mails");
     QCOMPARE(imOrdner(), nachrichten(1, 2));
-    QFile meldungen(m_umgebung->Datei("meldungen.txt"));
-    QVERIFY(!meldungen.open(QIODevice::ReadOnly) || !meldungen.readAll().contains("Fehler"));
+    QCOMPARE(gemeldet(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestMailabruf)
