@@ -298,8 +298,8 @@ private:
             const int nr = dateizugriff::UmbenennenOhneErsetzen(temp, b.datei);
             if (nr == 0)
                 break;
+            m_buch.Vergessen(b);
             if (nr != EEXIST) {
-                m_buch.Vergessen(b);
                 dateizugriff::Loeschen(temp);
                 m_ergebnis.fehler = dateiFehler(b.datei, nr);
                 return false;
@@ -347,7 +347,6 @@ std::vector<Buchung> TabellenAbrufbuch::Gebucht(const QString& konto)
 
 void TabellenAbrufbuch::Vormerken(const Buchung& b)
 {
-    Vergessen(b);
     m_dm.Ausfuehren(QStringLiteral("insert into mailabruf (MaKonto, MaUidValidity, MaUid, MaDatei, MaFertig) values (?, ?, ?, ?, 'N')"),
                     {b.konto, b.uidValidity, b.uid, b.datei});
 }

@@ -40,7 +40,7 @@ class Abrufbuch
 public:
     virtual ~Abrufbuch() = default;
     virtual std::vector<Buchung> Gebucht(const QString& konto) = 0;
-    // Books the message as pending (or moves its pending booking to another file name).
+    // Books the message, not booked yet, as pending.
     virtual void Vormerken(const Buchung& buchung) = 0;
     virtual void Abschliessen(const Buchung& buchung) = 0;
     virtual void Vergessen(const Buchung& buchung) = 0;
