@@ -980,6 +980,12 @@ void zuordnungVerbinden(TformMain* haupt, Programmfenster* fenster, TformZuordnu
         return;
     QObject::connect(form, &TformZuordnung::HilfeGewuenscht, haupt, &TformMain::HilfeSchluesselwort);
     QObject::connect(form, &TformZuordnung::HilfeKontextGewuenscht, haupt, &TformMain::HilfeKontext);
+    QObject::connect(form, &TformZuordnung::TrennseitenInfo, haupt, [fenster] {
+        TformScanInfo& info = fenster->ScanInfo();
+        info.show();
+        info.raise();
+        info.activateWindow();
+    });
     QObject::connect(form, &TformZuordnung::MaskeLeerenGeaendert, &fenster->Benutzer(),
                      &TformBenutzer::SetMaskeLeeren);
     QObject::connect(form, &TformZuordnung::BelegartenEinstellen, form, [fenster, form] {

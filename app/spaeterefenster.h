@@ -4,7 +4,9 @@
 #include <QString>
 
 #include "scan/formbeleganzeige.h"
+#include "scan/formscaninfo.h"
 #include "scan/formscannen.h"
+#include "scan/formwordocr.h"
 
 // Windows whose behaviour is not built yet. Each exists under its own class and caption, so the window table has
 // its full order and the menus have their windows to open; until it is built a window stays empty.
@@ -22,8 +24,6 @@ public:
         explicit Klasse(QWidget* parent = nullptr) : Platzhalterfenster(QStringLiteral(Titel), parent) {}              \
     };
 
-ABLAVO_PLATZHALTER(TformWordOCR, "")
-ABLAVO_PLATZHALTER(TformScanInfo, "Informationen zum Scannen mit Ablavo")
 ABLAVO_PLATZHALTER(TformHTTP_Test, "HTTP-Test")
 ABLAVO_PLATZHALTER(TformMaklerportalTest, "Maklerportal-Test")
 

@@ -110,7 +110,7 @@ DateinameSchema SchemaZerlegen(const QString& aufbau)
     return schema;
 }
 
-const QList<SchemaFeld>& SchemaFelder()
+const QList<SchemaFeld>& SchemaFelder(bool mitBarcode)
 {
     static const QList<SchemaFeld> felder = {
         {QStringLiteral("belegart"), QStringLiteral("Belegart")},
@@ -125,19 +125,21 @@ const QList<SchemaFeld>& SchemaFelder()
         {QStringLiteral("snr"), QString::fromUtf8("Schaden-Nr, falls verfügbar")},
         {QStringLiteral("snri"), QString::fromUtf8("Eigene Schaden-Nr, falls verfügbar")},
     };
-    return felder;
+    static const QList<SchemaFeld> mitCode =
+        felder + QList<SchemaFeld>{{QStringLiteral("barcode"), QString::fromUtf8("Barcode, falls verfügbar")}};
+    return mitBarcode ? mitCode : felder;
 }
 
-QList<SchemaEintrag> SchemaEintraege(const QString& aufbau)
+QList<SchemaEintrag> SchemaEintraege(const QString& aufbau, bool mitBarcode)
 {
     QString rest = aufbau;
     trennzeichenAbtrennen(rest);
     QList<SchemaEintrag> liste;
     for (const QString& name : platzhalterLesen(rest))
-        for (const SchemaFeld& f : SchemaFelder())
+        for (const SchemaFeld& f : SchemaFelder(mitBarcode))
             if (f.name == name)
                 liste.append({f.name, f.eintrag, true});
-    for (const SchemaFeld& f : SchemaFelder())
+    for (const SchemaFeld& f : SchemaFelder(mitBarcode))
         if (!rest.contains(QStringLiteral("<@") + f.name + QStringLiteral("@>")))
             liste.append({f.name, f.eintrag, false});
     return liste;
@@ -334,6 +336,9 @@ QString DateinameGenerieren(const DateinameDaten& d)
             } else if (p == QLatin1String("snri")) {
                 if (d.seite == tSeite::spSchaden && !wert(z, "SCHADNR_I").isEmpty())
                     w = wert(z, "SCHADNR_I");
+            } else if (p == QLatin1String("barcode")) {
+                if (d.mitBarcode && d.barcode)
+                    w = d.barcode();
             }
             if (w)
                 name += *w + trenn;

@@ -25,13 +25,14 @@ struct DateinameSchema
 };
 DateinameSchema SchemaZerlegen(const QString& aufbau);
 
-// The eleven field placeholders and the entry texts of the settings window, in their fixed order.
+// The eleven field placeholders and the entry texts of the settings window, in their fixed order; with the
+// barcode switched on a twelfth, "barcode".
 struct SchemaFeld
 {
     QString name;
     QString eintrag;
 };
-const QList<SchemaFeld>& SchemaFelder();
+const QList<SchemaFeld>& SchemaFelder(bool mitBarcode = false);
 
 // A line of the settings window's list.
 struct SchemaEintrag
@@ -41,7 +42,7 @@ struct SchemaEintrag
     bool benutzt = false;
 };
 // The list the settings window shows for a scheme: its placeholders ticked in order, then the missing ones unticked.
-QList<SchemaEintrag> SchemaEintraege(const QString& aufbau);
+QList<SchemaEintrag> SchemaEintraege(const QString& aufbau, bool mitBarcode = false);
 // The scheme the settings window saves.
 QString SchemaAusEintraegen(const QString& trennzeichen, const QList<SchemaEintrag>& eintraege);
 // Swaps entry `index` with its neighbour (richtung -1 up, +1 down); returns the new index, or -1 when nothing moved.
@@ -75,6 +76,9 @@ struct DateinameDaten
     QString vertragAktNR;
     // Plate of a contract by its TIRVO id; the caller runs the query (exactly one row gives a plate).
     std::function<std::optional<QString>(const QString& vertragsId)> kfzNachschlagen;
+    // "<@barcode@>" counts only while the barcode is switched on; the document's barcode is asked only then.
+    bool mitBarcode = false;
+    std::function<std::optional<QString>()> barcode;
 };
 
 // The name for the field "Dateiname für TIRVO" (empty for an invalid date or a closed record list).

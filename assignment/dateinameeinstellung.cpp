@@ -22,19 +22,37 @@ void DateinameEinstellung::SetDateinameAufbau(const QString& aufbau)
     m_aufbau = aufbau;
 }
 
+bool DateinameEinstellung::schalterLesen(const QString& spalte, bool fehlt)
+{
+    if (m_dm.SpalteExistiert(QStringLiteral("einstellungen"), spalte)) {
+        QSqlQuery q = m_dm.Abfrage(QStringLiteral("select * from einstellungen "));
+        return q.next() && q.record().value(spalte).toInt() == 1;
+    }
+    m_dm.Ausfuehren(QStringLiteral("alter table einstellungen add %1 int ").arg(spalte));
+    zeileSetzen(spalte, fehlt ? 1 : 0);
+    return fehlt;
+}
+
 bool DateinameEinstellung::MitBelegdatum()
 {
-    if (!m_mitBelegdatum) {
-        if (m_dm.SpalteExistiert(QStringLiteral("einstellungen"), QStringLiteral("MitBeldat"))) {
-            QSqlQuery q = m_dm.Abfrage(QStringLiteral("select * from einstellungen "));
-            m_mitBelegdatum = q.next() && q.record().value(QStringLiteral("MitBeldat")).toInt() == 1;
-        } else {
-            m_dm.Ausfuehren(QStringLiteral("alter table einstellungen add MitBeldat int "));
-            zeileSetzen(QStringLiteral("MitBeldat"), 1);
-            m_mitBelegdatum = true;
-        }
-    }
+    if (!m_mitBelegdatum)
+        m_mitBelegdatum = schalterLesen(QStringLiteral("MitBeldat"), true);
     return *m_mitBelegdatum;
+}
+
+bool DateinameEinstellung::MitBarcode()
+{
+    if (!m_mitBarcode)
+        m_mitBarcode = schalterLesen(QStringLiteral("MitBarcode"), false);
+    return *m_mitBarcode;
+}
+
+void DateinameEinstellung::SetMitBarcode(bool wert)
+{
+    if (!m_mitBarcode)
+        MitBarcode();
+    zeileSetzen(QStringLiteral("MitBarcode"), wert ? 1 : 0);
+    m_mitBarcode = wert;
 }
 
 void DateinameEinstellung::SetMitBelegdatum(bool wert)
@@ -47,6 +65,7 @@ void DateinameEinstellung::Vergessen()
 {
     m_aufbau.clear();
     m_mitBelegdatum.reset();
+    m_mitBarcode.reset();
 }
 
 void DateinameEinstellung::zeileSetzen(const QString& spalte, const QVariant& wert)

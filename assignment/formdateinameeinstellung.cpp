@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +49,9 @@ TformDateinameEinstellung::TformDateinameEinstellung(DateinameEinstellung* einst
     cbMitBelegdatum =
         new QCheckBox(QStringLiteral("Belegdatum änderbar (Sonst wird immer das Dateidatum genommen) "));
     l->addWidget(cbMitBelegdatum);
+    cbMitBarcode = new QCheckBox(QStringLiteral("Barcode des Dokuments im Dateinamen anbieten"));
+    cbMitBarcode->setObjectName(QStringLiteral("cbMitBarcode"));
+    l->addWidget(cbMitBarcode);
 
     auto* unten = new QHBoxLayout;
     btnHilfe = new QPushButton(QStringLiteral("&Hilfe"));
@@ -65,6 +69,13 @@ TformDateinameEinstellung::TformDateinameEinstellung(DateinameEinstellung* einst
         if (!m_fuellen)
             m_geaendert = true;
     });
+    connect(cbMitBarcode, &QCheckBox::toggled, this, [this](bool an) {
+        // The list keeps its order and ticks; the barcode entry comes or goes at its end.
+        const QString trenn = editTrennzeichen->text();
+        const int auswahl = lbFelder->currentRow();
+        eintraegeZeigen(SchemaEintraege(SchemaAusEintraegen(trenn, Eintraege()), an), auswahl < lbFelder->count() ? auswahl : -1);
+        m_geaendert = true;
+    });
     connect(btnHilfe, &QPushButton::clicked, this, [this] { emit HilfeKontext(1003); });
     connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnSpeichern, &QPushButton::clicked, this, &TformDateinameEinstellung::btnSpeichernClick);
@@ -80,8 +91,11 @@ void TformDateinameEinstellung::FormShow()
 {
     cbMitBelegdatum->setChecked(MitBelegdatum());
     const QString aufbau = DateinameAufbau();
+    const bool mitBarcode = m_einstellung->MitBarcode();
+    const QSignalBlocker still(cbMitBarcode);
+    cbMitBarcode->setChecked(mitBarcode);
     editTrennzeichen->setText(SchemaZerlegen(aufbau).trennzeichen);
-    eintraegeZeigen(SchemaEintraege(aufbau), -1);
+    eintraegeZeigen(SchemaEintraege(aufbau, mitBarcode), -1);
     m_geaendert = false;
 }
 
@@ -124,6 +138,7 @@ void TformDateinameEinstellung::btnSpeichernClick()
 {
     SetDateinameAufbau(SchemaAusEintraegen(editTrennzeichen->text(), Eintraege()));
     SetMitBelegdatum(cbMitBelegdatum->isChecked());
+    m_einstellung->SetMitBarcode(cbMitBarcode->isChecked());
     if (m_geaendert)
         accept();
     else

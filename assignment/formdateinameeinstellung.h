@@ -32,6 +32,8 @@ public:
     QListWidget* lbFelder = nullptr;
     QLineEdit* editTrennzeichen = nullptr;
     QCheckBox* cbMitBelegdatum = nullptr;
+    // Offers the entry "Barcode, falls verfügbar" (off by default).
+    QCheckBox* cbMitBarcode = nullptr;
     QPushButton* btnHoch = nullptr;
     QPushButton* btnRunter = nullptr;
     QPushButton* btnHilfe = nullptr;

@@ -1,5 +1,7 @@
 #include "assignment/formzuordnung.h"
 
+#include "platform/registry.h"
+
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/tastenpuffer.h"
 #include "assignment/zuordnungsteile.h"
@@ -228,17 +230,22 @@ void TformZuordnung::aufbauen()
     m_trenngruppe = new QGroupBox(QStringLiteral(" Optionen für das Trennen / Zusammenfassen  "));
     m_felder.insert(QStringLiteral("gbTrennen"), m_trenngruppe);
     ol->addWidget(m_trenngruppe);
-    m_trenngruppe->setLayout(new QHBoxLayout);
+    m_trenngruppe->setLayout(new QVBoxLayout);
     m_trenngruppe->layout()->addWidget(
         FeldzeileBauen({{F::Haken, "Markierte Seiten zuordnen", "cbMarkierteSeiten"},
                         {F::Haken, "Text-Trennseite", "cbTextTrennseite"},
                         {F::Haken, "Barcode-Trennseite", "cbBarcodeTrennseite"},
                         {F::Knopf, "Info", "btnTrennInfo"}},
                        m_felder));
+    m_trenngruppe->layout()->addWidget(
+        FeldzeileBauen({{F::Haken, "Trennung vor dem Speichern prüfen", "cbTrennungPruefen"}}, m_felder));
     auto* markierte = feld<QCheckBox>("cbMarkierteSeiten");
     auto* textTrenn = feld<QCheckBox>("cbTextTrennseite");
     auto* barcodeTrenn = feld<QCheckBox>("cbBarcodeTrennseite");
     connect(feld<QPushButton>("btnTrennInfo"), &QPushButton::clicked, this, &TformZuordnung::TrennseitenInfo);
+    auto* pruefen = feld<QCheckBox>("cbTrennungPruefen");
+    pruefen->setChecked(registry::LeseBool(QStringLiteral("TrennungPruefen"), false));
+    connect(pruefen, &QCheckBox::toggled, this, [](bool an) { registry::SchreibeBool(QStringLiteral("TrennungPruefen"), an); });
     connect(markierte, &QCheckBox::toggled, this, [textTrenn, barcodeTrenn](bool an) {
         for (QCheckBox* c : {textTrenn, barcodeTrenn}) {
             if (an)
@@ -1011,6 +1018,19 @@ bool TformZuordnung::MarkierteSeitenZuordnen() const
 bool TformZuordnung::TextTrennseite() const
 {
     return feld<QCheckBox>("cbTextTrennseite")->isChecked();
+}
+
+void TformZuordnung::TextTrennungErlauben(bool erlaubt)
+{
+    auto* text = feld<QCheckBox>("cbTextTrennseite");
+    if (!erlaubt)
+        text->setChecked(false);
+    text->setEnabled(erlaubt && !MarkierteSeitenZuordnen());
+}
+
+bool TformZuordnung::TrennungPruefen() const
+{
+    return feld<QCheckBox>("cbTrennungPruefen")->isChecked();
 }
 
 bool TformZuordnung::BarcodeTrennseite() const

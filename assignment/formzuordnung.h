@@ -77,6 +77,10 @@ public:
     bool MarkierteSeitenZuordnen() const;
     bool TextTrennseite() const;
     bool BarcodeTrennseite() const;
+    // "Trennung vor dem Speichern prüfen" (kept per user, off by default).
+    bool TrennungPruefen() const;
+    // "Text-Trennseite" can be set only while text recognition is available.
+    void TextTrennungErlauben(bool erlaubt);
     void DateilisteZeigen(bool zeigen);
     void ObenHoeheSetzen(int hoehe);
     // The calendar of the document date; the main window hands in the program's one instance, otherwise the

@@ -921,6 +921,11 @@ void Zuordnung::DateinameGenerieren()
             return std::nullopt;
         return t.zeilen.at(0).at(0).toString();
     };
+    // The switch is read only for a scheme that asks for the barcode: without it the name is built as always.
+    if (d.aufbau.contains(QStringLiteral("<@barcode@>")) && m_schema.MitBarcode()) {
+        d.mitBarcode = true;
+        d.barcode = [this] { return m_host.Barcode(FileName); };
+    }
     m_e.dateiname = ::DateinameGenerieren(d);
     emit Geaendert();
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class Anmeldestand;
 
@@ -41,6 +42,8 @@ public:
         Q_UNUSED(fileName);
         return {};
     }
+    // The barcode of the document `fileName` for its name, when the host knows documents with barcodes.
+    virtual std::optional<QString> Barcode(const QString& /*fileName*/) { return std::nullopt; }
 };
 
 // The inbox the saved target directory settings give for a user (`anmeldung` may be null: nobody logged in).

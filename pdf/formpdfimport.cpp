@@ -1,6 +1,8 @@
 #include "pdf/formpdfimport.h"
 
 #include "assignment/formzuordnung.h"
+#include "common/warten.h"
+#include "pdf/bildpdftext.h"
 #include "pdf/formcheckfoxit.h"
 #include "pdf/pdfbetrachter.h"
 #include "pdf/pdftext.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QUrl>
 #include <QSplitter>
@@ -235,10 +238,46 @@ QString TformPDFImport::KfzKennzeichenInTextPDFSuchen(const QString& Dateiname)
     // While the text was read another document may have been shown; its plate field is not this one's.
     if (m_fileName != angezeigt)
         return {};
+    if (text == QLatin1String(KeinTextPDF) && ImHintergrund([] { return BildPdfErkennungVerfuegbar(); })) {
+        const std::optional<QString> erkannt = BilderkennungMitFortschritt(Dateiname);
+        if (!erkannt || m_fileName != angezeigt)
+            return {};
+        const QString kennzeichen = KfzKennzeichenInErkanntemText(*erkannt, volltextanalyse());
+        if (!kennzeichen.isEmpty())
+            emit KennzeichenGefunden(kennzeichen);
+        return kennzeichen;
+    }
     const QString kennzeichen = KfzKennzeichenInPDFText(text, volltextanalyse());
     if (!kennzeichen.isEmpty())
         emit KennzeichenGefunden(kennzeichen);
     return kennzeichen;
+}
+
+std::optional<QString> TformPDFImport::BilderkennungMitFortschritt(const QString& Dateiname)
+{
+    if (std::optional<QString> bekannt = bildPdfTexte().Bekannt(Dateiname))
+        return bekannt;
+    const QString angezeigt = m_fileName;
+    pdferkennung::Fortschritt fortschritt;
+    QProgressDialog anzeige(QStringLiteral("Texterkennung ..."), QStringLiteral("Abbrechen"), 0, 0, this);
+    anzeige.setWindowTitle(QStringLiteral("Texterkennung"));
+    anzeige.setMinimumDuration(300);
+    QTimer nachsehen;
+    connect(&nachsehen, &QTimer::timeout, &anzeige, [&] {
+        // Work for a document that is no longer shown is dropped.
+        if (anzeige.wasCanceled() || m_fileName != angezeigt)
+            fortschritt.abbrechen = true;
+        const int seiten = fortschritt.seiten;
+        anzeige.setMaximum(seiten);
+        anzeige.setValue(std::min(fortschritt.fertig.load(), seiten));
+        anzeige.setLabelText(QStringLiteral("Texterkennung: Seite %1 von %2")
+                                 .arg(std::min(fortschritt.fertig.load() + 1, std::max(1, seiten)))
+                                 .arg(seiten));
+    });
+    nachsehen.start(100);
+    std::optional<QString> text = ImHintergrund([&] { return bildPdfTexte().Text(Dateiname, &fortschritt); });
+    nachsehen.stop();
+    return text;
 }
 
 void TformPDFImport::readerUmschalten()

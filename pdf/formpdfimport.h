@@ -3,6 +3,8 @@
 #include "assignment/zuordnungshost.h"
 
 #include <QString>
+
+#include <optional>
 #include <QWidget>
 
 class PdfBetrachter;
@@ -45,8 +47,11 @@ public:
     QAction* actIntegriert() const { return m_actIntegriert; }
     QAction* actStandard() const { return m_actStandard; }
 
-    // The first plate in the PDF's text (empty if none); a plate found is announced by KennzeichenGefunden.
+    // The first plate in the PDF's text (empty if none); a plate found is announced by KennzeichenGefunden. A PDF
+    // of pictures only is recognised (when recognition is available), with progress, once per file version.
     QString KfzKennzeichenInTextPDFSuchen(const QString& Dateiname);
+    // The recognised text of an image-only PDF; nullopt when cancelled, failed, or the document was left.
+    std::optional<QString> BilderkennungMitFortschritt(const QString& Dateiname);
 
     // The assignment form's host.
     void DateiZeigen(const QString& FileName) override;

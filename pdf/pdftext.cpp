@@ -63,6 +63,16 @@ QString KfzKennzeichenInPDFText(const QString& text, Volltextanalyse& analyse)
     return QString(analyse.lbKennzeichen.first()).remove(QLatin1String("\r\n"));
 }
 
+QString KfzKennzeichenInErkanntemText(const QString& text, Volltextanalyse& analyse)
+{
+    analyse.Reset();
+    analyse.TextSetzen(text);
+    analyse.KennzeichenSuchen(true);
+    if (analyse.lbKennzeichen.isEmpty())
+        return {};
+    return QString(analyse.lbKennzeichen.first()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+}
+
 QString KfzKennzeichenInTextPDFSuchen(const QString& Dateiname, Volltextanalyse& analyse)
 {
     return KfzKennzeichenInPDFText(PDFtoString(Dateiname, 0), analyse);

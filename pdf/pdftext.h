@@ -21,3 +21,6 @@ QString PDFtoString(const QString& FileName, int NurSeite = 0);
 QString KfzKennzeichenInTextPDFSuchen(const QString& Dateiname, Volltextanalyse& analyse);
 // Plate search on text already read (the PDF import's step after PDFtoString).
 QString KfzKennzeichenInPDFText(const QString& text, Volltextanalyse& analyse);
+// Plate search on recognised text, as the scan window searches: in upper case, the first plate without its line
+// breaks.
+QString KfzKennzeichenInErkanntemText(const QString& text, Volltextanalyse& analyse);

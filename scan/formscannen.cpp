@@ -7,7 +7,14 @@
 #include "platform/meldungen.h"
 #include "platform/programmordner.h"
 #include "platform/registry.h"
+#include "pdf/pdftext.h"
+#include "pdf/volltextanalyse.h"
+#include "scan/barcodes.h"
+#include "scan/formtrennungpruefen.h"
+#include "scan/formwordocr.h"
 #include "scan/leereseiten.h"
+#include "scan/seitentrennung.h"
+#include "scan/texterkennung.h"
 #include "scan/seitenansicht.h"
 #include "scan/seitenleiste.h"
 #include "scan/tiffpdf.h"
@@ -33,6 +40,8 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QSysInfo>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,6 +70,7 @@ TformScannen::TformScannen(QWidget* parent)
     : QDialog(parent), ZuOrd(DM ? new TformZuordnung(*this, *DM, this) : nullptr), m_panelMain(new QWidget(this))
 {
     setWindowTitle(QStringLiteral("Bilder importieren"));
+    TrennungPruefenZeigen = [](TformTrennungPruefen& pruefen) { return pruefen.exec() == QDialog::Accepted; };
     setToolTip(QStringLiteral("Bilder scannen und importieren"));
     m_panelMain->setObjectName(QStringLiteral("panelMain"));
     auto* fenster = new QVBoxLayout(this);
@@ -103,6 +113,7 @@ TformScannen::TformScannen(QWidget* parent)
     fort->addWidget(m_fortschrittText, 1);
     fort->addWidget(abbrechen);
     connect(abbrechen, &QPushButton::clicked, this, [this] {
+        m_trennungAbbrechen = true;
         if (m_lauf)
             m_lauf->Abbrechen();
     });
@@ -168,6 +179,9 @@ TformScannen::TformScannen(QWidget* parent)
     popupOCR->setObjectName(QStringLiteral("popupOCR"));
     QAction* vergroessern = popupOCR->addAction(QStringLiteral("Markierten Bereich vergrößern"));
     connect(vergroessern, &QAction::triggered, m_ansicht, &Seitenansicht::ZoomToSelection);
+    connect(popupOCR->addAction(QStringLiteral("Barcode lesen")), &QAction::triggered, this, &TformScannen::BarcodeLesen);
+    m_textErkennen = popupOCR->addAction(QStringLiteral("Text erkennen"));
+    connect(m_textErkennen, &QAction::triggered, this, &TformScannen::TextErkennen);
     connect(m_ansicht, &Seitenansicht::Kontextmenue, this, [this, popupOCR, vergroessern](const QPoint& p) {
         vergroessern->setEnabled(!m_ansicht->PanModus());
         popupOCR->popup(p);
@@ -260,7 +274,7 @@ void TformScannen::werkzeugleisteBauen(QWidget* eltern)
     anhaengen->setChecked(true);
     werkzeug("tbDeletePages", "Alle löschen", "Alle Seiten löschen", [this] { seiteLoeschen(true); });
     werkzeug("tbDeletePage", "Löschen", "Aktuelle Seite löschen", [this] { seiteLoeschen(false); });
-    werkzeug("tbSeitentrennen", "Trennen", "Seiten mit Text-/Barcode trennen", [] {});
+    werkzeug("tbSeitentrennen", "Trennen", "Seiten mit Text-/Barcode trennen", [this] { SeitenTrennen(); });
     leiste->addSeparator();
     QAction* rueck = werkzeug("tbRueckgaengig", "Rückgängig", "Rückgängig", [this] { rueckgaengig(false); });
     rueck->setShortcut(QKeySequence::Undo);
@@ -436,7 +450,10 @@ void TformScannen::dateiEntfernen(const QString& datei)
 
 void TformScannen::FormShow()
 {
+    bOCRVerfuegbar = formWordOCR().IstWordOCRVerfuegbar();
+    m_textErkennen->setEnabled(bOCRVerfuegbar);
     if (ZuOrd) {
+        ZuOrd->TextTrennungErlauben(bOCRVerfuegbar);
         ZuOrd->KfzGruppeZeigen(bOCRVerfuegbar);
         ZuOrd->SetZuordnungsTyp(ztScan);
         ZuOrd->FormShow();
@@ -481,6 +498,8 @@ void TformScannen::DateiZeigen(const QString& FileName)
     if (!m_ansicht->HatBild() && !m_ansicht->Fehler().isEmpty())
         meldungen().Fehler(m_ansicht->Fehler());
     leereSeitenPruefen();
+    if (ZuOrd && bOCRVerfuegbar && ZuOrd->AutomatischKfzSuchen())
+        KennzeichenSuchen();
 }
 
 void TformScannen::DateiVerbergen()
@@ -576,6 +595,10 @@ void TformScannen::seiteVerschieben(int ThumbNr, int ZielThumb)
 
 void TformScannen::rueckgaengig(bool wiederholen)
 {
+    if (!wiederholen && m_trennung && !(m_dok && m_dok->KannRueckgaengig())) {
+        trennungZuruecknehmen();
+        return;
+    }
     if (!m_dok)
         return;
     const int seite = m_ansicht->Seite();
@@ -589,9 +612,12 @@ void TformScannen::rueckgaengigTexte()
 {
     QAction* rueck = Werkzeug(QStringLiteral("tbRueckgaengig"));
     QAction* wieder = Werkzeug(QStringLiteral("tbWiederholen"));
-    rueck->setEnabled(m_dok && m_dok->KannRueckgaengig());
+    const bool eigene = m_dok && m_dok->KannRueckgaengig();
+    rueck->setEnabled(eigene || m_trennung);
     wieder->setEnabled(m_dok && m_dok->KannWiederholen());
-    rueck->setToolTip(rueck->isEnabled() ? m_dok->RueckgaengigText() : QStringLiteral("Rückgängig"));
+    rueck->setToolTip(eigene       ? m_dok->RueckgaengigText()
+                      : m_trennung ? QStringLiteral("Rückgängig: Trennung in %1 Dokumente").arg(m_trennung->dateien.size())
+                                   : QStringLiteral("Rückgängig"));
     wieder->setToolTip(wieder->isEnabled() ? m_dok->WiederholenText() : QStringLiteral("Wiederholen"));
 }
 
@@ -700,6 +726,8 @@ void TformScannen::Scannen(bool mitEinstellungen)
 {
     if (m_lauf)
         return;
+    // A new scan goes into the scan file: the separation before it can no longer be taken back.
+    m_trennung.reset();
     const QString scandatei = Pfade().GetTempFilename();
     if (scanner().Geraet().isEmpty()) {
         const QString gemerkt = registry::LeseString(registryName("Scanner"));
@@ -758,6 +786,8 @@ void TformScannen::Scannen(bool mitEinstellungen)
     } else if (m_dok && m_dok->Pfad() == scandatei) {
         neuAnzeigen(ziel == Scanziel::Einfuegen ? vorSeite : 1);
         leereSeitenPruefen();
+        if (ZuOrd ? ZuOrd->BarcodeTrennseite() || ZuOrd->TextTrennseite() : BarcodeTrennung || TextTrennung)
+            SeitenTrennen();
     } else {
         seitenwerkzeuge(m_dok && m_dok->Seitenzahl() > 0);
         rueckgaengigTexte();
@@ -777,6 +807,7 @@ bool TformScannen::VorBelegzuordnung(QString& fileName)
 
 void TformScannen::NachBelegzuordnung()
 {
+    m_trennung.reset();
     // The journal of a file ends with its hand-over; what is left of a partial document is shown again.
     if (!m_dok)
         return;
@@ -834,4 +865,184 @@ bool TformScannen::VorZuordnung(bool nurMarkierte, bool alsPdf, QString& FileNam
         FileName = NeuerName;
     }
     return true;
+}
+
+QList<QImage> TformScannen::vorschaubilder(const QString& datei)
+{
+    QList<QImage> bilder;
+    QString fehler;
+    const auto tiff = tiffseiten::Lesedatei::Oeffnen(datei, &fehler);
+    for (int s = 0; tiff && s < tiff->Seitenzahl(); ++s)
+        bilder.append(tiff->Seite(s) ? tiff->Lesen(&fehler, QSize(90, 127)) : QImage());
+    return bilder;
+}
+
+void TformScannen::werkzeugeSperren(bool gesperrt)
+{
+    for (QAction* a : std::as_const(m_werkzeuge))
+        a->setEnabled(!gesperrt);
+}
+
+void TformScannen::SeitenTrennen()
+{
+    // Pages that fail recognition are simply no text sheets; from now on nobody is told about such failures.
+    formWordOCR().bFehlerMelden = false;
+    const QString scandatei = Pfade().GetTempFilename();
+    seitentrennung::Optionen optionen;
+    optionen.barcode = ZuOrd ? ZuOrd->BarcodeTrennseite() : BarcodeTrennung;
+    optionen.text = (ZuOrd ? ZuOrd->TextTrennseite() : TextTrennung) && bOCRVerfuegbar;
+    if (m_trennt || m_lauf || !optionen.Irgendeine() || !QFileInfo::exists(scandatei))
+        return;
+    m_trennt = true;
+    const int anzahl = Seitendokument(scandatei, Pfade().Journalordner()).Seitenzahl();
+    std::atomic_int fertig{0};
+    m_trennungAbbrechen = false;
+    QTimer anzeige;
+    const auto fortschritt = [&] {
+        m_fortschrittText->setText(QStringLiteral("Seite %1 von %2").arg(std::min(fertig.load() + 1, anzahl)).arg(anzahl));
+    };
+    connect(&anzeige, &QTimer::timeout, this, fortschritt);
+    fortschritt();
+    anzeige.start(100);
+    werkzeugeSperren(true);
+    m_fortschritt->show();
+    const seitentrennung::Analyse analyse = ImHintergrund(
+        [&] { return seitentrennung::Analysieren(scandatei, optionen, fertig, m_trennungAbbrechen); });
+    anzeige.stop();
+    m_fortschritt->hide();
+    werkzeugeSperren(false);
+    m_trennt = false;
+    seitenwerkzeuge(m_dok && m_dok->Seitenzahl() > 0);
+    rueckgaengigTexte();
+    if (!analyse.fehler.isEmpty()) {
+        meldungen().Fehler(analyse.fehler);
+        return;
+    }
+    if (analyse.abgebrochen)
+        return;
+    QList<seitentrennung::Dokument> dokumente = seitentrennung::Planen(scandatei, analyse.seiten);
+    if (ZuOrd ? ZuOrd->TrennungPruefen() : TrennungPruefen) {
+        const QList<QImage> vorschau = ImHintergrund([&] { return vorschaubilder(scandatei); });
+        TformTrennungPruefen pruefen(scandatei, analyse.seiten, vorschau, this);
+        if (!TrennungPruefenZeigen(pruefen))
+            return;
+        dokumente = pruefen.Pruefung().Dokumente();
+    }
+    QString fehler;
+    if (!ImHintergrund([&] { return seitentrennung::Schreiben(scandatei, dokumente, &fehler); })) {
+        meldungen().Fehler(QStringLiteral("Die getrennten Dokumente können nicht gespeichert werden; die Scandatei "
+                                          "bleibt unverändert.\n") + fehler);
+        return;
+    }
+    auto schritt = std::make_unique<Trennungsschritt>();
+    for (const seitentrennung::Dokument& dok : dokumente) {
+        m_blattBarcodes.insert(dok.datei, dok.blattBarcodes);
+        const QFileInfo info(dok.datei);
+        schritt->dateien.append({dok.datei, info.size()});
+        schritt->geaendert.append(info.lastModified());
+        dateiAufnehmen(dok.datei);
+    }
+    // Every page is in its document now: the scan file is emptied as "Alle löschen" does. Its journal stays with
+    // the separation, so the whole separation is one step to undo.
+    dateiEntfernen(scandatei);
+    schritt->scan = m_dok && m_dok->Pfad() == scandatei
+                        ? std::move(m_dok)
+                        : std::make_unique<Seitendokument>(scandatei, Pfade().Journalordner());
+    DateiVerbergen();
+    Seitendokument& scan = *schritt->scan;
+    if (!ImHintergrund([&] { return scan.AlleLoeschen(); }))
+        meldungen().Fehler(scan.Fehler());
+    m_trennung = std::move(schritt);
+    zuruecksetzen();
+    rueckgaengigTexte();
+}
+
+void TformScannen::trennungZuruecknehmen()
+{
+    std::unique_ptr<Trennungsschritt> schritt = std::move(m_trennung);
+    // Only while every document is as the separation wrote it: otherwise pages would be lost or doubled.
+    for (int i = 0; i < schritt->dateien.size(); ++i) {
+        const QFileInfo info(schritt->dateien[i].first);
+        if (!info.exists() || info.size() != schritt->dateien[i].second || info.lastModified() != schritt->geaendert[i]) {
+            meldungen().Fehler(QStringLiteral("Die Trennung kann nicht mehr rückgängig gemacht werden: %1 wurde "
+                                              "inzwischen geändert oder übergeben.")
+                                   .arg(QDir::toNativeSeparators(schritt->dateien[i].first)));
+            rueckgaengigTexte();
+            return;
+        }
+    }
+    Seitendokument& scan = *schritt->scan;
+    if (!ImHintergrund([&] { return scan.Rueckgaengig(); })) {
+        meldungen().Fehler(scan.Fehler());
+        return;
+    }
+    DateiVerbergen();
+    m_dok.reset();
+    for (const auto& [datei, groesse] : std::as_const(schritt->dateien)) {
+        dateiEntfernen(datei);
+        m_blattBarcodes.remove(datei);
+        QFile::remove(datei);
+    }
+    m_dok = std::move(schritt->scan);
+    dateiAufnehmen(m_dok->Pfad());
+    if (ZuOrd) {
+        ZuOrd->Dateiliste()->SetItemIndex(ZuOrd->Dateiliste()->IndexVon(m_dok->Pfad()));
+        ZuOrd->DateilisteChange();
+    } else {
+        neuAnzeigen(1);
+    }
+}
+
+QImage TformScannen::auswahlBild() const
+{
+    const QRect auswahl = m_ansicht->Auswahl();
+    const QImage seite = m_ansicht->Bild();
+    return auswahl.width() > 1 && auswahl.height() > 1 ? seite.copy(auswahl) : seite;
+}
+
+void TformScannen::BarcodeLesen()
+{
+    const QImage bild = auswahlBild();
+    if (bild.isNull())
+        return;
+    // The decoder runs in the process; one that does not come back within ten seconds is left to finish alone.
+    auto ergebnis = std::make_shared<QStringList>();
+    auto fertig = std::make_shared<std::atomic_bool>(false);
+    QThreadPool::globalInstance()->start([bild, ergebnis, fertig] {
+        *ergebnis = barcodes::AlleBarcodes(bild);
+        *fertig = true;
+    });
+    if (!WartenBis([fertig] { return fertig->load(); }, 10000)) {
+        meldungen().Fehler(QStringLiteral("Barcodeerkennung brachte innerhalb 10s kein Ergebnis!"));
+        return;
+    }
+    meldungen().Information(ergebnis->isEmpty() ? QStringLiteral("Kein Barcode gefunden.")
+                                                : ergebnis->join(QLatin1Char('\n')));
+}
+
+void TformScannen::TextErkennen()
+{
+    AusschnittSpeichern();
+    if (!AusschnittDatei.isEmpty())
+        meldungen().Information(formWordOCR().TextErkennen(AusschnittDatei));
+}
+
+std::optional<QString> TformScannen::Barcode(const QString& fileName)
+{
+    const QStringList blatt = m_blattBarcodes.value(fileName);
+    return ImHintergrund([&] { return seitentrennung::BarcodeFuerDateiname(fileName, blatt); });
+}
+
+void TformScannen::KennzeichenSuchen()
+{
+    if (!ZuOrd || ZuOrd->FileName().isEmpty())
+        return;
+    formWordOCR().bFehlerMelden = false;
+    const QString text = formWordOCR().TextErkennen(ZuOrd->FileName());
+    if (text.isEmpty())
+        return;
+    Volltextanalyse analyse;
+    const QString kennzeichen = KfzKennzeichenInErkanntemText(text, analyse);
+    if (!kennzeichen.isEmpty())
+        ZuOrd->KennzeichenEintragen(kennzeichen);
 }

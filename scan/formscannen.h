@@ -6,10 +6,14 @@
 #include "scan/seitendokument.h"
 
 #include <QDialog>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -21,6 +25,7 @@ class QPushButton;
 class QWidget;
 class Seitenansicht;
 class Seitenleiste;
+class TformTrennungPruefen;
 class TformZuordnung;
 
 // "Bilder importieren": turns paper into multi-page TIFF files and shows them page by page with their
@@ -49,10 +54,18 @@ public:
     void DateiVerbergen() override;
     // The hand-over of the form: VorZuordnung with the form's options; sets its LetzteSeiteTIF.
     bool VorBelegzuordnung(QString& fileName) override;
-    // Text recognition is not available yet: there is nothing to search.
-    void KfzKzSuchen() override {}
+    void KfzKzSuchen() override { KennzeichenSuchen(); }
+    // The plate search over the recognised text of the form's file.
+    void KennzeichenSuchen();
+    // Splits the scan file at its separator sheets into document files of their own (after a scan with a
+    // separation option set, and by tbSeitentrennen).
+    void SeitenTrennen();
+    // The page view's pop-up menu: the codes / the text of the selected area, shown in a message.
+    void BarcodeLesen();
+    void TextErkennen();
     void NachBelegzuordnung() override;
     QString TirvoExpPfad() override;
+    std::optional<QString> Barcode(const QString& fileName) override;
     // Before the hand-over: saves pending work, cuts out the marked pages into the part file when marking is on,
     // converts to PDF when asked. false: the hand-over is cancelled (the message has been shown).
     bool VorZuordnung(bool nurMarkierte, bool alsPdf, QString& FileName, bool& LetzteSeiteTIF);
@@ -67,6 +80,12 @@ public:
     bool bAnnotationenVorhanden = false;
     // Without a form: the window's own "Markierte Seiten zuordnen".
     bool MarkierteSeitenZuordnen = false;
+    // Without a form: the window's own separation options.
+    bool BarcodeTrennung = false;
+    bool TextTrennung = false;
+    bool TrennungPruefen = false;
+    // Shows the review of a separation; true: "Übernehmen". Tests answer it in place of the user.
+    std::function<bool(TformTrennungPruefen&)> TrennungPruefenZeigen;
 
     // An entry of the annotation tool menu: 2–8 choose a tool, 10 shows the palette.
     void WerkzeugWaehlen(int nummer);
@@ -112,6 +131,9 @@ private:
     void dateiEntfernen(const QString& datei);
     bool markieren() const;
     void ersteDateiZeigen();
+    void werkzeugeSperren(bool gesperrt);
+    static QList<QImage> vorschaubilder(const QString& datei);
+    QImage auswahlBild() const;
 
     QWidget* m_panelMain;
     Seitenansicht* m_ansicht = nullptr;
@@ -132,4 +154,19 @@ private:
     QPointer<Scanlauf> m_lauf;
     QStringList m_dateien;
     QList<int> m_leere;
+    std::atomic_bool m_trennungAbbrechen{false};
+    bool m_trennt = false;
+    QAction* m_textErkennen = nullptr;
+    // The codes of the sheet in front of each document file of a separation.
+    QHash<QString, QStringList> m_blattBarcodes;
+    // The last separation as one step to undo: the scan file with its journal (emptying it is its last step) and
+    // the document files as they were written. Gone with a hand-over or a new scan.
+    struct Trennungsschritt
+    {
+        std::unique_ptr<Seitendokument> scan;
+        QList<QPair<QString, qint64>> dateien; // path, size
+        QList<QDateTime> geaendert;
+    };
+    std::unique_ptr<Trennungsschritt> m_trennung;
+    void trennungZuruecknehmen();
 };

@@ -137,9 +137,17 @@ void Seitenansicht::darstellen()
         case Einpassen::Ganz:
             m_faktor = std::min(breite, hoehe);
             break;
-        case Einpassen::Breite:
-            m_faktor = breite;
+        case Einpassen::Breite: {
+            // Measured against the room without the scroll bars, so that a bar coming or going cannot change the
+            // answer (otherwise a page just taller than the view flips the vertical bar on and off for ever).
+            const int leiste = verticalScrollBar()->sizeHint().width();
+            const int voll = platz.width() + (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
+            const int hoch = platz.height() + (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0);
+            m_faktor = double(voll) / gedreht.width();
+            if (gedreht.height() * m_faktor > hoch)
+                m_faktor = double(voll - leiste) / gedreht.width();
             break;
+        }
         case Einpassen::Hoehe:
             m_faktor = hoehe;
             break;
@@ -256,6 +264,14 @@ void Seitenansicht::SetPanModus(bool an)
     m_flaeche->setCursor(an ? Qt::OpenHandCursor : Qt::CrossCursor);
     if (an)
         m_auswahl = QRect(1, 1, 1, 1);
+}
+
+void Seitenansicht::DrawSelectionRect(const QRect& bereich)
+{
+    m_auswahl = bereich;
+    const qreal f = m_faktor / m_massstab;
+    m_band->setGeometry(QRectF(bereich.x() * f, bereich.y() * f, bereich.width() * f, bereich.height() * f).toRect());
+    m_band->show();
 }
 
 void Seitenansicht::ZoomToSelection()

@@ -45,6 +45,8 @@ public:
     bool PanModus() const { return m_pan; }
     // The selection in page pixels (empty when none).
     QRect Auswahl() const { return m_auswahl; }
+    // Makes `bereich` (page pixels) the selection and shows its frame.
+    void DrawSelectionRect(const QRect& bereich);
     void ZoomToSelection();
     // The page as displayed (turned), for a cut-out.
     QImage Bild() const;

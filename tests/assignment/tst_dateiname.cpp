@@ -7,6 +7,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(tSeite)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -38,6 +39,8 @@ private slots:
     void kundenseiteVertragsspalten_data();
     void kundenseiteVertragsspalten();
     void kfzNurBeiGenauEinemTreffer();
+    void barcodeFeld_data();
+    void barcodeFeld();
     void schemaEintraege();
     void schemaVerschieben();
     void speicher();
@@ -285,6 +288,44 @@ void TestDateiname::speicher()
     DM = nullptr;
 }
 
+void TestDateiname::barcodeFeld_data()
+{
+    QTest::addColumn<bool>("an");
+    QTest::addColumn<std::optional<QString>>("barcode");
+    QTest::addColumn<QString>("aus");
+    QTest::addColumn<bool>("gefragt");
+    QTest::newRow("aus") << false << std::optional<QString>("A-4711") << "Rechnung_2024-03-15" << false;
+    QTest::newRow("an mit Barcode") << true << std::optional<QString>("A-4711") << "Rechnung_A-4711_2024-03-15" << true;
+    QTest::newRow("an ohne Barcode") << true << std::optional<QString>() << "Rechnung_2024-03-15" << true;
+}
+
+void TestDateiname::barcodeFeld()
+{
+    QFETCH(bool, an);
+    QFETCH(std::optional<QString>, barcode);
+    QFETCH(QString, aus);
+    QFETCH(bool, gefragt);
+    DateinameDaten d;
+    d.aufbau = "<@TZ_@><@belegart@><@barcode@><@datumjjjj@>";
+    d.seite = tSeite::spKundeVertrag;
+    d.zeile = Erika;
+    d.listeOffen = true;
+    d.belegart = "Rechnung";
+    d.datumText = "15.03.2024";
+    d.mitBarcode = an;
+    bool wurdeGefragt = false;
+    d.barcode = [&] {
+        wurdeGefragt = true;
+        return barcode;
+    };
+    QCOMPARE(DateinameGenerieren(d), aus);
+    QCOMPARE(wurdeGefragt, gefragt);
+    // The window offers the twelfth entry only with the switch on.
+    const QList<SchemaEintrag> eintraege = SchemaEintraege(d.aufbau, an);
+    QCOMPARE(eintraege.size(), an ? 12 : 11);
+    QCOMPARE(eintraege.at(1).name == "barcode", an);
+}
+
 void TestDateiname::speicherOhneMitBeldat()
 {
     Testumgebung umgebung;
@@ -301,6 +342,13 @@ void TestDateiname::speicherOhneMitBeldat()
     QSqlQuery q = dm.Abfrage("select MitBeldat from einstellungen");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
+    // The barcode switch comes the same way, but off.
+    QVERIFY(!e.MitBarcode());
+    QSqlQuery b = dm.Abfrage("select MitBarcode from einstellungen");
+    QVERIFY(b.next());
+    QCOMPARE(b.value(0).toInt(), 0);
+    e.SetMitBarcode(true);
+    QVERIFY(DateinameEinstellung(*DM).MitBarcode());
     DM = nullptr;
 }
 

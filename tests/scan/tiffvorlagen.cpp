@@ -183,4 +183,24 @@ int Abweichung(const QImage& a, const QImage& b)
     return groesste;
 }
 
+QImage Textseite(const QStringList& zeilen, int dpi, qreal grad)
+{
+    QImage seite(900, 110 + 60 * int(zeilen.size()), QImage::Format_Grayscale8);
+    seite.fill(255);
+    QPainter maler(&seite);
+    maler.setRenderHint(QPainter::Antialiasing);
+    maler.translate(seite.width() / 2.0, seite.height() / 2.0);
+    maler.rotate(grad);
+    maler.translate(-seite.width() / 2.0, -seite.height() / 2.0);
+    QFont schrift(QStringLiteral("DejaVu Sans"));
+    schrift.setPixelSize(34);
+    maler.setFont(schrift);
+    for (int i = 0; i < zeilen.size(); ++i)
+        maler.drawText(QPointF(50, 90 + 60 * i), zeilen[i]);
+    maler.end();
+    seite.setDotsPerMeterX(int(dpi / 0.0254));
+    seite.setDotsPerMeterY(int(dpi / 0.0254));
+    return seite;
+}
+
 } // namespace tiffvorlagen

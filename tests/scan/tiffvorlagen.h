@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Multi-page TIFF files for the scan tests, written with libtiff directly (not with the code under test).
 namespace tiffvorlagen {
@@ -18,6 +19,10 @@ struct Vorlage
 // A page of content `nummer` (shapes and the number, different for each) at `dpi`, A6 size so the tests stay
 // fast; bilevel as Format_Mono (index 1 black), grey as Grayscale8, colour as RGB32.
 QImage Seitenbild(int nummer, int dpi, bool farbig, bool bitonal);
+
+// A small grey page of text lines (34 pixels high, DejaVu Sans), turned by `grad` about its centre, for the
+// recognition tests.
+QImage Textseite(const QStringList& zeilen, int dpi, qreal grad = 0);
 
 // Writes the pages; returns the images as written (before compression).
 QList<QImage> Schreiben(const QString& pfad, const QList<Vorlage>& seiten, int ersteNummer = 1);

@@ -1,0 +1,84 @@
+#include "scan/pdferkennung.h"
+
+#include "scan/texterkennung.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFutureSynchronizer>
+#include <QPdfDocument>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <leptonica/allheaders.h>
+
+#include <vector>
+
+namespace pdferkennung {
+
+bool TextErkennen(const QString& pdf, QString* text, QString* fehler, Fortschritt* fortschritt)
+{
+    text->clear();
+    Fortschritt ohne;
+    Fortschritt& f = fortschritt ? *fortschritt : ohne;
+    QFile datei(pdf);
+    QBuffer puffer;
+    QPdfDocument dok;
+    if (!datei.open(QIODevice::ReadOnly)) {
+        if (fehler)
+            *fehler = QStringLiteral("Die PDF-Datei %1 kann nicht geöffnet werden.").arg(pdf);
+        return false;
+    }
+    puffer.setData(datei.readAll());
+    datei.close();
+    puffer.open(QIODevice::ReadOnly);
+    dok.load(&puffer);
+    if (dok.status() != QPdfDocument::Status::Ready) {
+        if (fehler)
+            *fehler = QStringLiteral("Die PDF-Datei %1 kann nicht geöffnet werden.").arg(pdf);
+        return false;
+    }
+    const int anzahl = dok.pageCount();
+    f.seiten = anzahl;
+    std::vector<QString> texte(size_t(std::max(0, anzahl)));
+    std::vector<char> gut(texte.size(), 0);
+    // The renderer is not shared between threads: pages are rendered here, one after another, and recognised on
+    // workers while the next is rendered. At most two pages per worker wait, so memory stays bounded.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    QFutureSynchronizer<void> alle;
+    std::atomic_int offen{0};
+    for (int s = 0; s < anzahl && !f.abbrechen; ++s) {
+        while (offen.load() >= 2 * pool.maxThreadCount())
+            QThread::msleep(5);
+        const QSizeF punkte = dok.pagePointSize(s);
+        const QSize pixel((punkte * Aufloesung / 72.0).toSize());
+        QImage seite = dok.render(s, pixel);
+        if (seite.isNull())
+            continue;
+        seite.setDotsPerMeterX(int(Aufloesung / 0.0254));
+        seite.setDotsPerMeterY(int(Aufloesung / 0.0254));
+        ++offen;
+        alle.addFuture(QtConcurrent::run(&pool, [&, s, seite = std::move(seite)]() mutable {
+            const texterkennung::PixZeiger pix = texterkennung::AlsPix(seite);
+            seite = QImage();
+            gut[size_t(s)] = pix && texterkennung::PixErkennen(pix.get(), &texte[size_t(s)]);
+            --offen;
+            ++f.fertig;
+        }));
+    }
+    alle.waitForFinished();
+    for (int s = 0; s < anzahl; ++s) {
+        if (!gut[size_t(s)]) {
+            text->clear();
+            if (fehler)
+                *fehler = f.abbrechen
+                              ? QStringLiteral("Die Texterkennung wurde abgebrochen.")
+                              : QStringLiteral("Seite %1 der Datei %2 konnte nicht erkannt werden.").arg(s + 1).arg(pdf);
+            return false;
+        }
+        *text += texte[size_t(s)];
+    }
+    return true;
+}
+
+} // namespace pdferkennung
