@@ -25,6 +25,7 @@
 #include "mail/formmailimport.h"
 #include "mail/formmailkontoeinrichten.h"
 #include "mail/formmailversand.h"
+#include "mail/mailabruf.h"
 #include "mail/mailkonten.h"
 #include "mail/mailversandeinst.h"
 #include "mail/postausgang.h"
@@ -255,6 +256,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     ProgressBarBackup = new QProgressBar(this);
     ProgressBarBackup->hide();
     m_statuszeile = new QLabel(this);
+    m_statuszeile->setObjectName(QStringLiteral("lblStatuszeile"));
     statusBar()->addWidget(m_statuszeile, 1);
     statusBar()->addPermanentWidget(ProgressBarBackup);
     m_postausgangStatus = new QLabel(this);
@@ -429,6 +431,8 @@ void TformMain::menueAufbauen()
     stamm->addAction(QStringLiteral("Verknüpfung im \"Senden an\"-Ordner löschen"), this,
                      &TformMain::VerknuepfungLoeschen);
 
+    QMenu* mailimport = leiste->addMenu(QStringLiteral("Email-Import"));
+    mailimport->addAction(QStringLiteral("Mails jetzt abrufen"), this, &TformMain::MailsAbrufen);
     leiste->addAction(QStringLiteral("Fenstergröße speichern"), this, &TformMain::FenstergroesseSpeichern);
 
     m_mnuMaster = new QMenu(QStringLiteral("Masterfunktionen"), this);
@@ -708,12 +712,59 @@ void TformMain::btnEmlImportClick()
 {
     const QStringList dateien = meldungen().DateienOeffnen(
         {QString(), QString(), QStringLiteral("EML-Maildateien (*.eml);;Alle Dateien (*.*)")}, true);
+    MailsAufnehmen(dateien);
+}
+
+void TformMain::MailsAufnehmen(const QStringList& dateien)
+{
     if (dateien.isEmpty())
         return;
     tabZeigen(tsMailimport);
     for (const QString& datei : dateien)
         MailArbeitsliste()->Hinzufuegen(QDir::toNativeSeparators(datei));
     MailImportZeigen1Click();
+}
+
+void TformMain::MailsAbrufen()
+{
+    if (m_mailabrufLaeuft)
+        return;
+    const QScopedValueRollback<bool> laeuft(m_mailabrufLaeuft, true);
+    TDM& dm = m_fenster->Datenmodul();
+    QStringList fehler;
+    std::vector<mailabruf::Konto> konten;
+    std::optional<mailabruf::TabellenAbrufbuch> buch;
+    try {
+        konten = mailabruf::AbrufKonten(mailkonten::Laden(dm, dm.Siegel(), &fehler), &fehler);
+        buch.emplace(dm);
+    } catch (const DatenbankFehler& e) {
+        meldungen().Fehler(e.Text());
+        return;
+    }
+    if (konten.empty() && fehler.isEmpty())
+        fehler << QStringLiteral("Für kein Mailkonto ist \"Mails von diesem Konto abrufen\" eingeschaltet.");
+    // The fetch runs on a worker thread; its bookings go to the database on this thread.
+    mailabruf::AbrufbuchImThread imFenster(this, *buch);
+    mailabruf::Optionen optionen;
+    optionen.ordner = mailabruf::AbrufOrdner(m_fenster->Benutzer().LoginName());
+    optionen.arbeitsplatz = dm.PCName;
+    QStringList dateien;
+    for (const mailabruf::Konto& konto : konten) {
+        m_statuszeile->setText(mailabruf::Statustext(0, 0, konto.bezeichnung));
+        optionen.fortschritt = [this, name = konto.bezeichnung](int fertig, int gesamt) {
+            QMetaObject::invokeMethod(
+                m_statuszeile, [this, name, fertig, gesamt] { m_statuszeile->setText(mailabruf::Statustext(fertig, gesamt, name)); },
+                Qt::QueuedConnection);
+        };
+        const mailabruf::Ergebnis e = ImHintergrund([&] { return mailabruf::Abrufen(konto, imFenster, optionen); });
+        dateien << e.dateien;
+        if (!e.ok)
+            fehler << QStringLiteral("Fehler beim Abrufen von Mailkonto \"%1\"!\n%2").arg(konto.bezeichnung, e.fehler);
+    }
+    m_statuszeile->setText(QStringLiteral("Mails abrufen: %1 neue Mails").arg(dateien.size()));
+    MailsAufnehmen(dateien);
+    if (!fehler.isEmpty())
+        meldungen().Fehler(fehler.join(QStringLiteral("\n\n")));
 }
 
 // Whatever is dragged over the window, the answer is "copy".

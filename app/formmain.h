@@ -123,6 +123,10 @@ private:
     void tbPDFImportClick();
     void tbVerzeichnisLadenClick(bool mitUnterverzeichnissen);
     void btnEmlImportClick();
+    // Mails into the work list of the tab "Email-Import", which is shown.
+    void MailsAufnehmen(const QStringList& dateien);
+    // "Mails jetzt abrufen": the new mails of every account set to be fetched, off this thread.
+    void MailsAbrufen();
     void FenstergroesseSpeichern();
     void EinstellungsbuttonsClick();
     void VerknuepfungErstellen();
@@ -163,6 +167,7 @@ private:
     QLabel* m_postausgangStatus = nullptr;
     QTimer* m_postausgangTakt = nullptr;
     bool m_postausgangLaeuft = false;
+    bool m_mailabrufLaeuft = false;
     QTimer* timAfterShow = nullptr;
     QMenu* m_mnuMaster = nullptr;
     QAction* m_actVersionshistorie = nullptr;

@@ -37,3 +37,15 @@ bench_benchdb_bereit() {
   [ -f "$ABLAVO_FB_TIRVO_BENCH_DB" ] || "$top/scripts/tirvo-benchdb" "$ABLAVO_FB_TIRVO_BENCH_DB"
   adresse="${ABLAVO_FB_HOST:-localhost}/${ABLAVO_FB_PORT:-3050}:$ABLAVO_FB_TIRVO_BENCH_DB"
 }
+
+# bench_mailserver TOP ARBEIT: starts the private mail servers (state in TOP/.mail-bench) and exports their
+# environment; the servers are stopped and the work folder ARBEIT removed when the script ends.
+bench_mailserver() {
+  local top=$1 arbeit=$2
+  export ABLAVO_MAIL_STATE="$top/.mail-bench"
+  "$top/tests/mailserver/mailtestserver" start
+  # shellcheck disable=SC2064
+  trap "'$top/tests/mailserver/mailtestserver' stop; rm -rf '$arbeit'" EXIT
+  # shellcheck disable=SC1091
+  source "$ABLAVO_MAIL_STATE/env"
+}

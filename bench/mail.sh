@@ -9,11 +9,7 @@ source "$here/lib.sh"
 build="${ABLAVO_BUILD:?}"
 werkzeug="$build/werkzeuge/ablavo_mail"
 arbeit=$(mktemp -d)
-export ABLAVO_MAIL_STATE="$top/.mail-bench"
-"$top/tests/mailserver/mailtestserver" start
-trap '"$top/tests/mailserver/mailtestserver" stop; rm -rf "$arbeit"' EXIT
-# shellcheck disable=SC1091
-source "$ABLAVO_MAIL_STATE/env"
+bench_mailserver "$top" "$arbeit"
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] / 1e9 }'; }
 

@@ -108,6 +108,12 @@ QString Url(const Server& s)
     return QStringLiteral("%1://%2:%3").arg(QLatin1String(schema(s.protokoll, implizitesTls(s))), s.host).arg(s.port);
 }
 
+void* NeuerHandle()
+{
+    curlStarten();
+    return curl_easy_init();
+}
+
 void Grundeinstellungen(void* handle, const Server& s, char* fehlerPuffer)
 {
     curlStarten();

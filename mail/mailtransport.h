@@ -58,6 +58,8 @@ Ergebnis Pop3Anmelden(const Server& server);
 Ergebnis SmtpSenden(const Server& server, const Umschlag& umschlag, const QString& nachrichtDatei,
                     const Fortschritt& fortschritt = {});
 
+// A new libcurl handle (the library set up once before); for the fetch of mails.
+void* NeuerHandle();
 // Sets the common rules (TLS, trusted certificates, timeouts, no signals) on a libcurl handle; `fehlerPuffer`
 // must hold CURL_ERROR_SIZE bytes and live as long as the handle. For the fetch of mails.
 void Grundeinstellungen(void* curl, const Server& server, char* fehlerPuffer);

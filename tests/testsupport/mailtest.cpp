@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QTcpServer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace mailtest {
 
 namespace {
@@ -131,6 +134,47 @@ QJsonObject Lesen(const QString& datei)
         return {};
     }
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+Postfach::Postfach() : m_ordner(qEnvironmentVariable("ABLAVO_MAIL_POSTFACH")) {}
+
+void Postfach::Leeren()
+{
+    const QDir dir(m_ordner);
+    for (const QFileInfo& eintrag : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (eintrag.fileName().startsWith(QLatin1String("dovecot-uidvalidity")))
+            continue;
+        if (eintrag.isDir())
+            QDir(eintrag.filePath()).removeRecursively();
+        else
+            QFile::remove(eintrag.filePath());
+    }
+}
+
+void Postfach::Einlegen(const QByteArray& nachricht)
+{
+    struct stat besitzer{};
+    QVERIFY(::stat(QFile::encodeName(QFileInfo(m_ordner).path()).constData(), &besitzer) == 0);
+    for (const char* unter : {"", "/tmp", "/new", "/cur"}) {
+        const QString pfad = m_ordner + QLatin1String(unter);
+        QDir().mkpath(pfad);
+        QVERIFY(::chown(QFile::encodeName(pfad).constData(), besitzer.st_uid, besitzer.st_gid) == 0);
+    }
+    const QString name = QStringLiteral("%1.M%2.ablavo").arg(QDateTime::currentSecsSinceEpoch()).arg(++m_zaehler);
+    QFile f(m_ordner + QStringLiteral("/tmp/") + name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(nachricht);
+    f.close();
+    QVERIFY(::chown(QFile::encodeName(f.fileName()).constData(), besitzer.st_uid, besitzer.st_gid) == 0);
+    QVERIFY(f.rename(m_ordner + QStringLiteral("/new/") + name));
+}
+
+int Postfach::Anzahl() const
+{
+    int n = 0;
+    for (const char* unter : {"/new", "/cur"})
+        n += QDir(m_ordner + QLatin1String(unter)).entryList(QDir::Files).size();
+    return n;
 }
 
 } // namespace mailtest

@@ -35,6 +35,23 @@ int FreierPort();
 // What Python's email parser reads from a message (tests/mailserver/mail_pruefen.py).
 QJsonObject Lesen(const QString& datei);
 
+// The maildir of the test account on the dovecot server (ABLAVO_MAIL_POSTFACH). Emptied without its UIDVALIDITY
+// counter, so a refilled mailbox gets a new UIDVALIDITY.
+class Postfach
+{
+public:
+    Postfach();
+    void Leeren();
+    // Delivers the message as a mail server does: written in tmp/, moved to new/, owned by the mailbox's owner.
+    void Einlegen(const QByteArray& nachricht);
+    // The messages on the server.
+    int Anzahl() const;
+
+private:
+    QString m_ordner;
+    int m_zaehler = 0;
+};
+
 } // namespace mailtest
 
 #define MAILSERVER_ERFORDERLICH()                                                                                  \

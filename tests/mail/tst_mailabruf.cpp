@@ -1,0 +1,369 @@
+// Mails fetched from the test dovecot (IMAP and POP3, clear, STARTTLS and implicit TLS) into the fetch folder:
+// exactly the server's bytes, each message once, deletion on the server only after the file is complete, and no
+// loss or double after a fetch that stops between its steps.
+#include "mail/mailabruf.h"
+#include "platform/geheimnisse.h"
+#include "platform/registry.h"
+#include "settings/dm.h"
+#include "tests/testsupport/mailtest.h"
+#include "tests/testsupport/programmsteuerung.h"
+#include "tests/testsupport/testumgebung.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QUuid>
+#include <QtTest>
+
+#include <memory>
+
+
+Q_DECLARE_METATYPE(mailtransport::Protokoll)
+Q_DECLARE_METATYPE(mailabruf::Haltepunkt)
+
+namespace {
+
+QByteArray nachricht(int nr)
+{
+    // CR LF as on the wire; a line starting with a dot (dot-stuffed by POP3) and 8-bit bytes outside MIME.
+    return QStringLiteral("Date: Mon, 21 Dec 2026 10:%1:00 +0000\r\nFrom: Erika Muster <erika%2@kunde.example>\r\n"
+                          "Subject: Schaden %2\r\nMessage-ID: <abruf%2@kunde.example>\r\n\r\nZeile eins\r\n.Punkt am "
+                          "Anfang\r\n..zwei\r\n")
+               .arg(nr % 60, 2, 10, QLatin1Char('0'))
+               .arg(nr)
+               .toLatin1()
+           + QByteArray("Umlaut \xe4 ohne Zeichensatz\r\n");
+}
+
+QList<QByteArray> nachrichten(int von, int bis)
+{
+    QList<QByteArray> liste;
+    for (int nr = von; nr <= bis; ++nr)
+        liste << nachricht(nr);
+    std::sort(liste.begin(), liste.end());
+    return liste;
+}
+
+} // namespace
+
+class TestMailabruf : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void abrufen_data();
+    void abrufen();
+    void dateiname();
+    void loeschen_data();
+    void loeschen();
+    void angehalten_data();
+    void angehalten();
+    void fehler_data();
+    void fehler();
+    void neueUidValidity();
+    void ausDemMenue();
+
+private:
+    Mailkonto mailkonto(mailtransport::Protokoll protokoll, const char* port, bool tls, bool loeschen = false) const;
+    mailabruf::Konto konto(mailtransport::Protokoll protokoll, const char* port, bool tls, bool loeschen = false) const;
+    mailabruf::Ergebnis abrufen(const mailabruf::Konto& k, const std::function<bool(mailabruf::Haltepunkt)>& halt = {});
+    QList<QByteArray> imOrdner() const;
+    void fuellen(int von, int bis);
+
+    std::unique_ptr<Testumgebung> m_umgebung;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<mailabruf::TabellenAbrufbuch> m_buch;
+    mailtest::Postfach m_postfach;
+    QString m_ordner;
+};
+
+void TestMailabruf::init()
+{
+    MAILSERVER_ERFORDERLICH();
+    m_umgebung = std::make_unique<Testumgebung>();
+    m_dm = std::make_unique<TDM>();
+    QString fehler;
+    QVERIFY2(m_dm->Erzeugen({}, &fehler), qPrintable(fehler));
+    m_buch = std::make_unique<mailabruf::TabellenAbrufbuch>(*m_dm);
+    registry::SchreibeString(QString::fromLatin1(mailtransport::RegistryZertifikatsdatei), mailtest::Zertifizierungsstelle());
+    m_ordner = mailabruf::AbrufOrdner(QStringLiteral("Benutzer 1"));
+    m_postfach.Leeren();
+}
+
+void TestMailabruf::cleanup()
+{
+    m_postfach.Leeren();
+    m_buch.reset();
+    m_dm.reset();
+    m_umgebung.reset();
+}
+
+Mailkonto TestMailabruf::mailkonto(mailtransport::Protokoll protokoll, const char* port, bool tls, bool loeschen) const
+{
+    Mailkonto k;
+    k.LfdNr = 3;
+    k.MkBezeichnung = QStringLiteral("Posteingang Büro");
+    k.MkPOP3Server = QStringLiteral("localhost");
+    k.MkPOP3Port = QString::number(mailtest::Port(port));
+    k.MkPOP3Konto = mailtest::Benutzer();
+    k.MkPOP3Passwort = mailtest::Passwort();
+    k.MkIMAP4 = protokoll == mailtransport::Protokoll::IMAP ? 1 : 0;
+    k.MKImapSSL = k.MKPop3SSL = tls ? 1 : 0;
+    k.MkMailsLoeschen = loeschen ? QStringLiteral("J") : QStringLiteral("N");
+    k.MkAbruf = QStringLiteral("J");
+    return k;
+}
+
+mailabruf::Konto TestMailabruf::konto(mailtransport::Protokoll protokoll, const char* port, bool tls, bool loeschen) const
+{
+    QString fehler;
+    std::optional<mailabruf::Konto> konto = mailabruf::AbrufKonto(mailkonto(protokoll, port, tls, loeschen), &fehler);
+    if (!konto)
+        qFatal("%s", qPrintable(fehler));
+    // The test servers' implicit-TLS ports are not the standard ones the account's rule knows.
+    konto->server.implizit = QByteArray(port).endsWith('S');
+    return *konto;
+}
+
+mailabruf::Ergebnis TestMailabruf::abrufen(const mailabruf::Konto& k, const std::function<bool(mailabruf::Haltepunkt)>& halt)
+{
+    mailabruf::Optionen optionen;
+    optionen.ordner = m_ordner;
+    optionen.arbeitsplatz = QStringLiteral("PC1");
+    optionen.halt = halt;
+    return mailabruf::Abrufen(k, *m_buch, optionen);
+}
+
+// The contents of every file in the fetch folder, sorted; temporary files would show up as well.
+QList<QByteArray> TestMailabruf::imOrdner() const
+{
+    QList<QByteArray> inhalte;
+    const QDir dir(m_ordner);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            inhalte << f.readAll();
+    }
+    std::sort(inhalte.begin(), inhalte.end());
+    return inhalte;
+}
+
+void TestMailabruf::fuellen(int von, int bis)
+{
+    for (int nr = von; nr <= bis; ++nr)
+        m_postfach.Einlegen(nachricht(nr));
+}
+
+void TestMailabruf::abrufen_data()
+{
+    QTest::addColumn<mailtransport::Protokoll>("protokoll");
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("IMAP4") << mailtransport::Protokoll::IMAP << QByteArray("IMAP") << false;
+    QTest::newRow("IMAP4 STARTTLS") << mailtransport::Protokoll::IMAP << QByteArray("IMAP") << true;
+    QTest::newRow("IMAP4 TLS") << mailtransport::Protokoll::IMAP << QByteArray("IMAPS") << true;
+    QTest::newRow("POP3") << mailtransport::Protokoll::POP3 << QByteArray("POP3") << false;
+    QTest::newRow("POP3 STARTTLS") << mailtransport::Protokoll::POP3 << QByteArray("POP3") << true;
+    QTest::newRow("POP3 TLS") << mailtransport::Protokoll::POP3 << QByteArray("POP3S") << true;
+}
+
+void TestMailabruf::abrufen()
+{
+    QFETCH(mailtransport::Protokoll, protokoll);
+    QFETCH(QByteArray, port);
+    QFETCH(bool, tls);
+    const mailabruf::Konto k = konto(protokoll, port.constData(), tls);
+    fuellen(1, 3);
+
+    mailabruf::Ergebnis e = abrufen(k);
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.dateien.size(), 3);
+    QCOMPARE(imOrdner(), nachrichten(1, 3));
+
+    e = abrufen(k);
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.dateien, QStringList());
+
+    fuellen(4, 4);
+    e = abrufen(k);
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.dateien.size(), 1);
+    QFile neu(e.dateien.first());
+    QVERIFY(neu.open(QIODevice::ReadOnly));
+    QCOMPARE(neu.readAll(), nachricht(4));
+    QCOMPARE(imOrdner(), nachrichten(1, 4));
+    // Fetching never deletes without the account's switch.
+    QCOMPARE(m_postfach.Anzahl(), 4);
+}
+
+void TestMailabruf::dateiname()
+{
+    fuellen(5, 5);
+    m_postfach.Einlegen("Subject: ohne Datum und Absender\r\n\r\nText\r\n");
+    const mailabruf::Ergebnis e = abrufen(konto(mailtransport::Protokoll::IMAP, "IMAP", false));
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.dateien.size(), 2);
+    const QString zeit = QDateTime(QDate(2026, 12, 21), QTime(10, 5), QTimeZone::utc()).toLocalTime().toString("yyyyMMdd_HHmmss");
+    QCOMPARE(QFileInfo(e.dateien[0]).fileName(), zeit + "_erika5_kunde.example_Schaden_5.eml");
+    QVERIFY2(QFileInfo(e.dateien[1]).fileName().contains(QRegularExpression("^\\d{8}_\\d{6}_ohne_Datum_und_Absender\\.eml$")),
+             qPrintable(e.dateien[1]));
+}
+
+void TestMailabruf::loeschen_data()
+{
+    QTest::addColumn<mailtransport::Protokoll>("protokoll");
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<int>("bleiben");
+    QTest::newRow("POP3 löscht") << mailtransport::Protokoll::POP3 << QByteArray("POP3") << 0;
+    QTest::newRow("IMAP4 löscht nie") << mailtransport::Protokoll::IMAP << QByteArray("IMAP") << 3;
+}
+
+void TestMailabruf::loeschen()
+{
+    QFETCH(mailtransport::Protokoll, protokoll);
+    QFETCH(QByteArray, port);
+    QFETCH(int, bleiben);
+    fuellen(1, 3);
+    const mailabruf::Ergebnis e = abrufen(konto(protokoll, port.constData(), false, true));
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(imOrdner(), nachrichten(1, 3));
+    QCOMPARE(e.geloescht, 3 - bleiben);
+    QCOMPARE(m_postfach.Anzahl(), bleiben);
+}
+
+void TestMailabruf::angehalten_data()
+{
+    QTest::addColumn<mailabruf::Haltepunkt>("punkt");
+    QTest::addColumn<int>("nachDemHalt");
+    QTest::newRow("nach dem Umbenennen") << mailabruf::Haltepunkt::NachDemUmbenennen << 1;
+    QTest::newRow("vor dem Löschen") << mailabruf::Haltepunkt::VorDemLoeschen << 3;
+}
+
+// A fetch that stops between its steps, as a killed program would: the next one completes it.
+void TestMailabruf::angehalten()
+{
+    QFETCH(mailabruf::Haltepunkt, punkt);
+    QFETCH(int, nachDemHalt);
+    const mailabruf::Konto k = konto(mailtransport::Protokoll::POP3, "POP3", false, true);
+    fuellen(1, 3);
+    const mailabruf::Ergebnis halb = abrufen(k, [&](mailabruf::Haltepunkt p) { return p == punkt; });
+    QVERIFY(!halb.ok);
+    QCOMPARE(imOrdner().size(), nachDemHalt);
+    QCOMPARE(m_postfach.Anzahl(), 3);
+
+    const mailabruf::Ergebnis rest = abrufen(k);
+    QVERIFY2(rest.ok, qPrintable(rest.fehler));
+    QCOMPARE(imOrdner(), nachrichten(1, 3));
+    QCOMPARE(m_postfach.Anzahl(), 0);
+    QCOMPARE(abrufen(k).dateien, QStringList());
+}
+
+void TestMailabruf::fehler_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QString>("passwort");
+    QTest::addColumn<QString>("zertifikate");
+    QTest::addColumn<QString>("meldung");
+    const QString ca = qEnvironmentVariable("ABLAVO_MAIL_CA");
+    QTest::newRow("falsches Passwort") << QString("localhost") << QByteArray("IMAPS") << QString("falsch") << ca
+                                       << QString("Die Anmeldung am IMAP4-Server wurde abgelehnt: Benutzername oder Passwort ist falsch.");
+    QTest::newRow("fremdes Zertifikat") << QString("localhost") << QByteArray("IMAPS") << QString() << QString()
+                                        << QString("Das Zertifikat des IMAP4-Servers localhost:%1 ist nicht vertrauenswürdig.");
+    QTest::newRow("falscher Servername") << QString("127.0.0.1") << QByteArray("IMAPS") << QString() << ca
+                                         << QString("Das Zertifikat des IMAP4-Servers gehört nicht zum Servernamen \"127.0.0.1\".");
+    QTest::newRow("Server aus") << QString("localhost") << QByteArray() << QString() << ca
+                                << QString("Der IMAP4-Server localhost:%1 ist nicht erreichbar (keine Verbindung möglich).");
+}
+
+void TestMailabruf::fehler()
+{
+    QFETCH(QString, host);
+    QFETCH(QByteArray, port);
+    QFETCH(QString, passwort);
+    QFETCH(QString, zertifikate);
+    QFETCH(QString, meldung);
+    registry::SchreibeString(QString::fromLatin1(mailtransport::RegistryZertifikatsdatei), zertifikate);
+    mailabruf::Konto k = konto(mailtransport::Protokoll::IMAP, "IMAPS", true);
+    k.server.host = host;
+    k.server.port = port.isEmpty() ? mailtest::FreierPort() : mailtest::Port(port.constData());
+    if (!passwort.isEmpty())
+        k.server.passwort = passwort;
+    fuellen(1, 2);
+    const mailabruf::Ergebnis e = abrufen(k);
+    QVERIFY(!e.ok);
+    QCOMPARE(e.fehler, meldung.contains("%1") ? meldung.arg(k.server.port) : meldung);
+    QCOMPARE(imOrdner(), QList<QByteArray>());
+    QCOMPARE(m_postfach.Anzahl(), 2);
+}
+
+void TestMailabruf::neueUidValidity()
+{
+    const mailabruf::Konto k = konto(mailtransport::Protokoll::IMAP, "IMAP", false);
+    fuellen(1, 2);
+    QVERIFY(abrufen(k).ok);
+    // The server's mailbox is made anew: the same UIDs now name other messages.
+    m_postfach.Leeren();
+    fuellen(3, 4);
+    const mailabruf::Ergebnis e = abrufen(k);
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.dateien.size(), 2);
+    QCOMPARE(imOrdner(), nachrichten(1, 4));
+}
+
+// "Mails jetzt abrufen" in the running program: the account as stored by its window, the mails in the tab
+// "Email-Import", a second fetch brings nothing.
+void TestMailabruf::ausDemMenue()
+{
+    mailkonten::CheckTables(*m_dm);
+    Mailkonto k = mailkonto(mailtransport::Protokoll::IMAP, "IMAP", true);
+    k.LfdNr = 0; // a new row
+    geheimnisse::Siegel siegel = m_dm->Siegel();
+    QString fehler;
+    QVERIFY2(mailkonten::Speichern(*m_dm, siegel, k, &fehler), qPrintable(fehler));
+    fuellen(1, 2);
+    m_buch.reset();
+    m_dm.reset();
+
+    const QString steuerName = "ablavo-abruf-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QProcess programm;
+    QProcessEnvironment umwelt = QProcessEnvironment::systemEnvironment();
+    umwelt.insert("QT_QPA_PLATFORM", "offscreen");
+    umwelt.insert("ABLAVO_TEST_ANMELDEN", "Benutzer 1");
+    umwelt.insert("ABLAVO_TEST_MELDUNGEN", m_umgebung->Datei("meldungen.txt"));
+    umwelt.insert("ABLAVO_TEST_STEUERUNG", steuerName);
+    programm.setProcessEnvironment(umwelt);
+    programm.setWorkingDirectory(m_umgebung->Ordner());
+    programm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    registry::SchreibeString(QStringLiteral("UpdateCheckURL"), {});
+    programm.start(Programm("AblavoTIRVO"), {"nv"});
+    const auto beenden = qScopeGuard([&] {
+        programm.kill();
+        programm.waitForFinished(5000);
+    });
+    Programmsteuerung st;
+    QVERIFY(st.Verbinden(steuerName));
+    QVERIFY(st.WartenBis(Programmsteuerung::Widget("tbBeenden"), [](const QJsonObject& z) { return z["found"].toBool(); }, 60000));
+
+    auto gemeldet = [&] {
+        QFile f(m_umgebung->Datei("meldungen.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    auto abrufenUndWarten = [&](const QString& status) {
+        QVERIFY(st.Ausfuehren("trigger", {{"class", "TformMain"}}, {{"text", "Mails jetzt abrufen"}}));
+        QVERIFY2(st.WartenBis(Programmsteuerung::Widget("lblStatuszeile"),
+                              [&](const QJsonObject& z) { return z["text"].toString() == status; }),
+                 qPrintable(gemeldet()));
+    };
+    abrufenUndWarten("Mails abrufen: 2 neue Mails");
+    QVERIFY(st.WartenBis(Programmsteuerung::Widget("lblBetreff", "tsMailimport"),
+                         [](const QJsonObject& z) { return z["text"].toString().startsWith("Betreff: Schaden "); }));
+    QCOMPARE(imOrdner(), nachrichten(1, 2));
+    abrufenUndWarten("Mails abrufen: 0 neue Mails");
+    QCOMPARE(imOrdner(), nachrichten(1, 2));
+    QCOMPARE(gemeldet(), QString());
+}
+
+QTEST_GUILESS_MAIN(TestMailabruf)
+#include "tst_mailabruf.moc"
