@@ -7,7 +7,10 @@
 Vorschlagssuche::Vorschlagssuche(const QString& tirvoVerbindung, QObject* parent)
     : QObject(parent), m_verbindung(tirvoVerbindung)
 {
+    // One thread for the form's whole life: its TIRVO connection is named after it and must not be left behind by
+    // an expired thread.
     m_pool.setMaxThreadCount(1);
+    m_pool.setExpiryTimeout(-1);
 }
 
 Vorschlagssuche::~Vorschlagssuche()
