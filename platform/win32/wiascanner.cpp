@@ -17,58 +17,70 @@ HRESULT geraeteverwaltung(ComZeiger<IWiaDevMgr>& verwaltung)
     return CoCreateInstance(CLSID_WiaDevMgr, nullptr, CLSCTX_LOCAL_SERVER, IID_IWiaDevMgr, verwaltung.ausgabe());
 }
 
-std::wstring textLesen(IWiaPropertyStorage* eigenschaften, PROPID id)
+PROPSPEC nachNummer(PROPID id)
 {
-    PROPSPEC spec{};
-    spec.ulKind = PRSPEC_PROPID;
-    spec.propid = id;
+    PROPSPEC angabe{};
+    angabe.ulKind = PRSPEC_PROPID;
+    angabe.propid = id;
+    return angabe;
+}
+
+// Reads one property and hands it to `nehmen` while its value is valid.
+template<typename Nehmen>
+void lesen(IWiaPropertyStorage* eigenschaften, PROPID id, Nehmen nehmen)
+{
+    PROPSPEC angabe = nachNummer(id);
     PROPVARIANT wert;
     PropVariantInit(&wert);
-    std::wstring text;
-    if (SUCCEEDED(eigenschaften->ReadMultiple(1, &spec, &wert)) && wert.vt == VT_BSTR && wert.bstrVal)
-        text = wert.bstrVal;
+    if (SUCCEEDED(eigenschaften->ReadMultiple(1, &angabe, &wert)))
+        nehmen(wert);
     PropVariantClear(&wert);
+}
+
+// Writes one property where the device has it; a device without it keeps its own setting.
+void schreiben(IWiaPropertyStorage* eigenschaften, PROPID id, PROPVARIANT& wert)
+{
+    PROPSPEC angabe = nachNummer(id);
+    eigenschaften->WriteMultiple(1, &angabe, &wert, WIA_IPA_FIRST);
+}
+
+std::wstring textLesen(IWiaPropertyStorage* eigenschaften, PROPID id)
+{
+    std::wstring text;
+    lesen(eigenschaften, id, [&](const PROPVARIANT& wert) {
+        if (wert.vt == VT_BSTR && wert.bstrVal)
+            text = wert.bstrVal;
+    });
     return text;
 }
 
 LONG zahlLesen(IWiaPropertyStorage* eigenschaften, PROPID id)
 {
-    PROPSPEC spec{};
-    spec.ulKind = PRSPEC_PROPID;
-    spec.propid = id;
-    PROPVARIANT wert;
-    PropVariantInit(&wert);
     LONG zahl = 0;
-    if (SUCCEEDED(eigenschaften->ReadMultiple(1, &spec, &wert)) && (wert.vt == VT_I4 || wert.vt == VT_UI4))
-        zahl = wert.lVal;
-    PropVariantClear(&wert);
+    lesen(eigenschaften, id, [&](const PROPVARIANT& wert) {
+        if (wert.vt == VT_I4 || wert.vt == VT_UI4)
+            zahl = wert.lVal;
+    });
     return zahl;
 }
 
-// Sets a property where the device has it; a device without it keeps its own setting.
 void zahlSetzen(IWiaPropertyStorage* eigenschaften, PROPID id, LONG zahl)
 {
-    PROPSPEC spec{};
-    spec.ulKind = PRSPEC_PROPID;
-    spec.propid = id;
     PROPVARIANT wert;
     PropVariantInit(&wert);
     wert.vt = VT_I4;
     wert.lVal = zahl;
-    eigenschaften->WriteMultiple(1, &spec, &wert, WIA_IPA_FIRST);
+    schreiben(eigenschaften, id, wert);
 }
 
 void formatSetzen(IWiaPropertyStorage* eigenschaften, const GUID& format)
 {
-    PROPSPEC spec{};
-    spec.ulKind = PRSPEC_PROPID;
-    spec.propid = WIA_IPA_FORMAT;
     PROPVARIANT wert;
     PropVariantInit(&wert);
     GUID kopie = format;
     wert.vt = VT_CLSID;
     wert.puuid = &kopie;
-    eigenschaften->WriteMultiple(1, &spec, &wert, WIA_IPA_FIRST);
+    schreiben(eigenschaften, WIA_IPA_FORMAT, wert);
 }
 
 WiaStatus statusFuer(HRESULT ergebnis)
