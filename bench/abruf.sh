@@ -10,7 +10,6 @@ werkzeug="$build/werkzeuge/ablavo_abruf"
 arbeit=$(mktemp -d)
 bench_mailserver "$top" "$arbeit"
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] / 1e9 }'; }
 
 # The mailbox, delivered as a mail server does (owned by the mailbox's owner).
 postfach="$ABLAVO_MAIL_POSTFACH"
@@ -45,4 +44,4 @@ for _ in 1 2 3; do
   t1=$(date +%s%N)
   a+=($(( t1 - t0 )))
 done
-bench_report abruf-500 "$(median "${p[@]}")" "$(median "${a[@]}")"
+bench_report abruf-500 "$(bench_median_ns "${p[@]}")" "$(bench_median_ns "${a[@]}")"

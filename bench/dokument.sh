@@ -9,7 +9,6 @@ bench_benchdb_bereit "$here/.."
 "$build/werkzeuge/tirvo_dokumentblob" schreiben "$ABLAVO_FB_TIRVO_BENCH_DB" BENCH20MB 20 1 >/dev/null
 
 werkzeug="$build/werkzeuge/bench_dokument"
-median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] }'; }
 pz=(); az=(); peak=0
 for _ in 1 2 3 4 5; do
   aus=$("$werkzeug" anzeige BENCH20MB)
@@ -17,4 +16,4 @@ for _ in 1 2 3 4 5; do
   mb=$(sed -n 's/^peak_mb //p' <<<"$aus"); [ "$mb" -gt "$peak" ] && peak=$mb
   az+=("$("$werkzeug" anker BENCH20MB | sed -n 1p)")
 done
-bench_report dokument-oeffnen-20mb "$(median "${pz[@]}")" "$(median "${az[@]}")" "$peak"
+bench_report dokument-oeffnen-20mb "$(bench_median_werte "${pz[@]}")" "$(bench_median_werte "${az[@]}")" "$peak"

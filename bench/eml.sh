@@ -34,5 +34,4 @@ for _ in 1 2 3 4 5; do
   az+=($(( t1 - t0 )))
 done
 cmp -s "$arbeit/anlage.pdf" "$arbeit/anker.pdf" || { echo "bench eml-gross-50mb: Anlage weicht ab" >&2; exit 1; }
-median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] / 1e9 }'; }
-bench_report eml-gross-50mb "$(median "${pz[@]}")" "$(median "${az[@]}")" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
+bench_report eml-gross-50mb "$(bench_median_ns "${pz[@]}")" "$(bench_median_ns "${az[@]}")" "$(bench_mb "$peak")"

@@ -16,6 +16,12 @@ bench_median() {
   awk -v ns="$mid" 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
 
+# bench_median_ns NANOSECONDS... -> their median in seconds; bench_median_werte NUMBERS... -> their median as given
+bench_median_ns() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] / 1e9 }'; }
+bench_median_werte() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] }'; }
+# bench_mb KILOBYTES -> megabytes with one decimal (peak resident sizes from /usr/bin/time -f %M)
+bench_mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
 # bench_report NAME PROJECT ANCHOR [PEAK_MB]
 bench_report() {
   local ratio

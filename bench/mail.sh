@@ -11,7 +11,6 @@ werkzeug="$build/werkzeuge/ablavo_mail"
 arbeit=$(mktemp -d)
 bench_mailserver "$top" "$arbeit"
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] / 1e9 }'; }
 
 # mime-bau-25mb
 head -c 26214400 /dev/urandom > "$arbeit/gross.pdf"
@@ -28,7 +27,7 @@ for _ in 1 2 3 4 5; do
   t1=$(date +%s%N)
   a+=($(( t1 - t0 )))
 done
-bench_report mime-bau-25mb "$(median "${p[@]}")" "$(median "${a[@]}")" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
+bench_report mime-bau-25mb "$(bench_median_ns "${p[@]}")" "$(bench_median_ns "${a[@]}")" "$(bench_mb "$peak")"
 rm -f "$arbeit/gross.pdf" "$arbeit/gross.eml" "$arbeit/b64"
 
 # senden-100
@@ -56,4 +55,4 @@ for _ in 1 2 3; do
   a+=($(( t1 - t0 )))
 done
 rm -f "$ABLAVO_MAIL_EINGANG"/*
-bench_report senden-100 "$(median "${p[@]}")" "$(median "${a[@]}")"
+bench_report senden-100 "$(bench_median_ns "${p[@]}")" "$(bench_median_ns "${a[@]}")"

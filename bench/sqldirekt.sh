@@ -32,4 +32,4 @@ project=$(printf '%s\n' "${p[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "
 start=$(bench_median "$laeufe" leer)
 brutto=$(bench_median "$laeufe" erste_zeile)
 anchor=$(awk -v b="$brutto" -v s="$start" 'BEGIN { n = b - s; printf "%.4f", (n < 0.001 ? 0.001 : n) }')
-bench_report sql-1m "$project" "$anchor" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
+bench_report sql-1m "$project" "$anchor" "$(bench_mb "$peak")"

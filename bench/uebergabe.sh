@@ -24,7 +24,6 @@ lauf() {
   t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N)
   echo $(( t1 - t0 ))
 }
-median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] / 1e9 }'; }
 
 p=(); a=(); c=()
 for _ in 1 2 3; do
@@ -34,5 +33,5 @@ for _ in 1 2 3; do
 done
 [ "$(ls "$arbeit/inbox" | wc -l)" -eq 2000 ] || { echo "uebergabe-1000: inbox incomplete" >&2; exit 1; }
 [ "$(ls "$arbeit/anker" | wc -l)" -eq 2000 ] || { echo "uebergabe-1000: anchor incomplete" >&2; exit 1; }
-bench_report uebergabe-1000 "$(median "${p[@]}")" "$(median "${a[@]}")"
-bench_report uebergabe-1000-cp "$(median "${p[@]}")" "$(median "${c[@]}")"
+bench_report uebergabe-1000 "$(bench_median_ns "${p[@]}")" "$(bench_median_ns "${a[@]}")"
+bench_report uebergabe-1000-cp "$(bench_median_ns "${p[@]}")" "$(bench_median_ns "${c[@]}")"

@@ -40,5 +40,4 @@ for _ in 1 2 3 4 5; do
   t1=$(date +%s%N)
   a+=($(( t1 - t0 )))
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] / 1e9 }'; }
-bench_report update-50mb "$(median "${p[@]}")" "$(median "${a[@]}")" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
+bench_report update-50mb "$(bench_median_ns "${p[@]}")" "$(bench_median_ns "${a[@]}")" "$(bench_mb "$peak")"
