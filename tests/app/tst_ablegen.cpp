@@ -97,13 +97,8 @@ void TestAblegen::initTestCase()
 
 void TestAblegen::cleanupTestCase()
 {
-    if (m_programm && m_programm->state() != QProcess::NotRunning) {
-        m_st->Ausfuehren("click", Programmsteuerung::Widget("tbBeenden"));
-        if (!m_programm->waitForFinished(10000)) {
-            m_programm->kill();
-            m_programm->waitForFinished(5000);
-        }
-    }
+    if (m_programm)
+        Programmsteuerung::Beenden(*m_programm, m_st.get());
     m_st.reset();
     m_programm.reset();
     m_umgebung.reset();

@@ -194,13 +194,8 @@ void TestDokumentenweg::init()
 
 void TestDokumentenweg::cleanup()
 {
-    if (m_programm && m_programm->state() != QProcess::NotRunning && m_st) {
-        m_st->Ausfuehren("click", Programmsteuerung::Widget("tbBeenden"));
-        if (!m_programm->waitForFinished(10000)) {
-            m_programm->kill();
-            m_programm->waitForFinished(5000);
-        }
-    }
+    if (m_programm)
+        Programmsteuerung::Beenden(*m_programm, m_st.get());
     m_programm.reset();
     m_st.reset();
     m_anzeige.reset();

@@ -133,14 +133,8 @@ void TestServerausfall::initTestCase()
 
 void TestServerausfall::cleanupTestCase()
 {
-    if (m_programm && m_programm->state() != QProcess::NotRunning) {
-        if (m_st)
-            m_st->Ausfuehren("click", Programmsteuerung::Widget("tbBeenden"));
-        if (!m_programm->waitForFinished(10000)) {
-            m_programm->kill();
-            m_programm->waitForFinished(5000);
-        }
-    }
+    if (m_programm)
+        Programmsteuerung::Beenden(*m_programm, m_st.get());
     if (!m_zustand.isEmpty())
         skript("firebird-server", {"stop"});
 }

@@ -74,3 +74,15 @@ QJsonObject Programmsteuerung::Widget(const QString& name, const QString& in)
         l.insert("in", in);
     return l;
 }
+
+void Programmsteuerung::Beenden(QProcess& programm, Programmsteuerung* steuerung)
+{
+    if (programm.state() == QProcess::NotRunning)
+        return;
+    if (steuerung)
+        steuerung->Ausfuehren("click", Widget("tbBeenden"));
+    if (!programm.waitForFinished(10000)) {
+        programm.kill();
+        programm.waitForFinished(5000);
+    }
+}

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QString>
 
 // The test side of the program's test control: connects to the running program's local server (the name given
@@ -27,6 +28,9 @@ public:
     bool WartenBis(const QJsonObject& lookup, Bedingung&& bedingung, int ms = 15000);
 
     static QJsonObject Widget(const QString& name, const QString& in = {});
+    // Ends a running program as its user does ("Beenden", through `steuerung` when there is one) and kills it when it
+    // has not ended within 10 s.
+    static void Beenden(QProcess& programm, Programmsteuerung* steuerung);
     QString LetzterFehler() const { return m_fehler; }
 
 private:
