@@ -19,6 +19,9 @@ TformPostausgang::TformPostausgang(QWidget* parent) : QDialog(parent)
     m_tabelle->setHorizontalHeaderLabels({QStringLiteral("Empfänger"), QStringLiteral("Betreff"), QStringLiteral("Versuche"),
                                           QStringLiteral("Nächster Versuch"), QStringLiteral("Letzter Fehler")});
     m_tabelle->horizontalHeader()->setStretchLastSection(true);
+    // Every heading whole, also before the first row arrives.
+    for (int spalte = 0; spalte < 4; ++spalte)
+        m_tabelle->horizontalHeader()->setSectionResizeMode(spalte, QHeaderView::ResizeToContents);
     m_tabelle->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
     l->addWidget(m_tabelle);
