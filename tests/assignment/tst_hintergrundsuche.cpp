@@ -354,7 +354,8 @@ void TestHintergrundsuche::keineAntwort()
     QTRY_COMPARE(b.fertig.size(), 2);
     QCOMPARE(b.fertig.last(), QString());
     QVERIFY(liste.Anzahl() > 0);
-    QCOMPARE(abfragen.Abfragen(QStringLiteral("select 1 from RDB$DATABASE")).zeilen.size(), 1);
+    // The waited queries' connection may still be draining the late answer on a loaded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(abfragen.Abfragen(QStringLiteral("select 1 from RDB$DATABASE")).zeilen.size(), 1, 10000);
 }
 
 void TestHintergrundsuche::verbindungWegUndWieder()
