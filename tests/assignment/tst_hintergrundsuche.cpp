@@ -345,8 +345,10 @@ void TestHintergrundsuche::keineAntwort()
     QCOMPARE(abfragen.Abfragen(QStringLiteral("select 1 from RDB$DATABASE")).fehler, meldung);
     QVERIFY(uhr.elapsed() < 3000);
 
-    // The answer that comes late is dropped; the next search works.
+    // The answer that comes late is dropped; the next search works (with a deadline that a loaded machine keeps).
     relais.Einfrieren(false);
+    suche.SetFristMs(suchzeiten::StandardFristMs);
+    abfragen.SetFristMs(suchzeiten::StandardFristMs);
     QTest::qWait(500);
     QVERIFY(!liste.Offen());
     QCOMPARE(b.fertig.size(), 1);
