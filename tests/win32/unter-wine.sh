@@ -10,7 +10,7 @@ for datei in "$@"; do argumente+=("Z:${datei//\//\\}"); done
 : "${WINEPREFIX:?WINEPREFIX fehlt}"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" WINEARCH=win64
 mkdir -p "$WINEPREFIX"
-xvfb-run -a -s "-screen 0 640x480x24" wine "$programm" "${argumente[@]}"
+xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 640x480x24" wine "$programm" "${argumente[@]}"
 status=$?
 wineserver -k 2>/dev/null || true
 exit $status
