@@ -11,15 +11,25 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace mailabruf {
 
@@ -37,18 +47,38 @@ size_t inPuffer(char* daten, size_t groesse, size_t anzahl, void* nutzer)
     return groesse * anzahl;
 }
 
+// A message's head is kept for its file name; the rest only goes to the file.
+constexpr qsizetype KopfHoechstens = 64 * 1024;
+// Written data is sent on its way to the disk every few megabytes: a big message never piles up unwritten.
+constexpr qint64 AnstossenAlle = 4 * 1024 * 1024;
+
 struct Ziel
 {
     dateizugriff::Datei datei = dateizugriff::Keine;
     int fehlerNr = 0;
+    QByteArray kopf;
+    bool kopfGanz = false;
+    qint64 geschrieben = 0;
+    qint64 angestossen = 0;
 };
 
 size_t inDatei(char* daten, size_t groesse, size_t anzahl, void* nutzer)
 {
     auto* z = static_cast<Ziel*>(nutzer);
     const size_t n = groesse * anzahl;
+    if (!z->kopfGanz) {
+        z->kopf.append(daten, std::min<qsizetype>(static_cast<qsizetype>(n), KopfHoechstens - z->kopf.size()));
+        z->kopfGanz = z->kopf.size() == KopfHoechstens || z->kopf.contains("\r\n\r\n") || z->kopf.contains("\n\n");
+    }
     z->fehlerNr = dateizugriff::Schreiben(z->datei, daten, static_cast<qint64>(n));
-    return z->fehlerNr == 0 ? n : 0;
+    if (z->fehlerNr != 0)
+        return 0;
+    z->geschrieben += static_cast<qint64>(n);
+    if (z->geschrieben - z->angestossen >= AnstossenAlle) {
+        dateizugriff::Anstossen(z->datei, z->angestossen, z->geschrieben);
+        z->angestossen = z->geschrieben;
+    }
+    return n;
 }
 
 // One connection for the whole fetch: every request reuses it (one login, one SELECT).
@@ -60,6 +90,8 @@ public:
     {
         mailtransport::Grundeinstellungen(m_curl, server, m_fehler);
         curl_easy_setopt(m_curl, CURLOPT_FORBID_REUSE, 0L);
+        // Larger reads: fewer calls for a message (the curl tool reads this much as well).
+        curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, 128L * 1024);
     }
     ~Verbindung() { curl_easy_cleanup(m_curl); }
     Verbindung(const Verbindung&) = delete;
@@ -110,16 +142,12 @@ QString dateiFehler(const QString& pfad, int fehlerNr)
         .arg(QDir::toNativeSeparators(pfad), QString::fromLocal8Bit(std::strerror(fehlerNr)));
 }
 
-QByteArray kopfLesen(const QString& pfad)
+QByteArray kopfAbschneiden(const QByteArray& anfang)
 {
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray kopf = f.read(64 * 1024);
-    qsizetype ende = kopf.indexOf("\r\n\r\n");
+    qsizetype ende = anfang.indexOf("\r\n\r\n");
     if (ende < 0)
-        ende = kopf.indexOf("\n\n");
-    return ende < 0 ? kopf : kopf.left(ende + 2);
+        ende = anfang.indexOf("\n\n");
+    return ende < 0 ? anfang : anfang.left(ende + 2);
 }
 
 // Temporary files of fetches that ended without their rename (a crash, a dropped connection).
@@ -144,12 +172,108 @@ struct Nachricht
     QString nummer;
 };
 
+// A message on its way: its temporary file complete and still open (locked), its final name still to be given.
+struct Geholt
+{
+    QString uid;
+    QString temp;
+    dateizugriff::Datei datei = dateizugriff::Keine;
+    QByteArray kopf; // for its name
+    qint64 groesse = 0;
+};
+
+// The connection fetches on a thread of its own while the calling thread files what has arrived, a batch at a
+// time: whatever came in while the last batch was being filed, up to these bounds. A batch's files are flushed
+// together (their writes overlap on the way to the disk) and booked in one transaction; a crash costs at most the
+// messages not filed yet, which are fetched again. The connection waits while this much is waiting to be filed.
+constexpr std::size_t StapelNachrichten = 50;
+constexpr qint64 StapelBytes = 32 * 1024 * 1024;
+
+// The messages fetched and not filed yet, between the two threads.
+class Warteschlange
+{
+public:
+    // false when the filing side gave up: the message is not taken.
+    bool Hinein(Geholt&& g)
+    {
+        std::unique_lock sperre(m_mutex);
+        m_platz.wait(sperre, [&] { return m_aufgegeben || (m_nachrichten.size() < 2 * StapelNachrichten && m_bytes < 2 * StapelBytes); });
+        if (m_aufgegeben)
+            return false;
+        m_bytes += g.groesse;
+        m_nachrichten.push_back(std::move(g));
+        if (m_nachrichten.size() == 1 || m_nachrichten.size() >= StapelNachrichten || m_bytes >= StapelBytes)
+            m_da.notify_one();
+        return true;
+    }
+    void Ende()
+    {
+        const std::lock_guard sperre(m_mutex);
+        m_ende = true;
+        m_da.notify_one();
+    }
+    // Waits for the next batch, a full one unless the messages come slowly; empty at the end.
+    std::vector<Geholt> Stapel()
+    {
+        std::unique_lock sperre(m_mutex);
+        m_da.wait(sperre, [&] { return m_ende || !m_nachrichten.empty(); });
+        m_da.wait_for(sperre, std::chrono::seconds(1),
+                      [&] { return m_ende || m_nachrichten.size() >= StapelNachrichten || m_bytes >= StapelBytes; });
+        std::vector<Geholt> stapel;
+        qint64 bytes = 0;
+        while (!m_nachrichten.empty() && stapel.size() < StapelNachrichten && bytes < StapelBytes) {
+            bytes += m_nachrichten.front().groesse;
+            stapel.push_back(std::move(m_nachrichten.front()));
+            m_nachrichten.pop_front();
+        }
+        m_bytes -= bytes;
+        m_platz.notify_one();
+        return stapel;
+    }
+    // The filing side stops: the connection stops at its next message; what waits is handed back.
+    std::vector<Geholt> Aufgeben()
+    {
+        const std::lock_guard sperre(m_mutex);
+        m_aufgegeben = true;
+        m_platz.notify_one();
+        std::vector<Geholt> rest(std::make_move_iterator(m_nachrichten.begin()), std::make_move_iterator(m_nachrichten.end()));
+        m_nachrichten.clear();
+        return rest;
+    }
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_da;
+    std::condition_variable m_platz;
+    std::deque<Geholt> m_nachrichten;
+    qint64 m_bytes = 0;
+    bool m_ende = false;
+    bool m_aufgegeben = false;
+};
+
+// Flushes the files side by side on the threads of `pool`: flushes that wait at the same time share the file
+// system's journal commits and the disk's cache flushes, where one after the other each would wait for its own.
+// The error numbers in order.
+std::vector<int> nebeneinanderSichern(const std::vector<Geholt>& geholt, QThreadPool& pool)
+{
+    std::vector<int> fehlerNr(geholt.size(), 0);
+    std::atomic<std::size_t> naechste{0};
+    const auto sichern = [&] {
+        for (std::size_t i = naechste++; i < geholt.size(); i = naechste++)
+            fehlerNr[i] = dateizugriff::Sichern(geholt[i].datei, -1);
+    };
+    for (int n = 0; n < pool.maxThreadCount(); ++n)
+        pool.start(sichern);
+    pool.waitForDone();
+    return fehlerNr;
+}
+
 class Abruf
 {
 public:
     Abruf(const Konto& konto, Abrufbuch& buch, const Optionen& optionen)
         : m_konto(konto), m_buch(buch), m_optionen(optionen), m_verbindung(konto.server)
     {
+        m_sicherer.setMaxThreadCount(8);
     }
 
     Ergebnis Ausfuehren()
@@ -159,37 +283,19 @@ public:
         std::vector<Nachricht> liste;
         if (!(imap ? imapListe(liste) : pop3Liste(liste)))
             return m_ergebnis;
-        const std::vector<Buchung> gebucht = m_buch.Gebucht(m_konto.schluessel);
-        QSet<QString> fertig;
-        QSet<QString> aufDemServer;
-        for (const Nachricht& n : liste)
-            aufDemServer.insert(n.uid);
-        for (const Buchung& b : gebucht) {
-            // Bookings of an earlier UIDVALIDITY, and of messages gone from the server, name nothing any more.
-            if (b.uidValidity != m_uidValidity || !aufDemServer.contains(b.uid)) {
-                m_buch.Vergessen(b);
-            } else if (b.fertig || dateizugriff::Vorhanden(b.datei)) {
-                if (!b.fertig) {
-                    m_buch.Abschliessen(b);
-                    m_ergebnis.dateien << b.datei;
-                }
-                fertig.insert(b.uid);
-            } else {
-                m_buch.Vergessen(b);
-            }
-        }
+        bisherigeBuchungen(liste);
         std::vector<Nachricht> neu;
-        std::copy_if(liste.begin(), liste.end(), std::back_inserter(neu), [&](const Nachricht& n) { return !fertig.contains(n.uid); });
-        for (size_t i = 0; i < neu.size(); ++i) {
-            if (!holen(neu[i]))
-                return m_ergebnis;
-            fertig.insert(neu[i].uid);
-            if (m_optionen.fortschritt)
-                m_optionen.fortschritt(static_cast<int>(i + 1), static_cast<int>(neu.size()));
-        }
+        std::copy_if(liste.begin(), liste.end(), std::back_inserter(neu), [&](const Nachricht& n) { return !m_fertig.contains(n.uid); });
+        const bool ok = holenUndAblegen(neu);
+        if (m_angehalten)
+            return m_ergebnis;
+        if (!m_abzuschliessen.empty())
+            m_buch.Aendern({{}, std::exchange(m_abzuschliessen, {}), {}});
+        if (!ok)
+            return m_ergebnis;
         if (!imap && m_konto.loeschen) {
             for (const Nachricht& n : liste) {
-                if (!fertig.contains(n.uid))
+                if (!m_fertig.contains(n.uid))
                     continue;
                 if (halt(Haltepunkt::VorDemLoeschen))
                     return m_ergebnis;
@@ -210,6 +316,7 @@ private:
     {
         if (!m_optionen.halt || !m_optionen.halt(punkt))
             return false;
+        m_angehalten = true;
         m_ergebnis.fehler = QStringLiteral("Der Abruf wurde angehalten.");
         return true;
     }
@@ -219,6 +326,29 @@ private:
         if (!e.ok)
             m_ergebnis.fehler = e.ursache;
         return e.ok;
+    }
+
+    // Settles what earlier fetches left: bookings of an earlier UIDVALIDITY, of messages gone from the server and
+    // pending ones without their file name nothing any more; a pending one with its file counts as fetched.
+    void bisherigeBuchungen(const std::vector<Nachricht>& liste)
+    {
+        QSet<QString> aufDemServer;
+        for (const Nachricht& n : liste)
+            aufDemServer.insert(n.uid);
+        Aenderungen aenderungen;
+        for (const Buchung& b : m_buch.Gebucht(m_konto.schluessel)) {
+            if (b.uidValidity == m_uidValidity && aufDemServer.contains(b.uid) && (b.fertig || dateizugriff::Vorhanden(b.datei))) {
+                if (!b.fertig) {
+                    aenderungen.abschliessen.push_back(b);
+                    m_ergebnis.dateien << b.datei;
+                }
+                m_fertig.insert(b.uid);
+            } else {
+                aenderungen.vergessen.push_back(b);
+            }
+        }
+        if (!aenderungen.Leer())
+            m_buch.Aendern(aenderungen);
     }
 
     bool imapListe(std::vector<Nachricht>& liste)
@@ -263,61 +393,162 @@ private:
         return true;
     }
 
-    // Streams the message into a locked temporary file and gives it its name; booked as fetched at the end.
-    bool holen(const Nachricht& n)
+    // The connection's thread fetches, this one files; a fault on either side stops both.
+    bool holenUndAblegen(const std::vector<Nachricht>& neu)
     {
-        const QString temp = QDir(m_optionen.ordner).filePath(QString::fromLatin1(TempPraefix) + m_optionen.arbeitsplatz + u'_'
-                                                              + QUuid::createUuid().toString(QUuid::Id128) + QString::fromLatin1(TempEndung));
+        Warteschlange schlange;
+        QString holFehler;
+        std::thread verbindung([&] {
+            for (size_t i = 0; i < neu.size(); ++i) {
+                Geholt g;
+                if (!holen(neu[i], g, holFehler))
+                    break;
+                if (!schlange.Hinein(std::move(g))) {
+                    verwerfen(g);
+                    break;
+                }
+                if (m_optionen.fortschritt)
+                    m_optionen.fortschritt(static_cast<int>(i + 1), static_cast<int>(neu.size()));
+            }
+            schlange.Ende();
+        });
+        const auto aufhoeren = qScopeGuard([&] {
+            std::vector<Geholt> rest = schlange.Aufgeben();
+            verbindung.join();
+            for (Geholt& g : rest)
+                verwerfen(g);
+        });
+        for (;;) {
+            const std::vector<Geholt> stapel = schlange.Stapel();
+            if (stapel.empty())
+                break;
+            if (!ablegen(stapel))
+                return false;
+        }
+        if (!holFehler.isEmpty()) {
+            m_ergebnis.fehler = holFehler;
+            return false;
+        }
+        return true;
+    }
+
+    // A message that is not filed: its temporary file goes, unless the fetch stops as a crash would (the next one
+    // clears it up).
+    void verwerfen(Geholt& g)
+    {
+        if (!m_angehalten)
+            dateizugriff::Loeschen(g.temp);
+        dateizugriff::Schliessen(std::exchange(g.datei, dateizugriff::Keine));
+    }
+
+    // Streams the message into a locked temporary file, left open for the batch's flush. On the connection's thread.
+    bool holen(const Nachricht& n, Geholt& g, QString& fehler)
+    {
+        g.uid = n.uid;
+        g.temp = QDir(m_optionen.ordner).filePath(QString::fromLatin1(TempPraefix) + m_optionen.arbeitsplatz + u'_'
+                                                  + QUuid::createUuid().toString(QUuid::Id128) + QString::fromLatin1(TempEndung));
         Ziel ziel;
-        if (const int nr = dateizugriff::GesperrtAnlegen(temp, ziel.datei)) {
-            m_ergebnis.fehler = dateiFehler(temp, nr);
+        if (const int nr = dateizugriff::GesperrtAnlegen(g.temp, ziel.datei)) {
+            fehler = dateiFehler(g.temp, nr);
             return false;
         }
         const mailtransport::Ergebnis e = m_verbindung.Holen(n.pfad, ziel);
-        int nr = ziel.fehlerNr;
-        if (e.ok && nr == 0)
-            nr = dateizugriff::Sichern(ziel.datei, -1);
-        const int schliessen = dateizugriff::Schliessen(ziel.datei);
-        if (nr == 0)
-            nr = schliessen;
-        if (!e.ok || nr != 0) {
-            dateizugriff::Loeschen(temp);
-            m_ergebnis.fehler = nr != 0 ? dateiFehler(temp, nr) : e.ursache;
+        if (!e.ok || ziel.fehlerNr != 0) {
+            dateizugriff::Loeschen(g.temp);
+            dateizugriff::Schliessen(ziel.datei);
+            fehler = ziel.fehlerNr != 0 ? dateiFehler(g.temp, ziel.fehlerNr) : e.ursache;
             return false;
         }
-        return benennen(n, temp);
+        g.datei = ziel.datei;
+        g.groesse = ziel.geschrieben;
+        g.kopf = kopfAbschneiden(ziel.kopf);
+        return true;
     }
 
-    bool benennen(const Nachricht& n, const QString& temp)
+    // The batch's files flushed and closed, booked as pending under their final names, renamed; booked as fetched
+    // with the next batch or at the end. A file that cannot be flushed is dropped (fetched again next time).
+    bool ablegen(const std::vector<Geholt>& geholt)
     {
-        const QString name = Dateiname(kopfLesen(temp), QDateTime::currentDateTime(), m_optionen.ordner);
-        Buchung b{m_konto.schluessel, m_uidValidity, n.uid, {}, false};
-        for (;;) {
-            b.datei = dropdaten::FreierPfad(m_optionen.ordner, name);
-            m_buch.Vormerken(b);
-            const int nr = dateizugriff::UmbenennenOhneErsetzen(temp, b.datei);
+        bool ok = true;
+        std::vector<const Geholt*> bereit;
+        const std::vector<int> gesichert = nebeneinanderSichern(geholt, m_sicherer);
+        for (size_t i = 0; i < geholt.size(); ++i) {
+            const Geholt& g = geholt[i];
+            int nr = gesichert[i];
+            const int schliessen = dateizugriff::Schliessen(g.datei);
             if (nr == 0)
-                break;
-            m_buch.Vergessen(b);
-            if (nr != EEXIST) {
-                dateizugriff::Loeschen(temp);
-                m_ergebnis.fehler = dateiFehler(b.datei, nr);
-                return false;
+                nr = schliessen;
+            if (nr == 0) {
+                bereit.push_back(&g);
+                continue;
             }
+            dateizugriff::Loeschen(g.temp);
+            m_ergebnis.fehler = dateiFehler(g.temp, nr);
+            ok = false;
+        }
+        if (bereit.empty())
+            return ok;
+        Aenderungen aenderungen;
+        aenderungen.abschliessen = std::exchange(m_abzuschliessen, {});
+        QSet<QString> vergeben;
+        QStringList namen;
+        for (const Geholt* g : bereit) {
+            namen << Dateiname(g->kopf, QDateTime::currentDateTime(), m_optionen.ordner);
+            aenderungen.vormerken.push_back({m_konto.schluessel, m_uidValidity, g->uid, dropdaten::FreierPfad(m_optionen.ordner, namen.back(), vergeben), false});
+            vergeben.insert(aenderungen.vormerken.back().datei);
+        }
+        m_buch.Aendern(aenderungen);
+        if (halt(Haltepunkt::VorDemUmbenennen))
+            return false;
+        std::vector<Buchung> umbenannt;
+        for (size_t i = 0; i < bereit.size(); ++i) {
+            Buchung& b = aenderungen.vormerken[i];
+            int nr = dateizugriff::UmbenennenOhneErsetzen(bereit[i]->temp, b.datei);
+            if (nr == EEXIST)
+                nr = unterFreiemNamen(bereit[i]->temp, namen[static_cast<qsizetype>(i)], b);
+            if (nr != 0) {
+                dateizugriff::Loeschen(bereit[i]->temp);
+                m_buch.Aendern({{}, {}, {b}});
+                m_ergebnis.fehler = dateiFehler(b.datei, nr);
+                ok = false;
+                continue;
+            }
+            umbenannt.push_back(b);
         }
         dateizugriff::OrdnerSichern(m_optionen.ordner);
         if (halt(Haltepunkt::NachDemUmbenennen))
             return false;
-        m_buch.Abschliessen(b);
-        m_ergebnis.dateien << b.datei;
-        return true;
+        for (const Buchung& b : umbenannt) {
+            m_fertig.insert(b.uid);
+            m_ergebnis.dateien << b.datei;
+        }
+        m_abzuschliessen = std::move(umbenannt);
+        return ok;
+    }
+
+    // Another program took the booked name meanwhile: the message is booked anew under the next free one.
+    int unterFreiemNamen(const QString& temp, const QString& name, Buchung& b)
+    {
+        for (;;) {
+            Buchung neu = b;
+            neu.datei = dropdaten::FreierPfad(m_optionen.ordner, name);
+            m_buch.Aendern({{neu}, {}, {b}});
+            b = neu;
+            const int nr = dateizugriff::UmbenennenOhneErsetzen(temp, b.datei);
+            if (nr != EEXIST)
+                return nr;
+        }
     }
 
     const Konto& m_konto;
     Abrufbuch& m_buch;
     const Optionen& m_optionen;
     Verbindung m_verbindung;
+    QThreadPool m_sicherer; // the threads that flush a batch
     QString m_uidValidity = QStringLiteral(""); // never null: a null value would be bound as NULL, which no row equals
+    QSet<QString> m_fertig;                       // UIDs whose file is complete under its final name
+    std::vector<Buchung> m_abzuschliessen;        // renamed, still booked as pending
+    bool m_angehalten = false;
     Ergebnis m_ergebnis;
 };
 
@@ -330,7 +561,8 @@ TabellenAbrufbuch::TabellenAbrufbuch(TDM& dm) : m_dm(dm)
     if (!m_dm.TabelleExistiert(QString::fromLatin1(Tabelle)))
         m_dm.TabelleAnlegen(QString::fromLatin1(Tabelle),
                             {QStringLiteral("create table mailabruf (MaKonto varchar(255), MaUidValidity varchar(20), "
-                                            "MaUid varchar(255), MaDatei memo, MaFertig varchar(1))")},
+                                            "MaUid varchar(255), MaDatei memo, MaFertig varchar(1))"),
+                             QStringLiteral("create index ixmailabrufuid on mailabruf(MaUid)")},
                             {});
 }
 
@@ -345,22 +577,28 @@ std::vector<Buchung> TabellenAbrufbuch::Gebucht(const QString& konto)
     return liste;
 }
 
-void TabellenAbrufbuch::Vormerken(const Buchung& b)
+void TabellenAbrufbuch::Aendern(const Aenderungen& aenderungen)
 {
-    m_dm.Ausfuehren(QStringLiteral("insert into mailabruf (MaKonto, MaUidValidity, MaUid, MaDatei, MaFertig) values (?, ?, ?, ?, 'N')"),
-                    {b.konto, b.uidValidity, b.uid, b.datei});
-}
-
-void TabellenAbrufbuch::Abschliessen(const Buchung& b)
-{
-    m_dm.Ausfuehren(QStringLiteral("update mailabruf set MaFertig = 'J' where MaKonto = ? and MaUidValidity = ? and MaUid = ?"),
-                    {b.konto, b.uidValidity, b.uid});
-}
-
-void TabellenAbrufbuch::Vergessen(const Buchung& b)
-{
-    m_dm.Ausfuehren(QStringLiteral("delete from mailabruf where MaKonto = ? and MaUidValidity = ? and MaUid = ?"),
-                    {b.konto, b.uidValidity, b.uid});
+    QSqlDatabase db = m_dm.DBConnMain();
+    const bool transaktion = db.transaction();
+    try {
+        // Forgotten first: a message may be forgotten and booked anew in one go.
+        for (const Buchung& b : aenderungen.vergessen)
+            m_dm.Ausfuehren(QStringLiteral("delete from mailabruf where MaKonto = ? and MaUidValidity = ? and MaUid = ?"),
+                            {b.konto, b.uidValidity, b.uid});
+        for (const Buchung& b : aenderungen.vormerken)
+            m_dm.Ausfuehren(QStringLiteral("insert into mailabruf (MaKonto, MaUidValidity, MaUid, MaDatei, MaFertig) values (?, ?, ?, ?, 'N')"),
+                            {b.konto, b.uidValidity, b.uid, b.datei});
+        for (const Buchung& b : aenderungen.abschliessen)
+            m_dm.Ausfuehren(QStringLiteral("update mailabruf set MaFertig = 'J' where MaKonto = ? and MaUidValidity = ? and MaUid = ?"),
+                            {b.konto, b.uidValidity, b.uid});
+    } catch (...) {
+        if (transaktion)
+            db.rollback();
+        throw;
+    }
+    if (transaktion && !db.commit())
+        throw DatenbankFehler(db.lastError().text());
 }
 
 // --- across threads -----------------------------------------------------------------------------------------
@@ -393,19 +631,9 @@ std::vector<Buchung> AbrufbuchImThread::Gebucht(const QString& konto)
     return liste;
 }
 
-void AbrufbuchImThread::Vormerken(const Buchung& b)
+void AbrufbuchImThread::Aendern(const Aenderungen& aenderungen)
 {
-    ausfuehren([&] { m_buch.Vormerken(b); });
-}
-
-void AbrufbuchImThread::Abschliessen(const Buchung& b)
-{
-    ausfuehren([&] { m_buch.Abschliessen(b); });
-}
-
-void AbrufbuchImThread::Vergessen(const Buchung& b)
-{
-    ausfuehren([&] { m_buch.Vergessen(b); });
+    ausfuehren([&] { m_buch.Aendern(aenderungen); });
 }
 
 // --- accounts, names ----------------------------------------------------------------------------------------

@@ -19,8 +19,9 @@ class TDM;
 //    (fetching sets \Seen). A new UIDVALIDITY fetches the mailbox anew; earlier files stay.
 //  - POP3: by UIDL; with "Nach dem Abruf die Mails auf dem Server löschen" a message is deleted once its file is
 //    complete and booked, never before.
-//  - A message is streamed into a locked temporary file, flushed, booked as pending under its final name, renamed
-//    without replacing anything, then booked as fetched. A crash at any step neither loses nor doubles a message:
+//  - Messages are fetched in batches. Each message is streamed into a locked temporary file; a batch's files are
+//    flushed together, booked as pending under their final names in one transaction, renamed without replacing
+//    anything, and booked as fetched with the next batch. A crash at any step neither loses nor doubles a message:
 //    a pending booking whose file exists counts as fetched, one without its file is dropped and fetched again.
 namespace mailabruf {
 
@@ -34,16 +35,23 @@ struct Buchung
     bool fertig = false; // false: pending, the file may not have its final name yet
 };
 
+// Changes to the bookings that take effect together.
+struct Aenderungen
+{
+    std::vector<Buchung> vormerken;    // not booked yet: booked as pending
+    std::vector<Buchung> abschliessen; // pending: booked as fetched
+    std::vector<Buchung> vergessen;
+    bool Leer() const { return vormerken.empty() && abschliessen.empty() && vergessen.empty(); }
+};
+
 // Where the fetched UIDs are kept. Throws DatenbankFehler.
 class Abrufbuch
 {
 public:
     virtual ~Abrufbuch() = default;
     virtual std::vector<Buchung> Gebucht(const QString& konto) = 0;
-    // Books the message, not booked yet, as pending.
-    virtual void Vormerken(const Buchung& buchung) = 0;
-    virtual void Abschliessen(const Buchung& buchung) = 0;
-    virtual void Vergessen(const Buchung& buchung) = 0;
+    // All of them or none.
+    virtual void Aendern(const Aenderungen& aenderungen) = 0;
 };
 
 // The table `mailabruf` of the settings database (created when missing).
@@ -52,9 +60,7 @@ class TabellenAbrufbuch final : public Abrufbuch
 public:
     explicit TabellenAbrufbuch(TDM& dm);
     std::vector<Buchung> Gebucht(const QString& konto) override;
-    void Vormerken(const Buchung& buchung) override;
-    void Abschliessen(const Buchung& buchung) override;
-    void Vergessen(const Buchung& buchung) override;
+    void Aendern(const Aenderungen& aenderungen) override;
 
 private:
     TDM& m_dm;
@@ -67,9 +73,7 @@ class AbrufbuchImThread final : public Abrufbuch
 public:
     AbrufbuchImThread(QObject* ziel, Abrufbuch& buch) : m_ziel(ziel), m_buch(buch) {}
     std::vector<Buchung> Gebucht(const QString& konto) override;
-    void Vormerken(const Buchung& buchung) override;
-    void Abschliessen(const Buchung& buchung) override;
-    void Vergessen(const Buchung& buchung) override;
+    void Aendern(const Aenderungen& aenderungen) override;
 
 private:
     void ausfuehren(const std::function<void()>& schritt);
@@ -100,13 +104,13 @@ QString AbrufOrdner(const QString& benutzer);
 QString Dateiname(const QByteArray& kopf, const QDateTime& abrufzeit, const QString& ordner);
 
 // Steps where a test stops the fetch as a crash would.
-enum class Haltepunkt { NachDemUmbenennen, VorDemLoeschen };
+enum class Haltepunkt { VorDemUmbenennen, NachDemUmbenennen, VorDemLoeschen };
 
 struct Optionen
 {
     QString ordner;      // the fetch folder
     QString arbeitsplatz; // part of the temporary names
-    // After each message: done of total (on the fetching thread).
+    // After each message has arrived: done of total (on the connection's thread).
     std::function<void(int fertig, int gesamt)> fortschritt;
     // true: stop here without another step (test seam).
     std::function<bool(Haltepunkt)> halt;

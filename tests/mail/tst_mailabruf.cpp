@@ -235,21 +235,25 @@ void TestMailabruf::loeschen()
 void TestMailabruf::angehalten_data()
 {
     QTest::addColumn<mailabruf::Haltepunkt>("punkt");
-    QTest::addColumn<int>("nachDemHalt");
-    QTest::newRow("nach dem Umbenennen") << mailabruf::Haltepunkt::NachDemUmbenennen << 1;
-    QTest::newRow("vor dem Löschen") << mailabruf::Haltepunkt::VorDemLoeschen << 3;
+    QTest::newRow("vor dem Umbenennen") << mailabruf::Haltepunkt::VorDemUmbenennen;
+    QTest::newRow("nach dem Umbenennen") << mailabruf::Haltepunkt::NachDemUmbenennen;
+    QTest::newRow("vor dem Löschen") << mailabruf::Haltepunkt::VorDemLoeschen;
 }
 
 // A fetch that stops between its steps, as a killed program would: the next one completes it.
 void TestMailabruf::angehalten()
 {
     QFETCH(mailabruf::Haltepunkt, punkt);
-    QFETCH(int, nachDemHalt);
     const mailabruf::Konto k = konto(mailtransport::Protokoll::POP3, "POP3", false, true);
     fuellen(1, 3);
     const mailabruf::Ergebnis halb = abrufen(k, [&](mailabruf::Haltepunkt p) { return p == punkt; });
     QVERIFY(!halb.ok);
-    QCOMPARE(imOrdner().size(), nachDemHalt);
+    // What is on disk is complete (under a temporary or its final name), each message once.
+    const QList<QByteArray> halbImOrdner = imOrdner();
+    QVERIFY(!halbImOrdner.isEmpty());
+    for (const QByteArray& inhalt : halbImOrdner)
+        QVERIFY(nachrichten(1, 3).contains(inhalt));
+    QCOMPARE(QSet<QByteArray>(halbImOrdner.begin(), halbImOrdner.end()).size(), halbImOrdner.size());
     QCOMPARE(m_postfach.Anzahl(), 3);
 
     const mailabruf::Ergebnis rest = abrufen(k);
