@@ -5,6 +5,7 @@
 #include "platform/dateizugriff.h"
 #include "platform/dropdaten.h"
 #include "platform/programmordner.h"
+#include "platform/registry.h"
 #include "settings/dm.h"
 
 #include <QDateTime>
@@ -725,6 +726,24 @@ QString Statustext(int fertig, int gesamt, const QString& konto)
     if (gesamt <= 0)
         return QStringLiteral("Mails abrufen (Konto %1) ...").arg(konto);
     return QStringLiteral("Mails abrufen: %1 von %2 (Konto %3)").arg(fertig).arg(gesamt).arg(konto);
+}
+
+int AutomatischMinuten()
+{
+    return std::max(0, registry::LeseInteger(QString::fromLatin1(RegistryAutomatischMinuten), 0));
+}
+
+void AutomatischSetzen(int minuten)
+{
+    registry::SchreibeInteger(QString::fromLatin1(RegistryAutomatischMinuten), std::max(0, minuten));
+}
+
+QString HintergrundStatus(const QTime& zeit, int neu, const QStringList& fehler)
+{
+    QString text = QStringLiteral("Mails automatisch abgerufen um %1: %2 neue Mails").arg(zeit.toString(QStringLiteral("HH:mm"))).arg(neu);
+    for (const QString& f : fehler)
+        text += QStringLiteral("; ") + QString(f).replace(u'\n', u' ');
+    return text;
 }
 
 } // namespace mailabruf

@@ -131,4 +131,14 @@ Ergebnis Abrufen(const Konto& konto, Abrufbuch& buch, const Optionen& optionen);
 // "Mails abrufen: 3 von 12 (Konto …)"; while the count is not known yet "Mails abrufen (Konto …) ..."
 QString Statustext(int fertig, int gesamt, const QString& konto);
 
+// The per-user value "Mails automatisch abrufen alle … Minuten": the minutes, 0 (the default) for never.
+constexpr auto RegistryAutomatischMinuten = "MailabrufMinuten";
+inline constexpr int AutomatischWahl[] = {0, 5, 10, 15, 30, 60}; // the choices offered; 0: never
+int AutomatischMinuten();
+void AutomatischSetzen(int minuten);
+
+// The status line after a fetch in the background, which shows no message: the time, the new mails, and what
+// failed (each on one line).
+QString HintergrundStatus(const QTime& zeit, int neu, const QStringList& fehler);
+
 } // namespace mailabruf

@@ -63,6 +63,8 @@ private slots:
     void fehler();
     void neueUidValidity();
     void ausDemMenue();
+    void imHintergrund_data();
+    void imHintergrund();
 
 private:
     Mailkonto mailkonto(mailtransport::Protokoll protokoll, const char* port, bool tls, bool loeschen = false) const;
@@ -70,6 +72,20 @@ private:
     mailabruf::Ergebnis abrufen(const mailabruf::Konto& k, const std::function<bool(mailabruf::Haltepunkt)>& halt = {});
     QList<QByteArray> imOrdner() const;
     void fuellen(int von, int bis);
+    void kontoSpeichern(const QString& passwort);
+    // The program, ended with the test function.
+    struct Laufend
+    {
+        QProcess programm;
+        Programmsteuerung steuerung;
+        ~Laufend()
+        {
+            programm.kill();
+            programm.waitForFinished(5000);
+        }
+    };
+    void programmStarten(Laufend& laufend);
+    QString gemeldet() const;
 
     std::unique_ptr<Testumgebung> m_umgebung;
     std::unique_ptr<TDM> m_dm;
@@ -316,44 +332,58 @@ void TestMailabruf::neueUidValidity()
     QCOMPARE(imOrdner(), nachrichten(1, 4));
 }
 
-// "Mails jetzt abrufen" in the running program: the account as stored by its window, the mails in the tab
-// "Email-Import", a second fetch brings nothing.
-void TestMailabruf::ausDemMenue()
+// The account as its window stores it (sealed password), for the running program.
+void TestMailabruf::kontoSpeichern(const QString& passwort)
 {
     mailkonten::CheckTables(*m_dm);
     Mailkonto k = mailkonto(mailtransport::Protokoll::IMAP, "IMAP", true);
     k.LfdNr = 0; // a new row
+    k.MkPOP3Passwort = passwort;
     geheimnisse::Siegel siegel = m_dm->Siegel();
     QString fehler;
     QVERIFY2(mailkonten::Speichern(*m_dm, siegel, k, &fehler), qPrintable(fehler));
-    fuellen(1, 2);
     m_buch.reset();
     m_dm.reset();
+}
 
+void TestMailabruf::programmStarten(Laufend& laufend)
+{
+    QProcess& programm = laufend.programm;
+    Programmsteuerung& st = laufend.steuerung;
     const QString steuerName = "ablavo-abruf-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    QProcess programm;
     QProcessEnvironment umwelt = QProcessEnvironment::systemEnvironment();
     umwelt.insert("QT_QPA_PLATFORM", "offscreen");
     umwelt.insert("ABLAVO_TEST_ANMELDEN", "Benutzer 1");
     umwelt.insert("ABLAVO_TEST_MELDUNGEN", m_umgebung->Datei("meldungen.txt"));
     umwelt.insert("ABLAVO_TEST_STEUERUNG", steuerName);
+    umwelt.insert("ABLAVO_TEST_MINUTE_MS", "40");
     programm.setProcessEnvironment(umwelt);
     programm.setWorkingDirectory(m_umgebung->Ordner());
     programm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     registry::SchreibeString(QStringLiteral("UpdateCheckURL"), {});
     programm.start(Programm("AblavoTIRVO"), {"nv"});
-    const auto beenden = qScopeGuard([&] {
-        programm.kill();
-        programm.waitForFinished(5000);
-    });
-    Programmsteuerung st;
     QVERIFY(st.Verbinden(steuerName));
     QVERIFY(st.WartenBis(Programmsteuerung::Widget("tbBeenden"), [](const QJsonObject& z) { return z["found"].toBool(); }, 60000));
+}
 
-    auto gemeldet = [&] {
-        QFile f(m_umgebung->Datei("meldungen.txt"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
+QString TestMailabruf::gemeldet() const
+{
+    QFile f(m_umgebung->Datei("meldungen.txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// "Mails jetzt abrufen" in the running program: the account as stored by its window, the mails in the tab
+// "Email-Import", a second fetch brings nothing.
+void TestMailabruf::ausDemMenue()
+{
+    kontoSpeichern(mailtest::Passwort());
+    fuellen(1, 2);
+    Laufend laufend;
+    Programmsteuerung& st = laufend.steuerung;
+    programmStarten(laufend);
+    if (QTest::currentTestFailed())
+        return;
+
     auto abrufenUndWarten = [&](const QString& status) {
         QVERIFY(st.Ausfuehren("trigger", {{"class", "TformMain"}}, {{"text", "Mails jetzt abrufen"}}));
         QVERIFY2(st.WartenBis(Programmsteuerung::Widget("lblStatuszeile"),
@@ -367,6 +397,39 @@ void TestMailabruf::ausDemMenue()
     abrufenUndWarten("Mails abrufen: 0 neue Mails");
     QCOMPARE(imOrdner(), nachrichten(1, 2));
     QCOMPARE(gemeldet(), QString());
+}
+
+void TestMailabruf::imHintergrund_data()
+{
+    QTest::addColumn<bool>("anmeldungGilt");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("abgerufen") << true << QString("^Mails automatisch abgerufen um \\d\\d:\\d\\d: 2 neue Mails$");
+    QTest::newRow("Anmeldung abgelehnt")
+        << false
+        << QString("^Mails automatisch abgerufen um \\d\\d:\\d\\d: 0 neue Mails; Fehler beim Abrufen von Mailkonto "
+                   "\"Posteingang Büro\"! Die Anmeldung am IMAP4-Server wurde abgelehnt: Benutzername oder Passwort ist falsch\\.$");
+}
+
+// "Mails automatisch abrufen alle … Minuten": the fetch comes by itself, and a failure shows no message.
+void TestMailabruf::imHintergrund()
+{
+    QFETCH(bool, anmeldungGilt);
+    QFETCH(QString, status);
+    kontoSpeichern(anmeldungGilt ? mailtest::Passwort() : QStringLiteral("falsch"));
+    fuellen(1, 2);
+    mailabruf::AutomatischSetzen(5);
+    Laufend laufend;
+    Programmsteuerung& st = laufend.steuerung;
+    programmStarten(laufend);
+    if (QTest::currentTestFailed())
+        return;
+    const QRegularExpression erwartet(status);
+    QVERIFY2(st.WartenBis(Programmsteuerung::Widget("lblStatuszeile"),
+                          [&](const QJsonObject& z) { return erwartet.match(z["text"].toString()).hasMatch(); }),
+             qPrintable(gemeldet()));
+    QCOMPARE(imOrdner(), anmeldungGilt ? nachrichten(1, 2) : QList<QByteArray>());
+    QCOMPARE(gemeldet(), QString());
+    QCOMPARE(m_postfach.Anzahl(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestMailabruf)
