@@ -826,6 +826,11 @@ void TformMain::mailsAbrufen(bool imHintergrund)
         dateien << e.dateien;
         if (!e.ok)
             fehler << QStringLiteral("Fehler beim Abrufen von Mailkonto \"%1\"!\n%2").arg(konto.bezeichnung, e.fehler);
+        try {
+            mailabruf::StandVermerken(dm, konto.lfdNr, {QDateTime::currentDateTime(), e.fehler});
+        } catch (const DatenbankFehler& f) {
+            fehler << f.Text();
+        }
     }
     if (imHintergrund) {
         m_statuszeile->setText(mailabruf::HintergrundStatus(QTime::currentTime(), dateien.size(), fehler));

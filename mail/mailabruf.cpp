@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -578,11 +579,36 @@ std::vector<Buchung> TabellenAbrufbuch::Gebucht(const QString& konto)
     return liste;
 }
 
-void TabellenAbrufbuch::Aendern(const Aenderungen& aenderungen)
+namespace {
+
+// All of `schritte` or nothing. Throws DatenbankFehler.
+void inEinemZug(TDM& dm, const std::function<void()>& schritte)
 {
-    QSqlDatabase db = m_dm.DBConnMain();
+    QSqlDatabase db = dm.DBConnMain();
     const bool transaktion = db.transaction();
     try {
+        schritte();
+    } catch (...) {
+        if (transaktion)
+            db.rollback();
+        throw;
+    }
+    if (transaktion && !db.commit())
+        throw DatenbankFehler(db.lastError().text());
+}
+
+void standTabelleSicherstellen(TDM& dm)
+{
+    if (!dm.TabelleExistiert(QStringLiteral("mailabrufstand")))
+        dm.TabelleAnlegen(QStringLiteral("mailabrufstand"),
+                          {QStringLiteral("create table mailabrufstand (MasKonto int, MasZeit DateTime, MasFehler memo)")}, {});
+}
+
+} // namespace
+
+void TabellenAbrufbuch::Aendern(const Aenderungen& aenderungen)
+{
+    inEinemZug(m_dm, [&] {
         // Forgotten first: a message may be forgotten and booked anew in one go.
         for (const Buchung& b : aenderungen.vergessen)
             m_dm.Ausfuehren(QStringLiteral("delete from mailabruf where MaKonto = ? and MaUidValidity = ? and MaUid = ?"),
@@ -593,13 +619,7 @@ void TabellenAbrufbuch::Aendern(const Aenderungen& aenderungen)
         for (const Buchung& b : aenderungen.abschliessen)
             m_dm.Ausfuehren(QStringLiteral("update mailabruf set MaFertig = 'J' where MaKonto = ? and MaUidValidity = ? and MaUid = ?"),
                             {b.konto, b.uidValidity, b.uid});
-    } catch (...) {
-        if (transaktion)
-            db.rollback();
-        throw;
-    }
-    if (transaktion && !db.commit())
-        throw DatenbankFehler(db.lastError().text());
+    });
 }
 
 // --- across threads -----------------------------------------------------------------------------------------
@@ -654,6 +674,7 @@ std::optional<Konto> AbrufKonto(const Mailkonto& k, QString* fehler)
         server->implizit = mailtransport::ImplizitesTls(server->protokoll, server->port);
     }
     Konto konto;
+    konto.lfdNr = k.LfdNr;
     konto.bezeichnung = k.MkBezeichnung;
     konto.server = *server;
     konto.loeschen = k.MkIMAP4 != 1 && k.MkMailsLoeschen == QLatin1String("J");
@@ -726,6 +747,35 @@ QString Statustext(int fertig, int gesamt, const QString& konto)
     if (gesamt <= 0)
         return QStringLiteral("Mails abrufen (Konto %1) ...").arg(konto);
     return QStringLiteral("Mails abrufen: %1 von %2 (Konto %3)").arg(fertig).arg(gesamt).arg(konto);
+}
+
+void StandVermerken(TDM& dm, int lfdNr, const Abrufstand& stand)
+{
+    standTabelleSicherstellen(dm);
+    inEinemZug(dm, [&] {
+        dm.Ausfuehren(QStringLiteral("delete from mailabrufstand where MasKonto = ?"), {lfdNr});
+        dm.Ausfuehren(QStringLiteral("insert into mailabrufstand (MasKonto, MasZeit, MasFehler) values (?, ?, ?)"),
+                      {lfdNr, stand.zeit, stand.fehler.isNull() ? QStringLiteral("") : stand.fehler});
+    });
+}
+
+std::optional<Abrufstand> StandLesen(TDM& dm, int lfdNr)
+{
+    standTabelleSicherstellen(dm);
+    QSqlQuery q = dm.Abfrage(QStringLiteral("select MasZeit, MasFehler from mailabrufstand where MasKonto = ?"), {lfdNr});
+    if (!q.next())
+        return std::nullopt;
+    return Abrufstand{q.value(0).toDateTime(), q.value(1).toString()};
+}
+
+QString StandText(const std::optional<Abrufstand>& stand)
+{
+    if (!stand)
+        return QStringLiteral("Noch nicht abgerufen");
+    const QString zeit = stand->zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    if (stand->fehler.isEmpty())
+        return QStringLiteral("Letzter Abruf: %1, ohne Fehler").arg(zeit);
+    return QStringLiteral("Letzter Abruf: %1, Fehler: %2").arg(zeit, QString(stand->fehler).replace(u'\n', u' '));
 }
 
 int AutomatischMinuten()

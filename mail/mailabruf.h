@@ -3,6 +3,7 @@
 #include "mail/mailkonten.h"
 #include "mail/mailtransport.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -83,6 +84,7 @@ private:
 
 struct Konto
 {
+    int lfdNr = 0; // the account's row
     QString bezeichnung;
     QString schluessel; // account, protocol, server and login: another server's UIDs are never taken for these
     mailtransport::Server server;
@@ -130,6 +132,18 @@ Ergebnis Abrufen(const Konto& konto, Abrufbuch& buch, const Optionen& optionen);
 
 // "Mails abrufen: 3 von 12 (Konto …)"; while the count is not known yet "Mails abrufen (Konto …) ..."
 QString Statustext(int fertig, int gesamt, const QString& konto);
+
+// An account's last fetch, in the settings table `mailabrufstand` (created when missing): when it ended and, when
+// it failed, the German cause. Both throw DatenbankFehler.
+struct Abrufstand
+{
+    QDateTime zeit;
+    QString fehler; // empty: without a fault
+};
+void StandVermerken(TDM& dm, int lfdNr, const Abrufstand& stand);
+std::optional<Abrufstand> StandLesen(TDM& dm, int lfdNr);
+// "Letzter Abruf: 21.12.2026 10:15, ohne Fehler", "... Fehler: …", or "Noch nicht abgerufen".
+QString StandText(const std::optional<Abrufstand>& stand);
 
 // The per-user value "Mails automatisch abrufen alle … Minuten": the minutes, 0 (the default) for never.
 constexpr auto RegistryAutomatischMinuten = "MailabrufMinuten";

@@ -92,6 +92,7 @@ private:
     std::unique_ptr<mailabruf::TabellenAbrufbuch> m_buch;
     mailtest::Postfach m_postfach;
     QString m_ordner;
+    int m_lfdNr = 0; // of the account kontoSpeichern stored
 };
 
 void TestMailabruf::init()
@@ -342,6 +343,7 @@ void TestMailabruf::kontoSpeichern(const QString& passwort)
     geheimnisse::Siegel siegel = m_dm->Siegel();
     QString fehler;
     QVERIFY2(mailkonten::Speichern(*m_dm, siegel, k, &fehler), qPrintable(fehler));
+    m_lfdNr = k.LfdNr;
     m_buch.reset();
     m_dm.reset();
 }
@@ -401,35 +403,51 @@ void TestMailabruf::ausDemMenue()
 
 void TestMailabruf::imHintergrund_data()
 {
-    QTest::addColumn<bool>("anmeldungGilt");
+    QTest::addColumn<QString>("passwort");
     QTest::addColumn<QString>("status");
-    QTest::newRow("abgerufen") << true << QString("^Mails automatisch abgerufen um \\d\\d:\\d\\d: 2 neue Mails$");
+    QTest::addColumn<QString>("vermerkt");
+    const QString anmeldung("Die Anmeldung am IMAP4-Server wurde abgelehnt: Benutzername oder Passwort ist falsch.");
+    QTest::newRow("abgerufen") << mailtest::Passwort() << QString("^Mails automatisch abgerufen um \\d\\d:\\d\\d: 2 neue Mails$")
+                               << QString("");
     QTest::newRow("Anmeldung abgelehnt")
-        << false
+        << QString("falsch")
         << QString("^Mails automatisch abgerufen um \\d\\d:\\d\\d: 0 neue Mails; Fehler beim Abrufen von Mailkonto "
-                   "\"Posteingang Büro\"! Die Anmeldung am IMAP4-Server wurde abgelehnt: Benutzername oder Passwort ist falsch\\.$");
+                   "\"Posteingang Büro\"! ") + QRegularExpression::escape(anmeldung) + "$"
+        << anmeldung;
 }
 
-// "Mails automatisch abrufen alle … Minuten": the fetch comes by itself, and a failure shows no message.
+// "Mails automatisch abrufen alle … Minuten": the fetch comes by itself, a failure shows no message, and the
+// account's last fetch is noted.
 void TestMailabruf::imHintergrund()
 {
-    QFETCH(bool, anmeldungGilt);
+    QFETCH(QString, passwort);
     QFETCH(QString, status);
-    kontoSpeichern(anmeldungGilt ? mailtest::Passwort() : QStringLiteral("falsch"));
+    QFETCH(QString, vermerkt);
+    kontoSpeichern(passwort);
     fuellen(1, 2);
     mailabruf::AutomatischSetzen(5);
-    Laufend laufend;
-    Programmsteuerung& st = laufend.steuerung;
-    programmStarten(laufend);
-    if (QTest::currentTestFailed())
-        return;
-    const QRegularExpression erwartet(status);
-    QVERIFY2(st.WartenBis(Programmsteuerung::Widget("lblStatuszeile"),
-                          [&](const QJsonObject& z) { return erwartet.match(z["text"].toString()).hasMatch(); }),
-             qPrintable(gemeldet()));
-    QCOMPARE(imOrdner(), anmeldungGilt ? nachrichten(1, 2) : QList<QByteArray>());
+    const QDateTime vorher = QDateTime::currentDateTime().addSecs(-1);
+    {
+        Laufend laufend;
+        Programmsteuerung& st = laufend.steuerung;
+        programmStarten(laufend);
+        if (QTest::currentTestFailed())
+            return;
+        const QRegularExpression erwartet(status);
+        QVERIFY2(st.WartenBis(Programmsteuerung::Widget("lblStatuszeile"),
+                              [&](const QJsonObject& z) { return erwartet.match(z["text"].toString()).hasMatch(); }),
+                 qPrintable(gemeldet()));
+    }
+    QCOMPARE(imOrdner(), vermerkt.isEmpty() ? nachrichten(1, 2) : QList<QByteArray>());
     QCOMPARE(gemeldet(), QString());
     QCOMPARE(m_postfach.Anzahl(), 2);
+    m_dm = std::make_unique<TDM>();
+    QString fehler;
+    QVERIFY2(m_dm->Erzeugen({}, &fehler), qPrintable(fehler));
+    const std::optional<mailabruf::Abrufstand> stand = mailabruf::StandLesen(*m_dm, m_lfdNr);
+    QVERIFY(stand);
+    QVERIFY(stand->zeit >= vorher);
+    QCOMPARE(stand->fehler, vermerkt);
 }
 
 QTEST_GUILESS_MAIN(TestMailabruf)
