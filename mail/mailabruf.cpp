@@ -188,7 +188,7 @@ struct Geholt
 // time: whatever came in while the last batch was being filed, up to these bounds. A batch's files are flushed
 // together (their writes overlap on the way to the disk) and booked in one transaction; a crash costs at most the
 // messages not filed yet, which are fetched again. The connection waits while this much is waiting to be filed.
-constexpr std::size_t StapelNachrichten = 50;
+constexpr std::size_t StapelNachrichten = StapelHoechstens;
 constexpr qint64 StapelBytes = 32 * 1024 * 1024;
 
 // The messages fetched and not filed yet, between the two threads.

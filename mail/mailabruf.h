@@ -105,6 +105,9 @@ QString AbrufOrdner(const QString& benutzer);
 // has no date), made a plain name by the rule for dropped mails, ending ".eml".
 QString Dateiname(const QByteArray& kopf, const QDateTime& abrufzeit, const QString& ordner);
 
+// A batch holds at most this many messages.
+inline constexpr std::size_t StapelHoechstens = 50;
+
 // Steps where a test stops the fetch as a crash would.
 enum class Haltepunkt { VorDemUmbenennen, NachDemUmbenennen, VorDemLoeschen };
 
