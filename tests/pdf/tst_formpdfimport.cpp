@@ -54,6 +54,7 @@ private slots:
     void schliessenFragtNie();
     void kennzeichenNach300ms();
     void ohneAutomatik();
+    void tabFolgtDemBlick();
     void schlechteDateien_data();
     void schlechteDateien();
     void pdfViewerFoxit();
@@ -248,6 +249,38 @@ void TestFormPDFImport::ohneAutomatik()
     QCOMPARE(zuOrd->ZuordnungsTyp(), ztEinzelPDF);
     m_form->DateiZeigen(pfad("a.pdf"));
     QVERIFY(!m_form->Timer1()->isActive());
+    m_form.reset();
+    DM = nullptr;
+}
+
+// The next widget Tab reaches from the one named.
+static QString naechsterImFokus(QWidget* fenster, const char* name)
+{
+    QWidget* w = fenster->findChild<QWidget*>(QLatin1String(name));
+    if (!w)
+        return QStringLiteral("(kein %1)").arg(QLatin1String(name));
+    do
+        w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w->objectName();
+}
+
+void TestFormPDFImport::tabFolgtDemBlick()
+{
+    // The main window moves the window's panel onto one of its tabs; Tab still goes from the form's last button
+    // to the page tools beside it and from them into the document.
+    auto dm = std::make_unique<TDM>();
+    QString fehler;
+    QVERIFY2(dm->Erzeugen({}, &fehler), qPrintable(fehler));
+    DM = dm.get();
+    auto* zuOrd = new TformZuordnung(*m_form, *dm, m_form.get());
+    m_form->ZuordnungEinbetten(zuOrd);
+    QWidget reiter;
+    m_form->findChild<QWidget*>("panelMain")->setParent(&reiter);
+    m_form->FormShow();
+    m_form->DateiZeigen(pfad("a.pdf"));
+    QCOMPARE(naechsterImFokus(&reiter, "btnVertragAufrufen"), QStringLiteral("btn90"));
+    QCOMPARE(naechsterImFokus(&reiter, "btnAenderungSpeichern"), QStringLiteral("FoxitPDFSDK1"));
     m_form.reset();
     DM = nullptr;
 }
