@@ -54,9 +54,15 @@ constexpr qsizetype KopfHoechstens = 64 * 1024;
 // Written data is sent on its way to the disk every few megabytes: a big message never piles up unwritten.
 constexpr qint64 AnstossenAlle = 4 * 1024 * 1024;
 
+// A message this small is held until its batch is filed: the connection's thread then only receives, and the
+// batch's files are written and flushed side by side. A bigger one goes to its temporary file as it comes.
+constexpr qsizetype ImSpeicherHoechstens = 1024 * 1024;
+
 struct Ziel
 {
-    dateizugriff::Datei datei = dateizugriff::Keine;
+    QString temp;
+    dateizugriff::Datei datei = dateizugriff::Keine; // Keine while the message is held
+    QByteArray inhalt;
     int fehlerNr = 0;
     QByteArray kopf;
     bool kopfGanz = false;
@@ -64,23 +70,34 @@ struct Ziel
     qint64 angestossen = 0;
 };
 
-size_t inDatei(char* daten, size_t groesse, size_t anzahl, void* nutzer)
+size_t inZiel(char* daten, size_t groesse, size_t anzahl, void* nutzer)
 {
     auto* z = static_cast<Ziel*>(nutzer);
-    const size_t n = groesse * anzahl;
+    const auto n = static_cast<qsizetype>(groesse * anzahl);
     if (!z->kopfGanz) {
-        z->kopf.append(daten, std::min<qsizetype>(static_cast<qsizetype>(n), KopfHoechstens - z->kopf.size()));
+        z->kopf.append(daten, std::min<qsizetype>(n, KopfHoechstens - z->kopf.size()));
         z->kopfGanz = z->kopf.size() == KopfHoechstens || z->kopf.contains("\r\n\r\n") || z->kopf.contains("\n\n");
     }
-    z->fehlerNr = dateizugriff::Schreiben(z->datei, daten, static_cast<qint64>(n));
+    z->geschrieben += n;
+    if (z->datei == dateizugriff::Keine && z->geschrieben <= ImSpeicherHoechstens) {
+        z->inhalt.append(daten, n);
+        return static_cast<size_t>(n);
+    }
+    if (z->datei == dateizugriff::Keine) {
+        z->fehlerNr = dateizugriff::GesperrtAnlegen(z->temp, z->datei);
+        if (z->fehlerNr == 0)
+            z->fehlerNr = dateizugriff::Schreiben(z->datei, z->inhalt.constData(), z->inhalt.size());
+        z->inhalt = QByteArray();
+    }
+    if (z->fehlerNr == 0)
+        z->fehlerNr = dateizugriff::Schreiben(z->datei, daten, n);
     if (z->fehlerNr != 0)
         return 0;
-    z->geschrieben += static_cast<qint64>(n);
     if (z->geschrieben - z->angestossen >= AnstossenAlle) {
         dateizugriff::Anstossen(z->datei, z->angestossen, z->geschrieben);
         z->angestossen = z->geschrieben;
     }
-    return n;
+    return static_cast<size_t>(n);
 }
 
 // One connection for the whole fetch: every request reuses it (one login, one SELECT).
@@ -108,11 +125,11 @@ public:
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &antwort);
         return ausfuehren();
     }
-    // The message at `pfad` into the open file.
+    // The message at `pfad` into `ziel`.
     mailtransport::Ergebnis Holen(const QString& pfad, Ziel& ziel)
     {
         vorbereiten(pfad, nullptr, false);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inDatei);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inZiel);
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &ziel);
         return ausfuehren();
     }
@@ -174,12 +191,14 @@ struct Nachricht
     QString nummer;
 };
 
-// A message on its way: its temporary file complete and still open (locked), its final name still to be given.
+// A message on its way, complete: held, or in its temporary file still open (locked); its final name still to be
+// given.
 struct Geholt
 {
     QString uid;
     QString temp;
     dateizugriff::Datei datei = dateizugriff::Keine;
+    QByteArray inhalt; // while held
     QByteArray kopf; // for its name
     qint64 groesse = 0;
 };
@@ -189,7 +208,7 @@ struct Geholt
 // together (their writes overlap on the way to the disk) and booked in one transaction; a crash costs at most the
 // messages not filed yet, which are fetched again. The connection waits while this much is waiting to be filed.
 constexpr std::size_t StapelNachrichten = StapelHoechstens;
-constexpr qint64 StapelBytes = 32 * 1024 * 1024;
+constexpr qint64 StapelBytes = 8 * 1024 * 1024;
 
 // The messages fetched and not filed yet, between the two threads.
 class Warteschlange
@@ -252,19 +271,34 @@ private:
     bool m_aufgegeben = false;
 };
 
-// Flushes the files side by side on the threads of `pool`: flushes that wait at the same time share the file
-// system's journal commits and the disk's cache flushes, where one after the other each would wait for its own.
-// The error numbers in order.
-std::vector<int> nebeneinanderSichern(const std::vector<Geholt>& geholt, QThreadPool& pool)
+// Writes the held messages into their temporary files, then flushes and closes every file of the batch, side by
+// side on the threads of `pool`: flushes that wait at the same time share the file system's journal commits and
+// the disk's cache flushes, where one after the other each would wait for its own. The error numbers in order; a
+// file that failed is gone.
+std::vector<int> schreibenUndSichern(std::vector<Geholt>& stapel, QThreadPool& pool)
 {
-    std::vector<int> fehlerNr(geholt.size(), 0);
+    std::vector<int> fehlerNr(stapel.size(), 0);
     std::atomic<std::size_t> naechste{0};
-    const auto sichern = [&] {
-        for (std::size_t i = naechste++; i < geholt.size(); i = naechste++)
-            fehlerNr[i] = dateizugriff::Sichern(geholt[i].datei, -1);
+    const auto ablegen = [&] {
+        for (std::size_t i = naechste++; i < stapel.size(); i = naechste++) {
+            Geholt& g = stapel[i];
+            int nr = 0;
+            if (g.datei == dateizugriff::Keine) {
+                nr = dateizugriff::GesperrtAnlegen(g.temp, g.datei);
+                if (nr == 0)
+                    nr = dateizugriff::Schreiben(g.datei, g.inhalt.constData(), g.inhalt.size());
+                g.inhalt = QByteArray();
+            }
+            if (nr == 0)
+                nr = dateizugriff::Sichern(g.datei, -1);
+            const int schliessen = dateizugriff::Schliessen(std::exchange(g.datei, dateizugriff::Keine));
+            fehlerNr[i] = nr != 0 ? nr : schliessen;
+            if (fehlerNr[i] != 0)
+                dateizugriff::Loeschen(g.temp);
+        }
     };
     for (int n = 0; n < pool.maxThreadCount(); ++n)
-        pool.start(sichern);
+        pool.start(ablegen);
     pool.waitForDone();
     return fehlerNr;
 }
@@ -421,7 +455,7 @@ private:
                 verwerfen(g);
         });
         for (;;) {
-            const std::vector<Geholt> stapel = schlange.Stapel();
+            std::vector<Geholt> stapel = schlange.Stapel();
             if (stapel.empty())
                 break;
             if (!ablegen(stapel))
@@ -435,9 +469,11 @@ private:
     }
 
     // A message that is not filed: its temporary file goes, unless the fetch stops as a crash would (the next one
-    // clears it up).
+    // clears it up); a held one is simply dropped.
     void verwerfen(Geholt& g)
     {
+        if (g.datei == dateizugriff::Keine)
+            return;
         if (!m_angehalten)
             dateizugriff::Loeschen(g.temp);
         dateizugriff::Schliessen(std::exchange(g.datei, dateizugriff::Keine));
@@ -447,21 +483,21 @@ private:
     bool holen(const Nachricht& n, Geholt& g, QString& fehler)
     {
         g.uid = n.uid;
-        g.temp = QDir(m_optionen.ordner).filePath(QString::fromLatin1(TempPraefix) + m_optionen.arbeitsplatz + u'_'
-                                                  + QUuid::createUuid().toString(QUuid::Id128) + QString::fromLatin1(TempEndung));
         Ziel ziel;
-        if (const int nr = dateizugriff::GesperrtAnlegen(g.temp, ziel.datei)) {
-            fehler = dateiFehler(g.temp, nr);
-            return false;
-        }
+        ziel.temp = QDir(m_optionen.ordner).filePath(QString::fromLatin1(TempPraefix) + m_optionen.arbeitsplatz + u'_'
+                                                     + QUuid::createUuid().toString(QUuid::Id128) + QString::fromLatin1(TempEndung));
         const mailtransport::Ergebnis e = m_verbindung.Holen(n.pfad, ziel);
         if (!e.ok || ziel.fehlerNr != 0) {
-            dateizugriff::Loeschen(g.temp);
-            dateizugriff::Schliessen(ziel.datei);
-            fehler = ziel.fehlerNr != 0 ? dateiFehler(g.temp, ziel.fehlerNr) : e.ursache;
+            if (ziel.datei != dateizugriff::Keine) {
+                dateizugriff::Loeschen(ziel.temp);
+                dateizugriff::Schliessen(ziel.datei);
+            }
+            fehler = ziel.fehlerNr != 0 ? dateiFehler(ziel.temp, ziel.fehlerNr) : e.ursache;
             return false;
         }
+        g.temp = ziel.temp;
         g.datei = ziel.datei;
+        g.inhalt = std::move(ziel.inhalt);
         g.groesse = ziel.geschrieben;
         g.kopf = kopfAbschneiden(ziel.kopf);
         return true;
@@ -469,23 +505,17 @@ private:
 
     // The batch's files flushed and closed, booked as pending under their final names, renamed; booked as fetched
     // with the next batch or at the end. A file that cannot be flushed is dropped (fetched again next time).
-    bool ablegen(const std::vector<Geholt>& geholt)
+    bool ablegen(std::vector<Geholt>& geholt)
     {
         bool ok = true;
         std::vector<const Geholt*> bereit;
-        const std::vector<int> gesichert = nebeneinanderSichern(geholt, m_sicherer);
+        const std::vector<int> abgelegt = schreibenUndSichern(geholt, m_sicherer);
         for (size_t i = 0; i < geholt.size(); ++i) {
-            const Geholt& g = geholt[i];
-            int nr = gesichert[i];
-            const int schliessen = dateizugriff::Schliessen(g.datei);
-            if (nr == 0)
-                nr = schliessen;
-            if (nr == 0) {
-                bereit.push_back(&g);
+            if (abgelegt[i] == 0) {
+                bereit.push_back(&geholt[i]);
                 continue;
             }
-            dateizugriff::Loeschen(g.temp);
-            m_ergebnis.fehler = dateiFehler(g.temp, nr);
+            m_ergebnis.fehler = dateiFehler(geholt[i].temp, abgelegt[i]);
             ok = false;
         }
         if (bereit.empty())
@@ -546,7 +576,7 @@ private:
     Abrufbuch& m_buch;
     const Optionen& m_optionen;
     Verbindung m_verbindung;
-    QThreadPool m_sicherer; // the threads that flush a batch
+    QThreadPool m_sicherer; // the threads that write and flush a batch
     QString m_uidValidity = QStringLiteral(""); // never null: a null value would be bound as NULL, which no row equals
     QSet<QString> m_fertig;                       // UIDs whose file is complete under its final name
     std::vector<Buchung> m_abzuschliessen;        // renamed, still booked as pending

@@ -20,9 +20,9 @@ class TDM;
 //    (fetching sets \Seen). A new UIDVALIDITY fetches the mailbox anew; earlier files stay.
 //  - POP3: by UIDL; with "Nach dem Abruf die Mails auf dem Server löschen" a message is deleted once its file is
 //    complete and booked, never before.
-//  - Messages are fetched in batches. Each message is streamed into a locked temporary file; a batch's files are
-//    flushed together, booked as pending under their final names in one transaction, renamed without replacing
-//    anything, and booked as fetched with the next batch. A crash at any step neither loses nor doubles a message:
+//  - Messages are fetched in batches. Each message is written into a locked temporary file (a big one as it
+//    comes); a batch's files are flushed together, booked as pending under their final names in one transaction,
+//    renamed without replacing anything, and booked as fetched with the next batch. A crash at any step neither loses nor doubles a message:
 //    a pending booking whose file exists counts as fetched, one without its file is dropped and fetched again.
 namespace mailabruf {
 
