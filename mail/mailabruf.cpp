@@ -204,9 +204,9 @@ struct Geholt
 };
 
 // The connection fetches on a thread of its own while the calling thread files what has arrived, a batch at a
-// time: whatever came in while the last batch was being filed, up to these bounds. A batch's files are flushed
-// together (their writes overlap on the way to the disk) and booked in one transaction; a crash costs at most the
-// messages not filed yet, which are fetched again. The connection waits while this much is waiting to be filed.
+// time: a full one, or what came within a second when messages come slowly. A batch's files are written and
+// flushed together and booked in one transaction; a crash costs at most the messages not filed yet, which are
+// fetched again. The connection waits while two batches are waiting to be filed (what memory holds stays bounded).
 constexpr std::size_t StapelNachrichten = StapelHoechstens;
 constexpr qint64 StapelBytes = 8 * 1024 * 1024;
 
@@ -261,6 +261,7 @@ public:
         m_nachrichten.clear();
         return rest;
     }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_da;
