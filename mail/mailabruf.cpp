@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -29,6 +30,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -201,29 +203,41 @@ struct Geholt
     QByteArray inhalt; // while held
     QByteArray kopf; // for its name
     qint64 groesse = 0;
+    int fehlerNr = 0; // writing or flushing its file failed; the file is gone
 };
 
-// The connection fetches on a thread of its own while the calling thread files what has arrived, a batch at a
-// time: a full one, or what came within a second when messages come slowly. A batch's files are written and
-// flushed together and booked in one transaction; a crash costs at most the messages not filed yet, which are
-// fetched again. The connection waits while two batches are waiting to be filed (what memory holds stays bounded).
+// The connection fetches on a thread of its own; each message is then written and flushed on a thread of a pool
+// (flushes that wait at the same time share the file system's journal commits and the disk's cache flushes, where
+// one after the other each would wait for its own), and the calling thread files what is on disk, a batch at a
+// time: a full one, or what came within a moment when messages come slowly. A batch is booked in one transaction;
+// a crash costs at most the messages not filed yet, which are fetched again. The connection waits while two
+// batches are on their way (what memory holds stays bounded).
 constexpr std::size_t StapelNachrichten = StapelHoechstens;
 constexpr qint64 StapelBytes = 8 * 1024 * 1024;
 
-// The messages fetched and not filed yet, between the two threads.
+// The messages between the threads: reserved by the connection, handed in once on disk, taken by the filing side.
 class Warteschlange
 {
 public:
+    // Waits for room for one more message; false when the filing side gave up.
+    bool Reservieren(qint64 groesse)
+    {
+        std::unique_lock sperre(m_mutex);
+        m_platz.wait(sperre, [&] { return m_aufgegeben || (m_unterwegs < 2 * StapelNachrichten && m_bytes < 2 * StapelBytes); });
+        if (m_aufgegeben)
+            return false;
+        ++m_unterwegs;
+        m_bytes += groesse;
+        return true;
+    }
     // false when the filing side gave up: the message is not taken.
     bool Hinein(Geholt&& g)
     {
-        std::unique_lock sperre(m_mutex);
-        m_platz.wait(sperre, [&] { return m_aufgegeben || (m_nachrichten.size() < 2 * StapelNachrichten && m_bytes < 2 * StapelBytes); });
+        const std::lock_guard sperre(m_mutex);
         if (m_aufgegeben)
             return false;
-        m_bytes += g.groesse;
         m_nachrichten.push_back(std::move(g));
-        if (m_nachrichten.size() == 1 || m_nachrichten.size() >= StapelNachrichten || m_bytes >= StapelBytes)
+        if (m_nachrichten.size() == 1 || m_nachrichten.size() >= StapelNachrichten)
             m_da.notify_one();
         return true;
     }
@@ -238,16 +252,14 @@ public:
     {
         std::unique_lock sperre(m_mutex);
         m_da.wait(sperre, [&] { return m_ende || !m_nachrichten.empty(); });
-        m_da.wait_for(sperre, std::chrono::seconds(1),
-                      [&] { return m_ende || m_nachrichten.size() >= StapelNachrichten || m_bytes >= StapelBytes; });
+        m_da.wait_for(sperre, std::chrono::milliseconds(200), [&] { return m_ende || m_nachrichten.size() >= StapelNachrichten; });
         std::vector<Geholt> stapel;
-        qint64 bytes = 0;
-        while (!m_nachrichten.empty() && stapel.size() < StapelNachrichten && bytes < StapelBytes) {
-            bytes += m_nachrichten.front().groesse;
+        while (!m_nachrichten.empty() && stapel.size() < StapelNachrichten) {
+            --m_unterwegs;
+            m_bytes -= m_nachrichten.front().groesse;
             stapel.push_back(std::move(m_nachrichten.front()));
             m_nachrichten.pop_front();
         }
-        m_bytes -= bytes;
         m_platz.notify_one();
         return stapel;
     }
@@ -267,41 +279,28 @@ private:
     std::condition_variable m_da;
     std::condition_variable m_platz;
     std::deque<Geholt> m_nachrichten;
+    std::size_t m_unterwegs = 0;
     qint64 m_bytes = 0;
     bool m_ende = false;
     bool m_aufgegeben = false;
 };
 
-// Writes the held messages into their temporary files, then flushes and closes every file of the batch, side by
-// side on the threads of `pool`: flushes that wait at the same time share the file system's journal commits and
-// the disk's cache flushes, where one after the other each would wait for its own. The error numbers in order; a
-// file that failed is gone.
-std::vector<int> schreibenUndSichern(std::vector<Geholt>& stapel, QThreadPool& pool)
+// A held message into its temporary file; then the file flushed and closed.
+void schreibenUndSichern(Geholt& g)
 {
-    std::vector<int> fehlerNr(stapel.size(), 0);
-    std::atomic<std::size_t> naechste{0};
-    const auto ablegen = [&] {
-        for (std::size_t i = naechste++; i < stapel.size(); i = naechste++) {
-            Geholt& g = stapel[i];
-            int nr = 0;
-            if (g.datei == dateizugriff::Keine) {
-                nr = dateizugriff::GesperrtAnlegen(g.temp, g.datei);
-                if (nr == 0)
-                    nr = dateizugriff::Schreiben(g.datei, g.inhalt.constData(), g.inhalt.size());
-                g.inhalt = QByteArray();
-            }
-            if (nr == 0)
-                nr = dateizugriff::Sichern(g.datei, -1);
-            const int schliessen = dateizugriff::Schliessen(std::exchange(g.datei, dateizugriff::Keine));
-            fehlerNr[i] = nr != 0 ? nr : schliessen;
-            if (fehlerNr[i] != 0)
-                dateizugriff::Loeschen(g.temp);
-        }
-    };
-    for (int n = 0; n < pool.maxThreadCount(); ++n)
-        pool.start(ablegen);
-    pool.waitForDone();
-    return fehlerNr;
+    int nr = 0;
+    if (g.datei == dateizugriff::Keine) {
+        nr = dateizugriff::GesperrtAnlegen(g.temp, g.datei);
+        if (nr == 0)
+            nr = dateizugriff::Schreiben(g.datei, g.inhalt.constData(), g.inhalt.size());
+        g.inhalt = QByteArray();
+    }
+    if (nr == 0)
+        nr = dateizugriff::Sichern(g.datei, -1);
+    const int schliessen = dateizugriff::Schliessen(std::exchange(g.datei, dateizugriff::Keine));
+    g.fehlerNr = nr != 0 ? nr : schliessen;
+    if (g.fehlerNr != 0)
+        dateizugriff::Loeschen(g.temp);
 }
 
 class Abruf
@@ -310,7 +309,7 @@ public:
     Abruf(const Konto& konto, Abrufbuch& buch, const Optionen& optionen)
         : m_konto(konto), m_buch(buch), m_optionen(optionen), m_verbindung(konto.server)
     {
-        m_sicherer.setMaxThreadCount(8);
+        m_sicherer.setMaxThreadCount(16);
     }
 
     Ergebnis Ausfuehren()
@@ -319,34 +318,44 @@ public:
         const bool imap = m_konto.server.protokoll == mailtransport::Protokoll::IMAP;
         std::vector<Nachricht> liste;
         if (!(imap ? imapListe(liste) : pop3Liste(liste)))
-            return m_ergebnis;
+            return BisHier();
         bisherigeBuchungen(liste);
         std::vector<Nachricht> neu;
         std::copy_if(liste.begin(), liste.end(), std::back_inserter(neu), [&](const Nachricht& n) { return !m_fertig.contains(n.uid); });
+        for (std::size_t i = 0; i < neu.size(); ++i)
+            m_reihe.insert(neu[i].uid, i);
         const bool ok = holenUndAblegen(neu);
         if (m_angehalten)
-            return m_ergebnis;
+            return BisHier();
         if (!m_abzuschliessen.empty())
             m_buch.Aendern({{}, std::exchange(m_abzuschliessen, {}), {}});
         if (!ok)
-            return m_ergebnis;
+            return BisHier();
         if (!imap && m_konto.loeschen) {
             for (const Nachricht& n : liste) {
                 if (!m_fertig.contains(n.uid))
                     continue;
                 if (halt(Haltepunkt::VorDemLoeschen))
-                    return m_ergebnis;
+                    return BisHier();
                 QByteArray antwort;
                 if (!serverFehler(m_verbindung.Befehl(QLatin1Char('/') + n.nummer, "DELE", antwort, true)))
-                    return m_ergebnis;
+                    return BisHier();
                 ++m_ergebnis.geloescht;
             }
         }
         m_ergebnis.ok = true;
-        return m_ergebnis;
+        return BisHier();
     }
 
-    const Ergebnis& BisHier() const { return m_ergebnis; }
+    // What is done so far; the files in the server's order, the earlier ones that a crash had left pending first.
+    Ergebnis BisHier() const
+    {
+        Ergebnis e = m_ergebnis;
+        for (const auto& [reihe, datei] : m_neu)
+            e.dateien << datei;
+        return e;
+    }
+
 
 private:
     bool halt(Haltepunkt punkt)
@@ -430,7 +439,7 @@ private:
         return true;
     }
 
-    // The connection's thread fetches, this one files; a fault on either side stops both.
+    // The connection's thread fetches, the pool writes, this one files; a fault on any side stops all.
     bool holenUndAblegen(const std::vector<Nachricht>& neu)
     {
         Warteschlange schlange;
@@ -440,13 +449,19 @@ private:
                 Geholt g;
                 if (!holen(neu[i], g, holFehler))
                     break;
-                if (!schlange.Hinein(std::move(g))) {
+                if (!schlange.Reservieren(g.groesse)) {
                     verwerfen(g);
                     break;
                 }
+                m_sicherer.start([this, &schlange, g = std::move(g)]() mutable {
+                    schreibenUndSichern(g);
+                    if (!schlange.Hinein(std::move(g)))
+                        verwerfen(g);
+                });
                 if (m_optionen.fortschritt)
                     m_optionen.fortschritt(static_cast<int>(i + 1), static_cast<int>(neu.size()));
             }
+            m_sicherer.waitForDone();
             schlange.Ende();
         });
         const auto aufhoeren = qScopeGuard([&] {
@@ -456,7 +471,7 @@ private:
                 verwerfen(g);
         });
         for (;;) {
-            std::vector<Geholt> stapel = schlange.Stapel();
+            const std::vector<Geholt> stapel = schlange.Stapel();
             if (stapel.empty())
                 break;
             if (!ablegen(stapel))
@@ -469,12 +484,10 @@ private:
         return true;
     }
 
-    // A message that is not filed: its temporary file goes, unless the fetch stops as a crash would (the next one
-    // clears it up); a held one is simply dropped.
+    // A message that is not filed: its temporary file goes, if it has one, unless the fetch stops as a crash would
+    // (the next one clears it up).
     void verwerfen(Geholt& g)
     {
-        if (g.datei == dateizugriff::Keine)
-            return;
         if (!m_angehalten)
             dateizugriff::Loeschen(g.temp);
         dateizugriff::Schliessen(std::exchange(g.datei, dateizugriff::Keine));
@@ -504,19 +517,18 @@ private:
         return true;
     }
 
-    // The batch's files flushed and closed, booked as pending under their final names, renamed; booked as fetched
-    // with the next batch or at the end. A file that cannot be flushed is dropped (fetched again next time).
-    bool ablegen(std::vector<Geholt>& geholt)
+    // The batch's files (flushed and closed) booked as pending under their final names, renamed; booked as fetched
+    // with the next batch or at the end. A file that could not be flushed is gone (fetched again next time).
+    bool ablegen(const std::vector<Geholt>& geholt)
     {
         bool ok = true;
         std::vector<const Geholt*> bereit;
-        const std::vector<int> abgelegt = schreibenUndSichern(geholt, m_sicherer);
-        for (size_t i = 0; i < geholt.size(); ++i) {
-            if (abgelegt[i] == 0) {
-                bereit.push_back(&geholt[i]);
+        for (const Geholt& g : geholt) {
+            if (g.fehlerNr == 0) {
+                bereit.push_back(&g);
                 continue;
             }
-            m_ergebnis.fehler = dateiFehler(geholt[i].temp, abgelegt[i]);
+            m_ergebnis.fehler = dateiFehler(g.temp, g.fehlerNr);
             ok = false;
         }
         if (bereit.empty())
@@ -553,7 +565,7 @@ private:
             return false;
         for (const Buchung& b : umbenannt) {
             m_fertig.insert(b.uid);
-            m_ergebnis.dateien << b.datei;
+            m_neu.emplace(m_reihe.value(b.uid), b.datei);
         }
         m_abzuschliessen = std::move(umbenannt);
         return ok;
@@ -577,11 +589,13 @@ private:
     Abrufbuch& m_buch;
     const Optionen& m_optionen;
     Verbindung m_verbindung;
-    QThreadPool m_sicherer; // the threads that write and flush a batch
+    QThreadPool m_sicherer; // the threads that write and flush the messages
     QString m_uidValidity = QStringLiteral(""); // never null: a null value would be bound as NULL, which no row equals
     QSet<QString> m_fertig;                       // UIDs whose file is complete under its final name
     std::vector<Buchung> m_abzuschliessen;        // renamed, still booked as pending
-    bool m_angehalten = false;
+    QHash<QString, std::size_t> m_reihe;          // the new UIDs' places in the server's order
+    std::map<std::size_t, QString> m_neu;         // by that place: the files fetched now
+    std::atomic<bool> m_angehalten = false; // read by the other threads
     Ergebnis m_ergebnis;
 };
 
