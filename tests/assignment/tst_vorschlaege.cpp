@@ -20,6 +20,7 @@ private slots:
     void nachschlagen_data();
     void nachschlagen();
     void fremdeZeichenOhneFehler();
+    void vieleStapelEineAnweisung();
 };
 
 namespace {
@@ -33,6 +34,14 @@ QStringList normalformen(const QList<Fund>& funde)
 }
 
 QString art(Art a) { return ArtText(a); }
+
+QStringList kennungen(const QList<Vorschlag>& vorschlaege)
+{
+    QStringList ist;
+    for (const Vorschlag& v : vorschlaege)
+        ist << art(v.art) + ':' + v.id;
+    return ist;
+}
 
 } // namespace
 
@@ -124,10 +133,7 @@ void TestVorschlaege::nachschlagen()
     QString fehler;
     QVERIFY2(Nachschlagen(tirvo::TIRVOConn(), NummernFinden(seiten), kennzeichen, seiten, vorschlaege, {}, &fehler),
              qPrintable(fehler));
-    QStringList ist;
-    for (const Vorschlag& v : vorschlaege)
-        ist << art(v.art) + ':' + v.id;
-    QCOMPARE(ist, erwartet);
+    QCOMPARE(kennungen(vorschlaege), erwartet);
     if (!vorschlaege.isEmpty()) {
         QVERIFY(!vorschlaege.first().Kurztext().isEmpty());
         QVERIFY(!vorschlaege.first().suchwert.isEmpty());
@@ -147,6 +153,32 @@ void TestVorschlaege::fremdeZeichenOhneFehler()
                           vorschlaege, {}, &fehler),
              qPrintable(fehler));
     QVERIFY(fehler.isEmpty());
+}
+
+void TestVorschlaege::vieleStapelEineAnweisung()
+{
+    FIREBIRD_ERFORDERLICH();
+    // Thousands of unknown numbers before the known ones fill several batches of the one kept statement; what a
+    // later batch finds comes as from a short text, and the statement serves the next text as well.
+    QString viel;
+    for (int i = 0; i < 3000; ++i)
+        viel += QStringLiteral("AZ-%1/%2 ").arg(i, 5, 10, QLatin1Char('0')).arg(i % 97);
+    const QStringList seiten{viel, QStringLiteral("Schaden S-2024-101 zu Vertrag WG201912, Kunde K000004, K-OB 123")};
+    Nachschlagwerk werk(tirvo::TIRVOConn());
+    for (const QStringList& erwartet : {QStringList{"Schaden:S000004", "Vertrag:V000008", "Kfz:V000003", "Kunde:K000004"},
+                                        QStringList{"Schaden:S000004", "Vertrag:V000008", "Kfz:V000003", "Kunde:K000004"}}) {
+        QList<Vorschlag> vorschlaege;
+        QString fehler;
+        QVERIFY2(werk.Nachschlagen(NummernFinden(seiten), {"K-OB 123"}, seiten, vorschlaege, {}, &fehler),
+                 qPrintable(fehler));
+        QCOMPARE(kennungen(vorschlaege), erwartet);
+        QCOMPARE(vorschlaege.at(2).seite, 2);
+        QVERIFY2(vorschlaege.at(2).auszug.contains(QStringLiteral("»K-OB 123«")), qPrintable(vorschlaege.at(2).auszug));
+    }
+    QList<Vorschlag> vorschlaege;
+    const QStringList kurz{QStringLiteral("Nordstern Versicherung AG\nIhr Vertrag KF-123.456/\n78")};
+    QVERIFY(werk.Nachschlagen(NummernFinden(kurz), {}, kurz, vorschlaege));
+    QCOMPARE(kennungen(vorschlaege), QStringList{"Vertrag:V000001"});
 }
 
 QTEST_GUILESS_MAIN(TestVorschlaege)
