@@ -1,7 +1,9 @@
 // Numbers found in a document's text and the TIRVO records they name, against the Firebird test database.
 #include "assignment/vorschlaege.h"
 
+#include "assignment/vorschlagssuche.h"
 #include "tests/testsupport/firebirdtest.h"
+#include "tests/testsupport/tirvorelais.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QSet>
@@ -21,6 +23,7 @@ private slots:
     void nachschlagen();
     void fremdeZeichenOhneFehler();
     void vieleStapelEineAnweisung();
+    void eingefrorenerServerHaeltDasEndeNicht();
 };
 
 namespace {
@@ -179,6 +182,43 @@ void TestVorschlaege::vieleStapelEineAnweisung()
     const QStringList kurz{QStringLiteral("Nordstern Versicherung AG\nIhr Vertrag KF-123.456/\n78")};
     QVERIFY(werk.Nachschlagen(NummernFinden(kurz), {}, kurz, vorschlaege));
     QCOMPARE(kennungen(vorschlaege), QStringList{"Vertrag:V000001"});
+}
+
+void TestVorschlaege::eingefrorenerServerHaeltDasEndeNicht()
+{
+    FIREBIRD_ERFORDERLICH();
+    Relais relais;
+    QVERIFY(relais.Lauschen());
+    QVERIFY(uberRelaisVerbinden(relais.Port()));
+    const Dokumenttext text{{QStringLiteral("Ihr Vertrag KF-123.456/78")}, {}};
+    const auto leser = [text] { return text; };
+    const QString verbindung = QString::fromLatin1(tirvo::VerbindungsName);
+    {
+        auto suche = std::make_unique<Vorschlagssuche>(verbindung);
+        suche->SetFristMs(300);
+        QSignalSpy fertig(suche.get(), &Vorschlagssuche::Fertig);
+        suche->Starten(QStringLiteral("a.pdf"), leser, true);
+        QVERIFY(fertig.wait(10000));
+        QCOMPARE(kennungen(suche->Vorschlaege()), QStringList{"Vertrag:V000001"});
+
+        // The server holds the next look-up on the open connection: the form's end does not wait for it.
+        relais.Einfrieren(true);
+        suche->Starten(QStringLiteral("b.pdf"), leser, true);
+        QTRY_VERIFY_WITH_TIMEOUT(relais.HaeltZurueck(), 10000);
+        QElapsedTimer uhr;
+        uhr.start();
+        suche.reset();
+        QVERIFY2(uhr.elapsed() < 3000, qPrintable(QString::number(uhr.elapsed())));
+        relais.Einfrieren(false);
+    }
+    // The late answer goes nowhere; the next form's look-ups work.
+    Vorschlagssuche danach(verbindung);
+    QSignalSpy fertig(&danach, &Vorschlagssuche::Fertig);
+    danach.Starten(QStringLiteral("c.pdf"), leser, true);
+    QVERIFY(fertig.wait(10000));
+    QCOMPARE(kennungen(danach.Vorschlaege()), QStringList{"Vertrag:V000001"});
+    QString fehler;
+    QVERIFY2(firebirdtest::TirvoVerbinden(&fehler), qPrintable(fehler));
 }
 
 QTEST_GUILESS_MAIN(TestVorschlaege)
