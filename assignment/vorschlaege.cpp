@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
 
 namespace vorschlaege {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int AuszugRand = 30;
 constexpr int TeileHoechstens = 5;
+constexpr qsizetype NormalHoechstens = 30; // characters of a number's normal form
 
 bool trenner(QChar c)
 {
@@ -23,6 +25,14 @@ bool trenner(QChar c)
 }
 
 bool zeichen(QChar c) { return c.isLetterOrNumber(); }
+
+// Upper case; the letters of ASCII without the look-up in Unicode's tables.
+QChar gross(QChar c)
+{
+    if (c.unicode() >= 0x80)
+        return c.toUpper();
+    return c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+}
 
 bool latin1(const QString& text)
 {
@@ -45,8 +55,8 @@ QString vorbereiten(const QString& seite)
 {
     const auto leer = [&](qsizetype i) { return seite.at(i) == u' ' || seite.at(i) == u'\t'; };
     const qsizetype n = seite.size();
-    QString text;
-    text.reserve(n);
+    QString text(n, Qt::Uninitialized);
+    QChar* aus = text.data();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = seite.at(i);
         if (trenner(c)) {
@@ -58,13 +68,14 @@ QString vorbereiten(const QString& seite)
             if (j < n && seite.at(j) == u'\n') {
                 for (++j; j < n && leer(j); ++j) {
                 }
-                text += c;
+                *aus++ = c;
                 i = j - 1;
                 continue;
             }
         }
-        text += (c == u'\n' || c == u'\r' || c == u'\t') ? QChar(u' ') : c;
+        *aus++ = (c == u'\n' || c == u'\r' || c == u'\t') ? QChar(u' ') : c;
     }
+    text.truncate(aus - text.constData());
     return text;
 }
 
@@ -222,7 +233,7 @@ QString Normalform(const QString& text)
     normal.reserve(text.size());
     for (const QChar c : text)
         if (zeichen(c))
-            normal += c.toUpper();
+            normal += gross(c);
     return normal;
 }
 
@@ -235,7 +246,6 @@ QList<Fund> NummernFinden(const QStringList& seiten, int hoechstens)
         const qsizetype n = text.size();
         qsizetype i = 0;
         QList<Teil> teile;
-        QString normal;
         while (i < n && funde.size() < hoechstens) {
             if (!zeichen(text.at(i))) {
                 ++i;
@@ -263,24 +273,29 @@ QList<Fund> NummernFinden(const QStringList& seiten, int hoechstens)
                 // number only when each carries one ("12 345 678", not "Nr 12").
                 if (!teile.at(a).mitZiffer)
                     continue;
-                // The normal form grows part by part, without a string for each candidate.
-                normal.resize(0);
+                // The normal form grows part by part in a buffer, without a string for each candidate.
+                std::array<char16_t, NormalHoechstens> puffer;
+                qsizetype normalLaenge = 0;
                 int ziffernDarin = 0;
                 bool nurLatin1 = true;
+                bool zuLang = false;
                 const qsizetype von = teile.at(a).von;
                 for (qsizetype b = a; b < teile.size() && b < a + TeileHoechstens && funde.size() < hoechstens; ++b) {
                     if (b > a && !teile.at(b).mitZiffer)
                         break;
-                    for (qsizetype k = b > a ? teile.at(b - 1).bis : von; k < teile.at(b).bis; ++k) {
+                    for (qsizetype k = b > a ? teile.at(b - 1).bis : von; k < teile.at(b).bis && !zuLang; ++k) {
                         const QChar c = text.at(k);
                         nurLatin1 = nurLatin1 && c.unicode() <= 0xFF;
                         if (zeichen(c)) {
-                            normal += c.toUpper();
+                            zuLang = normalLaenge == NormalHoechstens;
+                            if (!zuLang)
+                                puffer[normalLaenge++] = gross(c).unicode();
                             ziffernDarin += c.isDigit();
                         }
                     }
-                    if (normal.size() > 30)
+                    if (zuLang)
                         break;
+                    const QString normal = QString::fromRawData(reinterpret_cast<const QChar*>(puffer.data()), normalLaenge);
                     const qsizetype laenge = teile.at(b).bis - von;
                     if (normal.size() < 4 || ziffernDarin < 2 || !nurLatin1 || istDatum(QStringView(text).mid(von, laenge)))
                         continue;
@@ -289,10 +304,10 @@ QList<Fund> NummernFinden(const QStringList& seiten, int hoechstens)
                         continue;
                     }
                     const QString gefunden = text.mid(von, laenge);
-                    gesehen.insert(normal, funde.size());
                     Fund f;
                     f.gefunden = gefunden;
-                    f.normal = normal;
+                    f.normal = QString(normal.constData(), normal.size()); // its own copy of the buffer
+                    gesehen.insert(f.normal, funde.size());
                     f.gefundenOcr = ocrLesart(gefunden);
                     f.normalOcr = Normalform(f.gefundenOcr);
                     f.seite = s + 1;
