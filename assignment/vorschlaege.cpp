@@ -1,10 +1,12 @@
 #include "assignment/vorschlaege.h"
 
+#include "tirvo/suchbefehle.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -124,17 +126,17 @@ QString namenswort(const QString& gesellschaft)
     return {};
 }
 
-// The one statement of the look-ups. Its parameter lists the values as "N" or "K" (number or plate), the length,
-// ":" and the value ("N13:KF-123.456/78K8:K-OB 123"), so that no value needs a character of its own reserved. Each
-// value is compared for equality with an indexed column, one look-up after the other; the rows say by ART what they
-// are (0 contract, 1 claim, 2 customer, 3 plate).
-const char* const NachschlagSql = R"(execute block (WERTE varchar(8000) character set ISO8859_1 = ?)
-returns (ART smallint, ID varchar(255) character set UTF8, NUMMER varchar(255) character set UTF8,
+// The one statement of the look-ups. WERTE lists the values as "N" or "K" (number or plate), the length, ":" and
+// the value ("N13:KF-123.456/78K8:K-OB 123"), so that no value needs a character of its own reserved. Each value
+// is compared for equality with an indexed column, one look-up after the other; the rows say by ART what they are
+// (0 contract, 1 claim, 2 customer, 3 plate).
+const char* const NachschlagSpalten = R"(returns (ART smallint, ID varchar(255) character set UTF8, NUMMER varchar(255) character set UTF8,
          NUMMER2 varchar(255) character set UTF8, VNR varchar(255) character set UTF8,
          GES varchar(255) character set UTF8, STATUS varchar(255) character set UTF8,
          VNAME varchar(255) character set UTF8, VN_PLZ varchar(255) character set UTF8)
 as
-declare p integer = 1;
+)";
+const char* const NachschlagRumpf = R"(declare p integer = 1;
 declare d integer;
 declare n integer;
 declare kfz boolean;
@@ -179,8 +181,20 @@ begin
   end
 end)";
 
-// The parameter holds at most this many characters; a longer list goes in several batches.
+// WERTE holds at most this many characters; a longer list goes in several batches.
 constexpr qsizetype StapelZeichen = 8000;
+
+// The statement with WERTE as its parameter, or (for a driver that would take the block's own variables ":w" for
+// placeholders) with WERTE given as a literal whose quotes are doubled.
+QString nachschlagSql(const QString* werte)
+{
+    QString sql = werte ? QStringLiteral("execute block\n")
+                        : QStringLiteral("execute block (WERTE varchar(8000) character set ISO8859_1 = ?)\n");
+    sql += QLatin1String(NachschlagSpalten);
+    if (werte)
+        sql += QStringLiteral("declare WERTE varchar(8000) character set ISO8859_1 = %1;\n").arg(tirvo::SqlLiteral(*werte));
+    return sql + QLatin1String(NachschlagRumpf);
+}
 
 // One value of the parameter: "N" or "K", its length, ":" and the value.
 QString eintrag(QChar art, const QString& wert)
@@ -412,10 +426,13 @@ bool Nachschlagwerk::Nachschlagen(const QList<Fund>& funde, const QStringList& k
         vorschlaege << v;
     };
 
-    if (!m_abfrage) {
+    // Qt leaves the variables of a block alone only on the Firebird driver; through ODBC each batch is a statement of
+    // its own with its values as a literal.
+    const bool vorbereitet = m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::Interbase;
+    if (vorbereitet && !m_abfrage) {
         m_abfrage.emplace(m_db);
         m_abfrage->setForwardOnly(true);
-        if (!m_abfrage->prepare(QString::fromLatin1(NachschlagSql))) {
+        if (!m_abfrage->prepare(nachschlagSql(nullptr))) {
             if (fehler)
                 *fehler = tirvo::DatenbankText(m_abfrage->lastError());
             m_abfrage.reset();
@@ -430,9 +447,19 @@ bool Nachschlagwerk::Nachschlagen(const QList<Fund>& funde, const QStringList& k
         QString stapel;
         for (; von < eintraege.size() && stapel.size() + eintraege.at(von).size() <= StapelZeichen; ++von)
             stapel += eintraege.at(von);
-        QSqlQuery& q = *m_abfrage;
-        q.bindValue(0, stapel);
-        if (!q.exec()) {
+        std::optional<QSqlQuery> einzeln;
+        if (!vorbereitet)
+            einzeln.emplace(m_db);
+        QSqlQuery& q = vorbereitet ? *m_abfrage : *einzeln;
+        bool ok = false;
+        if (vorbereitet) {
+            q.bindValue(0, stapel);
+            ok = q.exec();
+        } else {
+            q.setForwardOnly(true);
+            ok = q.exec(nachschlagSql(&stapel));
+        }
+        if (!ok) {
             if (fehler)
                 *fehler = tirvo::DatenbankText(q.lastError());
             m_abfrage.reset(); // prepared anew next time, as on a connection made again
