@@ -150,6 +150,15 @@ bool vorbereiten(Arbeiter* arbeiter, const QString& verbindung, int fristMs)
 
 } // namespace
 
+void suchzeiten::Zuruecklassen(std::unique_ptr<QThread> thread)
+{
+    // Listed, never destroyed: a running thread must not be, and a listed one is no leak.
+    static QMutex sperre;
+    static auto* zurueckgelassen = new QList<QThread*>;
+    QMutexLocker lock(&sperre);
+    *zurueckgelassen << thread.release();
+}
+
 // Lives on the worker thread; QSqlDatabase connections belong to the thread that opened them.
 class Sucharbeiter final : public QObject
 {

@@ -21,6 +21,9 @@ namespace suchzeiten {
 inline constexpr int StandardFristMs = 5000;
 inline constexpr auto MeldungAntwortetNicht = "Die TIRVO-Datenbank antwortet nicht.";
 
+// Keeps a thread that is still running to the end of the process.
+void Zuruecklassen(std::unique_ptr<QThread> thread);
+
 // Ends a worker thread; the worker's `aufraeumen` closes its connection and the worker goes on that thread as it
 // ends. A thread still held by a database that does not answer within fristMs is left to finish on its own rather
 // than holding up the program's end.
@@ -36,7 +39,7 @@ void ArbeiterBeenden(std::unique_ptr<QThread>& thread, Arbeiter*& arbeiter, int 
         Qt::DirectConnection);
     thread->quit();
     if (!thread->wait(fristMs))
-        (void)thread.release();
+        Zuruecklassen(std::move(thread));
     arbeiter = nullptr;
 }
 } // namespace suchzeiten
