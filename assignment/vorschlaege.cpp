@@ -126,10 +126,10 @@ QString namenswort(const QString& gesellschaft)
     return {};
 }
 
-// The one statement of the look-ups. WERTE lists the values as "N" or "K" (number or plate), the length, ":" and
-// the value ("N13:KF-123.456/78K8:K-OB 123"), so that no value needs a character of its own reserved. Each value
-// is compared for equality with an indexed column, one look-up after the other; the rows say by ART what they are
-// (0 contract, 1 claim, 2 customer, 3 plate).
+// The one statement of the look-ups. WERTE lists the values as "N" or "K" (number or plate), one character for the
+// length ("0" + length: "=" for 13) and the value ("N=KF-123.456/78K8K-OB 123"), so that no value needs a character
+// of its own reserved and the block reads each in three steps. Each value is compared for equality with an indexed
+// column, one look-up after the other; the rows say by ART what they are (0 contract, 1 claim, 2 customer, 3 plate).
 const char* const NachschlagSpalten = R"(returns (ART smallint, ID varchar(255) character set UTF8, NUMMER varchar(255) character set UTF8,
          NUMMER2 varchar(255) character set UTF8, VNR varchar(255) character set UTF8,
          GES varchar(255) character set UTF8, STATUS varchar(255) character set UTF8,
@@ -137,18 +137,18 @@ const char* const NachschlagSpalten = R"(returns (ART smallint, ID varchar(255) 
 as
 )";
 const char* const NachschlagRumpf = R"(declare p integer = 1;
-declare d integer;
+declare l integer;
 declare n integer;
 declare kfz boolean;
 declare w varchar(30) character set ISO8859_1;
 begin
-  while (p <= char_length(WERTE)) do
+  l = char_length(WERTE);
+  while (p <= l) do
   begin
     kfz = substring(WERTE from p for 1) = 'K';
-    d = position(':', WERTE, p);
-    n = cast(substring(WERTE from p + 1 for d - p - 1) as integer);
-    w = substring(WERTE from d + 1 for n);
-    p = d + 1 + n;
+    n = ascii_val(substring(WERTE from p + 1 for 1)) - 48;
+    w = substring(WERTE from p + 2 for n);
+    p = p + 2 + n;
     if (kfz) then
     begin
       ART = 3; NUMMER2 = null;
@@ -196,10 +196,10 @@ QString nachschlagSql(const QString* werte)
     return sql + QLatin1String(NachschlagRumpf);
 }
 
-// One value of the parameter: "N" or "K", its length, ":" and the value.
+// One value of WERTE: "N" or "K", its length as one character and the value (of at most 30 characters).
 QString eintrag(QChar art, const QString& wert)
 {
-    return art + QString::number(wert.size()) + QLatin1Char(':') + wert;
+    return QString(art) + QChar(static_cast<int>(u'0' + wert.size())) + wert;
 }
 
 // The columns of a row of the statement, in its order.
