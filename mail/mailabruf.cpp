@@ -1,5 +1,6 @@
 #include "mail/mailabruf.h"
 
+#include "mail/curlbibliothek.h"
 #include "mail/mailsenden.h"
 #include "platform/aussenname.h"
 #include "platform/dateizugriff.h"
@@ -15,13 +16,13 @@
 #include <QThread>
 #include <QUuid>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
 
 namespace mailabruf {
+
+using curlbibliothek::curl;
 
 namespace {
 
@@ -59,9 +60,9 @@ public:
         : m_server(server), m_curl(static_cast<CURL*>(mailtransport::NeuerHandle()))
     {
         mailtransport::Grundeinstellungen(m_curl, server, m_fehler);
-        curl_easy_setopt(m_curl, CURLOPT_FORBID_REUSE, 0L);
+        curl().easy_setopt(m_curl, CURLOPT_FORBID_REUSE, 0L);
     }
-    ~Verbindung() { curl_easy_cleanup(m_curl); }
+    ~Verbindung() { curl().easy_cleanup(m_curl); }
     Verbindung(const Verbindung&) = delete;
     Verbindung& operator=(const Verbindung&) = delete;
 
@@ -70,30 +71,30 @@ public:
     {
         antwort.clear();
         vorbereiten(pfad, befehl, ohneAntwort);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inPuffer);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &antwort);
+        curl().easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inPuffer);
+        curl().easy_setopt(m_curl, CURLOPT_WRITEDATA, &antwort);
         return ausfuehren();
     }
     // The message at `pfad` into the open file.
     mailtransport::Ergebnis Holen(const QString& pfad, Ziel& ziel)
     {
         vorbereiten(pfad, nullptr, false);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inDatei);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &ziel);
+        curl().easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inDatei);
+        curl().easy_setopt(m_curl, CURLOPT_WRITEDATA, &ziel);
         return ausfuehren();
     }
 
 private:
     void vorbereiten(const QString& pfad, const char* befehl, bool ohneAntwort)
     {
-        curl_easy_setopt(m_curl, CURLOPT_URL, (mailtransport::Url(m_server) + pfad).toUtf8().constData());
-        curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, befehl);
-        curl_easy_setopt(m_curl, CURLOPT_NOBODY, ohneAntwort ? 1L : 0L);
+        curl().easy_setopt(m_curl, CURLOPT_URL, (mailtransport::Url(m_server) + pfad).toUtf8().constData());
+        curl().easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, befehl);
+        curl().easy_setopt(m_curl, CURLOPT_NOBODY, ohneAntwort ? 1L : 0L);
     }
     mailtransport::Ergebnis ausfuehren()
     {
         m_fehler[0] = 0;
-        const CURLcode code = curl_easy_perform(m_curl);
+        const CURLcode code = curl().easy_perform(m_curl);
         return mailtransport::Auswerten(m_curl, code, m_server, m_fehler);
     }
 

@@ -1,0 +1,74 @@
+#include "common/programmmodul.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace programmmodul {
+namespace {
+
+using Einstieg = const void* (*)(std::size_t*);
+
+// Beside the program first (the installed layout and the build's bin/), then the build's bin/ for the test and
+// benchmark programs, which run from other folders of the build.
+QStringList ordner()
+{
+    QStringList liste;
+    if (QCoreApplication::instance())
+        liste << QCoreApplication::applicationDirPath();
+    else
+        liste << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+#ifdef ABLAVO_MODULORDNER_BUILD
+    liste << QStringLiteral(ABLAVO_MODULORDNER_BUILD);
+#endif
+    liste.removeDuplicates();
+    return liste;
+}
+
+const void* laden(const char* name, std::size_t groesse)
+{
+    const QString datei = QStringLiteral("ablavo_") + QString::fromLatin1(name);
+    QString gruende;
+    for (const QString& o : ordner()) {
+        // Kept loaded for the program's life: the table points into it.
+        auto* bibliothek = new QLibrary(QDir(o).filePath(datei));
+        if (!bibliothek->load()) {
+            gruende += u'\n' + bibliothek->errorString();
+            delete bibliothek;
+            continue;
+        }
+        const auto einstieg = reinterpret_cast<Einstieg>(bibliothek->resolve("ablavo_modultabelle"));
+        std::size_t modulgroesse = 0;
+        const void* tabelle = einstieg ? einstieg(&modulgroesse) : nullptr;
+        if (tabelle && modulgroesse == groesse)
+            return tabelle;
+        gruende += u'\n' + QStringLiteral("%1 gehört zu einer anderen Programmversion.").arg(bibliothek->fileName());
+        bibliothek->unload();
+        delete bibliothek;
+    }
+    throw ModulFehler(QStringLiteral("Das Programmmodul %1 fehlt oder passt nicht zu diesem Programm; bitte "
+                                     "installieren Sie AblavoTIRVO neu.%2")
+                          .arg(datei, gruende)
+                          .toStdString());
+}
+
+} // namespace
+
+const void* Tabelle(const char* name, std::size_t groesse)
+{
+    static std::mutex sperre;
+    static std::map<std::string, const void*> geladen;
+    const std::lock_guard<std::mutex> halten(sperre);
+    const void*& tabelle = geladen[name];
+    if (!tabelle)
+        tabelle = laden(name, groesse);
+    return tabelle;
+}
+
+} // namespace programmmodul
