@@ -3,9 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QStringList>
-
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,8 +13,8 @@ namespace {
 
 using Einstieg = const void* (*)(std::size_t*);
 
-// Beside the program first (the installed layout and the build's bin/), then the build's bin/ for the test and
-// benchmark programs, which run from other folders of the build.
+// Beside the program first (the installed layout and the build's bin/), then the build's bin/ for the test
+// and benchmark programs, which run from other folders of the build.
 QStringList ordner()
 {
     QStringList liste;
@@ -48,7 +46,8 @@ const void* laden(const char* name, std::size_t groesse)
         const void* tabelle = einstieg ? einstieg(&modulgroesse) : nullptr;
         if (tabelle && modulgroesse == groesse)
             return tabelle;
-        gruende += u'\n' + QStringLiteral("%1 gehört zu einer anderen Programmversion.").arg(bibliothek->fileName());
+        gruende +=
+            u'\n' + QStringLiteral("%1 gehört zu einer anderen Programmversion.").arg(bibliothek->fileName());
         bibliothek->unload();
         delete bibliothek;
     }
@@ -69,6 +68,37 @@ const void* Tabelle(const char* name, std::size_t groesse)
     if (!tabelle)
         tabelle = laden(name, groesse);
     return tabelle;
+}
+
+QLibrary& Systembibliothek(const Bibliotheksname& name, const QString& zweck)
+{
+    static std::mutex sperre;
+    static std::map<std::string, QLibrary*> geladen;
+    const std::lock_guard<std::mutex> halten(sperre);
+    QLibrary*& bibliothek = geladen[name.name];
+    if (!bibliothek) {
+#ifdef Q_OS_WIN
+        bibliothek = new QLibrary(QString::fromLatin1(name.windows));
+#else
+        bibliothek = new QLibrary(QString::fromLatin1(name.name), name.version);
+#endif
+    }
+    if (!bibliothek->load())
+        throw ModulFehler(QStringLiteral("Die Bibliothek %1 für %2 fehlt: %3")
+                              .arg(QString::fromLatin1(name.name), zweck, bibliothek->errorString())
+                              .toStdString());
+    return *bibliothek;
+}
+
+QFunctionPointer Funktion(QLibrary& bibliothek, const char* name)
+{
+    const QFunctionPointer funktion = bibliothek.resolve(name);
+    if (!funktion)
+        throw ModulFehler(
+            QStringLiteral("Der Bibliothek %1 fehlt die Funktion %2; bitte installieren Sie sie neu.")
+                .arg(bibliothek.fileName(), QLatin1StringView(name))
+                .toStdString());
+    return funktion;
 }
 
 } // namespace programmmodul

@@ -2,8 +2,9 @@
 
 #include <curl/curl.h>
 
-// libcurl is loaded with the first mail transfer, not with the program: it brings TLS, Kerberos, LDAP, SSH and
-// more libraries along, whose loading would otherwise lengthen every start. The functions the mail transfers use.
+// libcurl is loaded with the first mail transfer, not with the program: it brings TLS, Kerberos, LDAP, SSH
+// and more libraries along, whose loading would otherwise lengthen every start. The functions the mail
+// transfers use.
 namespace curlbibliothek {
 
 struct Funktionen

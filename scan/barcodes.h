@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-// Barcode reading on libzbar, in the process (the program module "barcodes", loaded with the first reading). Every result is one line in the decoder's own form: the
-// symbology's name, a colon and the data ("I2/5:99881122", "CODE-128:A-4711", "QR-Code:…").
+// Barcode reading on libzbar, in the process (the program module "barcodes", loaded with the first reading). Every
+// result is one line in the decoder's own form: the symbology's name, a colon and the data ("I2/5:99881122",
+// "CODE-128:A-4711", "QR-Code:…").
 namespace barcodes {
 
 // Separator sheets carry Interleaved 2 of 5; only that symbology is tried, and shorter reads than this are
