@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace programmmodul {
 namespace {
@@ -34,22 +36,23 @@ const void* laden(const char* name, std::size_t groesse)
     const QString datei = QStringLiteral("ablavo_") + QString::fromLatin1(name);
     QString gruende;
     for (const QString& o : ordner()) {
-        // Kept loaded for the program's life: the table points into it.
-        auto* bibliothek = new QLibrary(QDir(o).filePath(datei));
+        auto bibliothek = std::make_unique<QLibrary>(QDir(o).filePath(datei));
         if (!bibliothek->load()) {
             gruende += u'\n' + bibliothek->errorString();
-            delete bibliothek;
             continue;
         }
         const auto einstieg = reinterpret_cast<Einstieg>(bibliothek->resolve("ablavo_modultabelle"));
         std::size_t modulgroesse = 0;
         const void* tabelle = einstieg ? einstieg(&modulgroesse) : nullptr;
-        if (tabelle && modulgroesse == groesse)
+        if (tabelle && modulgroesse == groesse) {
+            // Kept for the program's life (never unloaded, not even at its end): the table points into it.
+            static std::vector<QLibrary*> behalten;
+            behalten.push_back(bibliothek.release());
             return tabelle;
+        }
         gruende +=
             u'\n' + QStringLiteral("%1 gehört zu einer anderen Programmversion.").arg(bibliothek->fileName());
         bibliothek->unload();
-        delete bibliothek;
     }
     throw ModulFehler(QStringLiteral("Das Programmmodul %1 fehlt oder passt nicht zu diesem Programm; bitte "
                                      "installieren Sie AblavoTIRVO neu.%2")
