@@ -133,3 +133,22 @@ function(ablavo_check_no_app_includes)
     endforeach()
   endforeach()
 endfunction()
+
+# ablavo_modul(<name> LOADER <core target> SOURCES ... [LIBS ...]): a program module (common/programmmodul.h),
+# bin/ablavo_<name> beside the program, built whenever the library that loads it is. Only its table is exported;
+# the static libraries it takes in stay inside.
+function(ablavo_modul name)
+  cmake_parse_arguments(ARG "" "LOADER" "SOURCES;LIBS" ${ARGN})
+  set(target ablavo_${name})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE Qt6::Core ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin AUTOMOC OFF
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT WIN32)
+    target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL)
+  endif()
+  ablavo_target_defaults(${target})
+  ablavo_strict_strings(${target})
+  add_dependencies(${ARG_LOADER} ${target})
+endfunction()
