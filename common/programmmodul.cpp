@@ -46,8 +46,9 @@ const void* laden(const char* name, std::size_t groesse)
         const void* tabelle = einstieg ? einstieg(&modulgroesse) : nullptr;
         if (tabelle && modulgroesse == groesse) {
             // Kept for the program's life (never unloaded, not even at its end): the table points into it.
-            static std::vector<QLibrary*> behalten;
-            behalten.push_back(bibliothek.release());
+            // The list itself is never destroyed either, so that what it holds stays reachable to the end.
+            static auto* behalten = new std::vector<QLibrary*>;
+            behalten->push_back(bibliothek.release());
             return tabelle;
         }
         gruende +=
@@ -76,7 +77,8 @@ const void* Tabelle(const char* name, std::size_t groesse)
 QLibrary& Systembibliothek(const Bibliotheksname& name, const QString& zweck)
 {
     static std::mutex sperre;
-    static std::map<std::string, QLibrary*> geladen;
+    // Never destroyed, like the libraries it holds (see above).
+    static auto& geladen = *new std::map<std::string, QLibrary*>;
     const std::lock_guard<std::mutex> halten(sperre);
     QLibrary*& bibliothek = geladen[name.name];
     if (!bibliothek) {
