@@ -246,6 +246,9 @@ QJsonObject Teststeuerung::ausfuehren(const QJsonObject& b)
         }
         ok.insert(QStringLiteral("widgets"), widgets);
         ok.insert(QStringLiteral("windows"), fenster());
+        if (const QWidget* f = QApplication::focusWidget())
+            ok.insert(QStringLiteral("focus"), QJsonObject{{QStringLiteral("name"), f->objectName()},
+                                                           {QStringLiteral("class"), QLatin1String(f->metaObject()->className())}});
         return ok;
     }
 

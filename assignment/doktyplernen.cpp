@@ -3,6 +3,7 @@
 #include "settings/dm.h"
 
 #include <QDateTime>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
 
@@ -125,19 +126,30 @@ void TabellenSicherstellen(TDM& dm)
             dm.TabelleAnlegen(QLatin1String(name), {QLatin1String(ddl)}, {});
 }
 
-void BeispielSpeichern(TDM& dm, const QString& typ, const QString& text)
+void BeispielSpeichern(QSqlDatabase db, const QString& typ, const QString& text)
 {
     const Merkmale merkmale = MerkmaleAus(text);
     if (typ.trimmed().isEmpty() || merkmale.isEmpty())
         return;
-    TabellenSicherstellen(dm);
-    QSqlDatabase db = dm.DBConnMain();
-    const bool transaktion = db.transaction();
+    const auto ausfuehren = [&db](const QString& sql, const QVariantList& werte) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            throw DatenbankFehler(QStringLiteral("Die Lerndaten konnten nicht gespeichert werden.\n%1").arg(q.lastError().text()));
+        for (const QVariant& w : werte)
+            q.addBindValue(w);
+        if (!q.exec())
+            throw DatenbankFehler(QStringLiteral("Die Lerndaten konnten nicht gespeichert werden.\n%1").arg(q.lastError().text()));
+        return q;
+    };
+    // SQLite: the write lock from the start, so that another workstation adding the same type at the same moment
+    // waits for this one instead of failing between read and write.
+    const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
+    const bool transaktion = sqlite ? QSqlQuery(db).exec(QStringLiteral("begin immediate")) : db.transaction();
     try {
-        dm.Ausfuehren(QStringLiteral("insert into lernbeispiele (belegart, merkmale, angelegt) values (?, ?, ?)"),
-                      {typ, Verpacken(merkmale), QDateTime::currentDateTime()});
+        ausfuehren(QStringLiteral("insert into lernbeispiele (belegart, merkmale, angelegt) values (?, ?, ?)"),
+                   {typ, Verpacken(merkmale), QDateTime::currentDateTime()});
         Modell::Klasse k;
-        QSqlQuery q = dm.Abfrage(QStringLiteral("select beispiele, woerter, zaehler from lernklassen where belegart = ?"),
+        QSqlQuery q = ausfuehren(QStringLiteral("select beispiele, woerter, zaehler from lernklassen where belegart = ?"),
                                  {typ});
         const bool vorhanden = q.next();
         if (vorhanden) {
@@ -152,17 +164,17 @@ void BeispielSpeichern(TDM& dm, const QString& typ, const QString& text)
             k.woerter += it.value();
         }
         if (vorhanden)
-            dm.Ausfuehren(QStringLiteral("update lernklassen set beispiele = ?, woerter = ?, zaehler = ? where belegart = ?"),
-                          {k.beispiele, k.woerter, Verpacken(k.zaehler), typ});
+            ausfuehren(QStringLiteral("update lernklassen set beispiele = ?, woerter = ?, zaehler = ? where belegart = ?"),
+                       {k.beispiele, k.woerter, Verpacken(k.zaehler), typ});
         else
-            dm.Ausfuehren(QStringLiteral("insert into lernklassen (belegart, beispiele, woerter, zaehler) values (?, ?, ?, ?)"),
-                          {typ, k.beispiele, k.woerter, Verpacken(k.zaehler)});
+            ausfuehren(QStringLiteral("insert into lernklassen (belegart, beispiele, woerter, zaehler) values (?, ?, ?, ?)"),
+                       {typ, k.beispiele, k.woerter, Verpacken(k.zaehler)});
     } catch (...) {
         if (transaktion)
-            db.rollback();
+            sqlite ? void(QSqlQuery(db).exec(QStringLiteral("rollback"))) : void(db.rollback());
         throw;
     }
-    if (transaktion && !db.commit())
+    if (transaktion && !(sqlite ? QSqlQuery(db).exec(QStringLiteral("commit")) : db.commit()))
         throw DatenbankFehler(QStringLiteral("Die Lerndaten konnten nicht gespeichert werden."));
     ++g_stand;
 }

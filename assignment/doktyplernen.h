@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -55,8 +56,9 @@ private:
 // The tables of the learning data in the settings database: "lernbeispiele" (one row per hand-over) and
 // "lernklassen" (the summed counts per type, which the proposal reads).
 void TabellenSicherstellen(TDM& dm);
-// One example; a document without words adds nothing. Throws DatenbankFehler.
-void BeispielSpeichern(TDM& dm, const QString& typ, const QString& text);
+// One example, on the connection given (the tables exist); a document without words adds nothing. Throws
+// DatenbankFehler.
+void BeispielSpeichern(QSqlDatabase db, const QString& typ, const QString& text);
 Modell ModellLaden(TDM& dm);
 // "Lerndaten löschen".
 void Loeschen(TDM& dm);

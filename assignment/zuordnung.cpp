@@ -1197,11 +1197,14 @@ void Zuordnung::lernen(const QString& belegart, const QString& text)
 {
     if (belegart.isEmpty() || text.isEmpty() || !registry::LeseBool(QLatin1String(SchalterBelegart), true))
         return;
+    // A lesson lost is no document lost: the hand-over stands, and the window never waits for the lesson.
     try {
-        doktyplernen::BeispielSpeichern(m_dm, belegart, text);
+        doktyplernen::TabellenSicherstellen(m_dm);
     } catch (const DatenbankFehler&) {
-        // A lesson lost is no document lost: the hand-over stands.
+        return;
     }
+    m_dm.NebenbeiAusfuehren(
+        [belegart, text](QSqlDatabase& db) { doktyplernen::BeispielSpeichern(db, belegart, text); });
 }
 
 void Zuordnung::VorschlagUebernehmen(int index)

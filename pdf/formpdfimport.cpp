@@ -117,15 +117,33 @@ void TformPDFImport::ZuordnungEinbetten(TformZuordnung* zuOrd)
     m_panelZuordnung->layout()->addWidget(panel);
     panel->show();
     connect(this, &TformPDFImport::KennzeichenGefunden, zuOrd, &TformZuordnung::KennzeichenEintragen);
-    connect(this, &TformPDFImport::ZuordnungZeigen, zuOrd, [zuOrd] {
+    connect(this, &TformPDFImport::ZuordnungZeigen, zuOrd, [this, zuOrd] {
         zuOrd->KfzGruppeZeigen(true);
         zuOrd->FormShow();
+        fokusfolgeOrdnen();
         Dateiliste* liste = zuOrd->Dateiliste();
         zuOrd->SetZuordnungsTyp(liste->Anzahl() > 1 ? ztPDF : ztEinzelPDF);
         if (liste->Anzahl() > 0)
             liste->SetItemIndex(0);
         zuOrd->DateilisteChange();
     });
+}
+
+// Panels moved between windows join the focus chain in no useful order; Tab should go as the eye does: the form,
+// then the page tools beside it, then the document.
+void TformPDFImport::fokusfolgeOrdnen()
+{
+    QWidget* panel = m_zuOrd->panelZuordnung();
+    QWidget* vorgaenger = nullptr;
+    for (QWidget* w = panel->nextInFocusChain(); panel->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus)
+            vorgaenger = w;
+    for (QPushButton* knopf : m_werkzeuge->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        setTabOrder(vorgaenger, knopf);
+        vorgaenger = knopf;
+    }
+    if (m_betrachter)
+        setTabOrder(vorgaenger, m_betrachter);
 }
 
 void TformPDFImport::viewerErzeugen()

@@ -79,6 +79,7 @@ private:
     void einstellungSpeichern();
     void integriertZeigen(bool integriert);
     void viewerErzeugen();
+    void fokusfolgeOrdnen();
 
     QWidget* m_panelMain = nullptr;
     QWidget* m_panelZuordnung = nullptr;

@@ -539,7 +539,6 @@ std::optional<DatenbankFehler> TDM::aufEigenerVerbindung(
     const std::function<std::optional<DatenbankFehler>(QSqlDatabase&, const QString&)>& arbeit)
 {
     const QString datenbank = QDir::toNativeSeparators(m_ort.datei);
-    const QString hauptverbindung = m_verbindungsName;
     QTimer hinweis;
     hinweis.setSingleShot(true);
     hinweis.setInterval(WartehinweisNachMs);
@@ -548,24 +547,12 @@ std::optional<DatenbankFehler> TDM::aufEigenerVerbindung(
             Wartehinweis(QStringLiteral("Warte auf die Einstellungsdatenbank %1 …").arg(datenbank));
     });
     hinweis.start();
-    if (!m_hintergrund) {
-        // One thread that never ends keeps the connection for every count of the run.
-        m_hintergrund = std::make_unique<QThreadPool>();
-        m_hintergrund->setMaxThreadCount(1);
-        m_hintergrund->setExpiryTimeout(-1);
-    }
-    const QString name = hintergrundVerbindung();
-    const QString hauptdatei = DBConnMain().databaseName();
+    hintergrundBereitstellen();
+    const std::function<QSqlDatabase()> verbindung = hintergrundDatenbank();
     const std::optional<DatenbankFehler> fehler =
         ImHintergrund(m_hintergrund.get(), [&]() -> std::optional<DatenbankFehler> {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isValid() && db.databaseName() != hauptdatei) {
-                db = {};
-                QSqlDatabase::removeDatabase(name);
-            }
-            if (!db.isValid())
-                db = QSqlDatabase::cloneDatabase(hauptverbindung, name);
-            if (!db.isOpen() && !db.open())
+            QSqlDatabase db = verbindung();
+            if (!db.isOpen())
                 return DatenbankFehler(QStringLiteral("Die Einstellungsdatenbank %1 kann nicht geöffnet werden.\n%2")
                                            .arg(datenbank, db.lastError().text()));
             return arbeit(db, datenbank);
@@ -575,6 +562,47 @@ std::optional<DatenbankFehler> TDM::aufEigenerVerbindung(
     else if (Wartehinweis)
         Wartehinweis({});
     return fehler;
+}
+
+void TDM::NebenbeiAusfuehren(std::function<void(QSqlDatabase&)> arbeit)
+{
+    hintergrundBereitstellen();
+    m_hintergrund->start([verbindung = hintergrundDatenbank(), arbeit = std::move(arbeit)] {
+        QSqlDatabase db = verbindung();
+        if (!db.isOpen())
+            return;
+        try {
+            arbeit(db);
+        } catch (...) {
+        }
+    });
+}
+
+void TDM::hintergrundBereitstellen()
+{
+    if (m_hintergrund)
+        return;
+    // One thread that never ends keeps the connection for every count of the run.
+    m_hintergrund = std::make_unique<QThreadPool>();
+    m_hintergrund->setMaxThreadCount(1);
+    m_hintergrund->setExpiryTimeout(-1);
+}
+
+std::function<QSqlDatabase()> TDM::hintergrundDatenbank() const
+{
+    return [name = hintergrundVerbindung(), hauptverbindung = m_verbindungsName,
+            hauptdatei = DBConnMain().databaseName()] {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid() && db.databaseName() != hauptdatei) {
+            db = {};
+            QSqlDatabase::removeDatabase(name);
+        }
+        if (!db.isValid())
+            db = QSqlDatabase::cloneDatabase(hauptverbindung, name);
+        if (!db.isOpen())
+            db.open();
+        return db;
+    };
 }
 
 void TDM::ComputerdatenErmitteln()

@@ -102,6 +102,10 @@ public:
     // thread with a connection of its own, within the bounds below, while the calling thread goes on handling its
     // events (the window repaints; `Wartehinweis` shows that it waits). Throws DatenbankFehler naming the database.
     void DateiZaehlen();
+    // Runs `arbeit` later on that worker thread with its connection, without waiting: for writes whose loss loses
+    // no document (a lesson of the proposals), so that a lock of another program never holds the window. What it
+    // throws is dropped. The data module's end waits for what is still queued.
+    void NebenbeiAusfuehren(std::function<void(QSqlDatabase&)> arbeit);
     // Shown while a wait on the settings database lasts longer than a moment, and cleared (empty text) after it.
     std::function<void(const QString&)> Wartehinweis;
     // Computer name, user name and identifier of this workstation.
@@ -132,6 +136,9 @@ private:
     std::optional<DatenbankFehler> aufEigenerVerbindung(
         const std::function<std::optional<DatenbankFehler>(QSqlDatabase&, const QString&)>& arbeit);
     QString hintergrundVerbindung() const;
+    void hintergrundBereitstellen();
+    // On the worker thread: its connection, a clone of the main one, opened on first use.
+    std::function<QSqlDatabase()> hintergrundDatenbank() const;
 
     EinstellungsOrt m_ort;
     QString m_verbindungsName;

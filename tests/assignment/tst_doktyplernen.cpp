@@ -92,10 +92,10 @@ void TestDoktyplernen::einstellungsdatenbank()
     const QList<doktypkorpus::Dokument> lernen = doktypkorpus::Erzeugen(5, 3);
     Modell imSpeicher;
     for (const doktypkorpus::Dokument& d : lernen) {
-        BeispielSpeichern(*dm, d.typ, d.text);
+        BeispielSpeichern(dm->DBConnMain(), d.typ, d.text);
         imSpeicher.Hinzufuegen(d.typ, MerkmaleAus(d.text));
     }
-    BeispielSpeichern(*dm, QStringLiteral("Rechnung"), QStringLiteral("12 34 ?!")); // no words: nothing learned
+    BeispielSpeichern(dm->DBConnMain(), QStringLiteral("Rechnung"), QStringLiteral("12 34 ?!")); // no words: nothing learned
     QSqlQuery anzahl = dm->Abfrage("select count(*) from lernbeispiele");
     QVERIFY(anzahl.next());
     QCOMPARE(anzahl.value(0).toInt(), lernen.size());

@@ -54,6 +54,7 @@ private slots:
     void schliessenFragtNie();
     void kennzeichenNach300ms();
     void ohneAutomatik();
+    void tabFolgtDemBlick();
     void schlechteDateien_data();
     void schlechteDateien();
     void pdfViewerFoxit();
@@ -61,7 +62,9 @@ private slots:
 
 private:
     QString pfad(const QString& name) const { return m_umgebung->Datei(name); }
+    TformZuordnung* zuordnungEinbetten();
     std::unique_ptr<Testumgebung> m_umgebung;
+    std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TformPDFImport> m_form;
     StandardReader m_reader;
 };
@@ -80,8 +83,25 @@ void TestFormPDFImport::init()
 void TestFormPDFImport::cleanup()
 {
     m_form.reset();
+    DM = nullptr;
+    m_dm.reset();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     m_umgebung.reset();
+}
+
+// The window's own assignment form on a settings database of the test folder.
+TformZuordnung* TestFormPDFImport::zuordnungEinbetten()
+{
+    m_dm = std::make_unique<TDM>();
+    QString fehler;
+    if (!m_dm->Erzeugen({}, &fehler)) {
+        qWarning("%s", qPrintable(fehler));
+        return nullptr;
+    }
+    DM = m_dm.get();
+    auto* zuOrd = new TformZuordnung(*m_form, *m_dm, m_form.get());
+    m_form->ZuordnungEinbetten(zuOrd);
+    return zuOrd;
 }
 
 void TestFormPDFImport::integrierterReaderOhneRegistrywert()
@@ -237,19 +257,41 @@ void TestFormPDFImport::kennzeichenNach300ms()
 void TestFormPDFImport::ohneAutomatik()
 {
     // The window's assignment form with "In neuen Dateien automatisch nach Kfz-Kennz. suchen" unticked.
-    auto dm = std::make_unique<TDM>();
-    QString fehler;
-    QVERIFY2(dm->Erzeugen({}, &fehler), qPrintable(fehler));
-    DM = dm.get();
-    auto* zuOrd = new TformZuordnung(*m_form, *dm, m_form.get());
-    m_form->ZuordnungEinbetten(zuOrd);
+    TformZuordnung* zuOrd = zuordnungEinbetten();
+    QVERIFY(zuOrd);
     m_form->findChild<QCheckBox*>("cbAutoKfzSuche")->setChecked(false);
     m_form->FormShow();
     QCOMPARE(zuOrd->ZuordnungsTyp(), ztEinzelPDF);
     m_form->DateiZeigen(pfad("a.pdf"));
     QVERIFY(!m_form->Timer1()->isActive());
-    m_form.reset();
-    DM = nullptr;
+}
+
+// The next widget Tab reaches from the one named.
+static QString naechsterImFokus(QWidget* fenster, const char* name)
+{
+    QWidget* w = fenster->findChild<QWidget*>(QLatin1String(name));
+    if (!w)
+        return QStringLiteral("(kein %1)").arg(QLatin1String(name));
+    do
+        w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w->objectName();
+}
+
+void TestFormPDFImport::tabFolgtDemBlick()
+{
+    // The main window moves the window's panel onto one of its tabs; Tab still goes from the form's last button
+    // to the page tools beside it and from them into the document.
+    TformZuordnung* zuOrd = zuordnungEinbetten();
+    QVERIFY(zuOrd);
+    QWidget reiter;
+    QWidget* panel = m_form->findChild<QWidget*>("panelMain");
+    panel->setParent(&reiter);
+    const auto zurueck = qScopeGuard([&] { panel->setParent(m_form.get()); });
+    m_form->FormShow();
+    m_form->DateiZeigen(pfad("a.pdf"));
+    QCOMPARE(naechsterImFokus(&reiter, "btnVertragAufrufen"), QStringLiteral("btn90"));
+    QCOMPARE(naechsterImFokus(&reiter, "btnAenderungSpeichern"), QStringLiteral("FoxitPDFSDK1"));
 }
 
 void TestFormPDFImport::schlechteDateien_data()

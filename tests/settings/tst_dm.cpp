@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 
@@ -34,6 +35,7 @@ private slots:
     void fehlendeTabellen_data();
     void fehlendeTabellen();
     void gesperrteDatenbank();
+    void nebenbeiOhneWarten();
     void wartetOhneStillstand_data();
     void wartetOhneStillstand();
     void angemeldetAufAnderemArbeitsplatz();
@@ -334,6 +336,31 @@ void TestDM::gesperrteDatenbank()
     halter.closeWriteChannel();
     QVERIFY(halter.waitForFinished(10000));
     dm->DateiZaehlen();
+}
+
+void TestDM::nebenbeiOhneWarten()
+{
+    // A write that may come later is queued while another program holds the write lock: the caller goes on at
+    // once, and the write lands after the lock is gone, at the latest when the data module ends.
+    Testumgebung umgebung;
+    auto geschrieben = std::make_shared<std::atomic<bool>>(false);
+    {
+        auto dm = oeffnen();
+        dm->Ausfuehren(QStringLiteral("Create Table nebenbei (wert int)"));
+        QProcess halter;
+        QVERIFY(sperrenderHalter(halter));
+        dm->NebenbeiAusfuehren([geschrieben](QSqlDatabase& db) {
+            *geschrieben = QSqlQuery(db).exec(QStringLiteral("insert into nebenbei (wert) values (1)"));
+        });
+        QVERIFY(!*geschrieben);
+        halter.closeWriteChannel();
+        QVERIFY(halter.waitForFinished(10000));
+    }
+    QVERIFY(*geschrieben);
+    auto dm = oeffnen();
+    QSqlQuery q = dm->Abfrage(QStringLiteral("select count(*) from nebenbei"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 void TestDM::wartetOhneStillstand_data()
