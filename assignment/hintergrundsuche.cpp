@@ -128,21 +128,6 @@ void verbindungSchliessen(const QString& name)
     QSqlDatabase::removeDatabase(name);
 }
 
-// Ends a worker thread after its connection is closed. A thread still held by a database that does not answer is
-// left to the end of the process rather than holding up the program's end.
-template <typename Arbeiter>
-void arbeiterBeenden(std::unique_ptr<QThread>& thread, Arbeiter*& arbeiter)
-{
-    QMetaObject::invokeMethod(arbeiter, [a = arbeiter] { a->aufraeumen(); });
-    thread->quit();
-    if (thread->wait(suchzeiten::StandardFristMs)) {
-        delete arbeiter;
-    } else {
-        (void)thread.release();
-    }
-    arbeiter = nullptr;
-}
-
 QString antwortetNicht(const tirvo::Verbindungsdaten& daten)
 {
     return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(suchzeiten::MeldungAntwortetNicht),
@@ -164,6 +149,15 @@ bool vorbereiten(Arbeiter* arbeiter, const QString& verbindung, int fristMs)
 }
 
 } // namespace
+
+void suchzeiten::Zuruecklassen(std::unique_ptr<QThread> thread)
+{
+    // Listed, never destroyed: a running thread must not be, and a listed one is no leak.
+    static QMutex sperre;
+    static auto* zurueckgelassen = new QList<QThread*>;
+    QMutexLocker lock(&sperre);
+    *zurueckgelassen << thread.release();
+}
 
 // Lives on the worker thread; QSqlDatabase connections belong to the thread that opened them.
 class Sucharbeiter final : public QObject
@@ -227,7 +221,7 @@ Hintergrundsuche::~Hintergrundsuche()
 {
     Verwerfen();
     disconnect(m_arbeiter, nullptr, this, nullptr);
-    arbeiterBeenden(m_thread, m_arbeiter);
+    suchzeiten::ArbeiterBeenden(m_thread, m_arbeiter);
 }
 
 quint64 Hintergrundsuche::Starten(const QString& sql, const std::optional<QString>& hinweis)
@@ -350,7 +344,7 @@ TirvoAbfragen::TirvoAbfragen(QObject* parent)
 
 TirvoAbfragen::~TirvoAbfragen()
 {
-    arbeiterBeenden(m_thread, m_arbeiter);
+    suchzeiten::ArbeiterBeenden(m_thread, m_arbeiter);
 }
 
 Treffer TirvoAbfragen::Abfragen(const QString& sql)

@@ -20,6 +20,28 @@ namespace suchzeiten {
 // How long the database may stay silent before a search gives up on it.
 inline constexpr int StandardFristMs = 5000;
 inline constexpr auto MeldungAntwortetNicht = "Die TIRVO-Datenbank antwortet nicht.";
+
+// Keeps a thread that is still running to the end of the process.
+void Zuruecklassen(std::unique_ptr<QThread> thread);
+
+// Ends a worker thread; the worker's `aufraeumen` closes its connection and the worker goes on that thread as it
+// ends. A thread still held by a database that does not answer within fristMs is left to finish on its own rather
+// than holding up the program's end.
+template <typename Arbeiter>
+void ArbeiterBeenden(std::unique_ptr<QThread>& thread, Arbeiter*& arbeiter, int fristMs = StandardFristMs)
+{
+    QObject::connect(
+        thread.get(), &QThread::finished, thread.get(),
+        [a = arbeiter] {
+            a->aufraeumen();
+            delete a;
+        },
+        Qt::DirectConnection);
+    thread->quit();
+    if (!thread->wait(fristMs))
+        Zuruecklassen(std::move(thread));
+    arbeiter = nullptr;
+}
 } // namespace suchzeiten
 
 // Runs the keystroke searches (contract number, plate, insurer) on a worker thread and fills their list: the list

@@ -6,11 +6,12 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
+#include <array>
 
 namespace vorschlaege {
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int AuszugRand = 30;
 constexpr int TeileHoechstens = 5;
+constexpr qsizetype NormalHoechstens = 30; // characters of a number's normal form
 
 bool trenner(QChar c)
 {
@@ -26,32 +28,56 @@ bool trenner(QChar c)
 
 bool zeichen(QChar c) { return c.isLetterOrNumber(); }
 
+// Upper case; the letters of ASCII without the look-up in Unicode's tables.
+QChar gross(QChar c)
+{
+    if (c.unicode() >= 0x80)
+        return c.toUpper();
+    return c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+}
+
 bool latin1(const QString& text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
-int ziffern(const QString& text)
+bool istDatum(QStringView text)
 {
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }));
-}
-
-bool istDatum(const QString& text)
-{
+    // Only digits and date separators, 6 to 10 of them, can be a date; the expression checks the rest.
+    if (text.size() < 6 || text.size() > 10
+        || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == u'.' || c == u'/' || c == u'-'; }))
+        return false;
     static const QRegularExpression datum(QStringLiteral(R"(^(\d{1,2}[./-]\d{1,2}[./-](\d{2}|\d{4})|\d{4}-\d{2}-\d{2})$)"));
-    return datum.match(text).hasMatch();
+    return datum.match(text.toString()).hasMatch();
 }
 
 // A line break right after a separator belongs to the number ("KF-123.456/" + line break + "78"); every other
 // line break or tab is a blank.
 QString vorbereiten(const QString& seite)
 {
-    static const QRegularExpression umbruch(QStringLiteral(R"(([-./_])[ \t]*\r?\n[ \t]*)"));
-    QString text = seite;
-    text.replace(umbruch, QStringLiteral("\\1"));
-    for (QChar& c : text)
-        if (c == u'\n' || c == u'\r' || c == u'\t')
-            c = u' ';
+    const auto leer = [&](qsizetype i) { return seite.at(i) == u' ' || seite.at(i) == u'\t'; };
+    const qsizetype n = seite.size();
+    QString text(n, Qt::Uninitialized);
+    QChar* aus = text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = seite.at(i);
+        if (trenner(c)) {
+            qsizetype j = i + 1;
+            while (j < n && leer(j))
+                ++j;
+            if (j + 1 < n && seite.at(j) == u'\r' && seite.at(j + 1) == u'\n')
+                ++j;
+            if (j < n && seite.at(j) == u'\n') {
+                for (++j; j < n && leer(j); ++j) {
+                }
+                *aus++ = c;
+                i = j - 1;
+                continue;
+            }
+        }
+        *aus++ = (c == u'\n' || c == u'\r' || c == u'\t') ? QChar(u' ') : c;
+    }
+    text.truncate(aus - text.constData());
     return text;
 }
 
@@ -91,15 +117,6 @@ struct Teil
     bool mitZiffer;
 };
 
-QString inListe(const QStringList& werte)
-{
-    QStringList literale;
-    literale.reserve(werte.size());
-    for (const QString& w : werte)
-        literale << tirvo::SqlLiteral(w);
-    return QLatin1Char('(') + literale.join(QLatin1Char(',')) + QLatin1Char(')');
-}
-
 // The first word of an insurer's name that says something ("Nordstern" of "Nordstern Versicherung AG").
 QString namenswort(const QString& gesellschaft)
 {
@@ -109,26 +126,101 @@ QString namenswort(const QString& gesellschaft)
     return {};
 }
 
-QString feld(const QSqlQuery& q, const char* name)
+// The one statement of the look-ups. WERTE lists the values as "N" or "K" (number or plate), one character for the
+// length ("0" + length: "=" for 13) and the value ("N=KF-123.456/78K8K-OB 123"), so that no value needs a character
+// of its own reserved and the block reads each in three steps. Each value is compared for equality with an indexed
+// column, one look-up after the other; the rows say by ART what they are (0 contract, 1 claim, 2 customer, 3 plate).
+const char* const NachschlagSpalten = R"(returns (ART smallint, ID varchar(255) character set UTF8, NUMMER varchar(255) character set UTF8,
+         NUMMER2 varchar(255) character set UTF8, VNR varchar(255) character set UTF8,
+         GES varchar(255) character set UTF8, STATUS varchar(255) character set UTF8,
+         VNAME varchar(255) character set UTF8, VN_PLZ varchar(255) character set UTF8)
+as
+)";
+const char* const NachschlagRumpf = R"(declare p integer = 1;
+declare l integer;
+declare n integer;
+declare kfz boolean;
+declare w varchar(30) character set ISO8859_1;
+begin
+  l = char_length(WERTE);
+  while (p <= l) do
+  begin
+    kfz = substring(WERTE from p for 1) = 'K';
+    n = ascii_val(substring(WERTE from p + 1 for 1)) - 48;
+    w = substring(WERTE from p + 2 for n);
+    p = p + 2 + n;
+    if (kfz) then
+    begin
+      ART = 3; NUMMER2 = null;
+      for select VT_KFZ.KFZ102, VERTRAG.TIRVOIDNR, VERTRAG.VNR, VERTRAG.GES, VERTRAG.STATUS, KUNDE.VNAME, KUNDE.VN_PLZ
+          from (VT_KFZ left join VERTRAG on VT_KFZ.KEY = VERTRAG.TIRVOIDNR) left join KUNDE on KUNDE.TIRVOIDNR = VERTRAG.KEY
+          where VERTRAG.IS_HISTORIE = 0 and VT_KFZ.KFZ102 = :w
+          into NUMMER, ID, VNR, GES, STATUS, VNAME, VN_PLZ do suspend;
+    end
+    else
+    begin
+      ART = 0;
+      for select VERTRAG.TIRVOIDNR, VERTRAG.VNR, VERTRAG.VNR_NORM, VERTRAG.GES, VERTRAG.STATUS, KUNDE.VNAME, KUNDE.VN_PLZ
+          from VERTRAG left join KUNDE on VERTRAG.KEY = KUNDE.TIRVOIDNR
+          where VERTRAG.IS_HISTORIE = 0 and (VERTRAG.VNR_NORM = :w or VERTRAG.VNR = :w)
+          into ID, NUMMER, NUMMER2, GES, STATUS, VNAME, VN_PLZ do
+      begin
+        VNR = NUMMER;
+        suspend;
+      end
+      ART = 1;
+      for select SCHADEN.TIRVOIDNR, SCHADEN.SCHADNR, SCHADEN.SCHADNR_I, SCHADEN.VNR, VERTRAG.GES, SCHADEN.STATUS,
+                 KUNDE.VNAME, KUNDE.VN_PLZ
+          from (SCHADEN left join VERTRAG on VERTRAG.TIRVOIDNR = SCHADEN.KEY) left join KUNDE on KUNDE.TIRVOIDNR = VERTRAG.KEY
+          where SCHADEN.SCHADNR = :w or SCHADEN.SCHADNR_I = :w
+          into ID, NUMMER, NUMMER2, VNR, GES, STATUS, VNAME, VN_PLZ do suspend;
+      ART = 2; NUMMER = null; NUMMER2 = null; VNR = null; GES = null; STATUS = null;
+      for select TIRVOIDNR, VNAME, VN_PLZ from KUNDE where IS_HISTORIE = 0 and TIRVOIDNR = :w
+          into ID, VNAME, VN_PLZ do suspend;
+    end
+  end
+end)";
+
+// WERTE holds at most this many characters; a longer list goes in several batches.
+constexpr qsizetype StapelZeichen = 8000;
+
+// The statement with WERTE as its parameter, or (for a driver that would take the block's own variables ":w" for
+// placeholders) with WERTE given as a literal whose quotes are doubled.
+QString nachschlagSql(const QString* werte)
 {
-    return q.value(QLatin1String(name)).toString().trimmed();
+    QString sql = werte ? QStringLiteral("execute block\n")
+                        : QStringLiteral("execute block (WERTE varchar(8000) character set ISO8859_1 = ?)\n");
+    sql += QLatin1String(NachschlagSpalten);
+    if (werte)
+        sql += QStringLiteral("declare WERTE varchar(8000) character set ISO8859_1 = %1;\n").arg(tirvo::SqlLiteral(*werte));
+    return sql + QLatin1String(NachschlagRumpf);
 }
 
-// The record's fields that every kind of row carries where its statement reads them.
+// One value of WERTE: "N" or "K", its length as one character and the value (of at most 30 characters).
+QString eintrag(QChar art, const QString& wert)
+{
+    return QString(art) + QChar(static_cast<int>(u'0' + wert.size())) + wert;
+}
+
+// The columns of a row of the statement, in its order.
+enum Spalte { SpArt, SpId, SpNummer, SpNummer2, SpVnr, SpGes, SpStatus, SpVname, SpPlz };
+
+QString feld(const QSqlQuery& q, Spalte spalte)
+{
+    return q.value(spalte).toString().trimmed();
+}
+
+// The record's fields that every kind of row carries.
 Vorschlag ausZeile(Art art, const QSqlQuery& q)
 {
     Vorschlag v;
     v.art = art;
-    v.id = feld(q, "TIRVOIDNR");
-    const QSqlRecord r = q.record();
-    if (r.contains(QStringLiteral("VNR")))
-        v.vertrag = feld(q, "VNR");
-    if (r.contains(QStringLiteral("GES")))
-        v.gesellschaft = feld(q, "GES");
-    if (r.contains(QStringLiteral("STATUS")))
-        v.status = feld(q, "STATUS");
-    v.kunde = feld(q, "VNAME");
-    v.plz = feld(q, "VN_PLZ");
+    v.id = feld(q, SpId);
+    v.vertrag = feld(q, SpVnr);
+    v.gesellschaft = feld(q, SpGes);
+    v.status = feld(q, SpStatus);
+    v.kunde = feld(q, SpVname);
+    v.plz = feld(q, SpPlz);
     return v;
 }
 
@@ -155,7 +247,7 @@ QString Normalform(const QString& text)
     normal.reserve(text.size());
     for (const QChar c : text)
         if (zeichen(c))
-            normal += c.toUpper();
+            normal += gross(c);
     return normal;
 }
 
@@ -167,13 +259,14 @@ QList<Fund> NummernFinden(const QStringList& seiten, int hoechstens)
         const QString text = vorbereiten(seiten.at(s));
         const qsizetype n = text.size();
         qsizetype i = 0;
+        QList<Teil> teile;
         while (i < n && funde.size() < hoechstens) {
             if (!zeichen(text.at(i))) {
                 ++i;
                 continue;
             }
             // One run of characters with single separators or blanks between them, split into its parts at blanks.
-            QList<Teil> teile;
+            teile.clear();
             qsizetype teilAnfang = i;
             bool ziffer = false;
             for (;;) {
@@ -190,27 +283,45 @@ QList<Fund> NummernFinden(const QStringList& seiten, int hoechstens)
                 ++i;
             }
             for (qsizetype a = 0; a < teile.size() && funde.size() < hoechstens; ++a) {
+                // A number starts with a part that carries a digit: alone it needs two, and several parts make a
+                // number only when each carries one ("12 345 678", not "Nr 12").
+                if (!teile.at(a).mitZiffer)
+                    continue;
+                // The normal form grows part by part in a buffer, without a string for each candidate.
+                std::array<char16_t, NormalHoechstens> puffer;
+                qsizetype normalLaenge = 0;
+                int ziffernDarin = 0;
+                bool nurLatin1 = true;
+                bool zuLang = false;
+                const qsizetype von = teile.at(a).von;
                 for (qsizetype b = a; b < teile.size() && b < a + TeileHoechstens && funde.size() < hoechstens; ++b) {
-                    // Several parts make a number only when each carries a digit ("12 345 678", not "Nr 12").
                     if (b > a && !teile.at(b).mitZiffer)
                         break;
-                    if (b > a && !teile.at(a).mitZiffer)
+                    for (qsizetype k = b > a ? teile.at(b - 1).bis : von; k < teile.at(b).bis && !zuLang; ++k) {
+                        const QChar c = text.at(k);
+                        nurLatin1 = nurLatin1 && c.unicode() <= 0xFF;
+                        if (zeichen(c)) {
+                            zuLang = normalLaenge == NormalHoechstens;
+                            if (!zuLang)
+                                puffer[normalLaenge++] = gross(c).unicode();
+                            ziffernDarin += c.isDigit();
+                        }
+                    }
+                    if (zuLang)
                         break;
-                    const qsizetype von = teile.at(a).von;
-                    const QString gefunden = text.mid(von, teile.at(b).bis - von);
-                    const QString normal = Normalform(gefunden);
-                    if (normal.size() > 30)
-                        break;
-                    if (normal.size() < 4 || ziffern(normal) < 2 || istDatum(gefunden) || !latin1(gefunden))
+                    const QString normal = QString::fromRawData(reinterpret_cast<const QChar*>(puffer.data()), normalLaenge);
+                    const qsizetype laenge = teile.at(b).bis - von;
+                    if (normal.size() < 4 || ziffernDarin < 2 || !nurLatin1 || istDatum(QStringView(text).mid(von, laenge)))
                         continue;
                     if (const auto it = gesehen.constFind(normal); it != gesehen.constEnd()) {
                         ++funde[*it].anzahl;
                         continue;
                     }
-                    gesehen.insert(normal, funde.size());
+                    const QString gefunden = text.mid(von, laenge);
                     Fund f;
                     f.gefunden = gefunden;
-                    f.normal = normal;
+                    f.normal = QString(normal.constData(), normal.size()); // its own copy of the buffer
+                    gesehen.insert(f.normal, funde.size());
                     f.gefundenOcr = ocrLesart(gefunden);
                     f.normalOcr = Normalform(f.gefundenOcr);
                     f.seite = s + 1;
@@ -232,85 +343,51 @@ QString Vorschlag::Kurztext() const
     return teile.join(QStringLiteral(" · "));
 }
 
-QString VertraegeSql(const QStringList& werte)
-{
-    const QString liste = inListe(werte);
-    return QStringLiteral("select VERTRAG.TIRVOIDNR, VERTRAG.VNR, VERTRAG.VNR_NORM, VERTRAG.GES, VERTRAG.STATUS, "
-                          "KUNDE.VNAME, KUNDE.VN_PLZ from VERTRAG left join KUNDE on VERTRAG.KEY=KUNDE.TIRVOIDNR where "
-                          "VERTRAG.IS_HISTORIE=0 and (VERTRAG.VNR_NORM in %1 or VERTRAG.VNR in %1)")
-        .arg(liste);
-}
-
-QString SchaedenSql(const QStringList& werte)
-{
-    const QString liste = inListe(werte);
-    return QStringLiteral("select SCHADEN.TIRVOIDNR, SCHADEN.SCHADNR, SCHADEN.SCHADNR_I, SCHADEN.STATUS, SCHADEN.VNR, "
-                          "VERTRAG.GES, KUNDE.VNAME, KUNDE.VN_PLZ from (SCHADEN left join VERTRAG on "
-                          "VERTRAG.TIRVOIDNR=SCHADEN.KEY) left join KUNDE on KUNDE.TIRVOIDNR=VERTRAG.KEY where "
-                          "SCHADEN.SCHADNR in %1 or SCHADEN.SCHADNR_I in %1")
-        .arg(liste);
-}
-
-QString KundenSql(const QStringList& werte)
-{
-    return QStringLiteral("select TIRVOIDNR, VNAME, VN_PLZ, VN_ORT from KUNDE where IS_HISTORIE=0 and TIRVOIDNR in %1")
-        .arg(inListe(werte));
-}
-
-QString KfzSql(const QStringList& kennzeichen)
-{
-    return QStringLiteral("select VT_KFZ.KFZ102, VERTRAG.TIRVOIDNR, VERTRAG.VNR, VERTRAG.GES, VERTRAG.STATUS, "
-                          "KUNDE.VNAME, KUNDE.VN_PLZ from (VT_KFZ left join VERTRAG on VT_KFZ.KEY=VERTRAG.TIRVOIDNR) "
-                          "left join KUNDE on KUNDE.TIRVOIDNR=VERTRAG.KEY where VERTRAG.IS_HISTORIE=0 and "
-                          "VT_KFZ.KFZ102 in %1")
-        .arg(inListe(kennzeichen));
-}
-
-bool Nachschlagen(QSqlDatabase db, const QList<Fund>& funde, const QStringList& kennzeichen, const QStringList& seiten,
-                  QList<Vorschlag>& vorschlaege, const std::function<bool()>& abbrechen, QString* fehler)
+bool Nachschlagwerk::Nachschlagen(const QList<Fund>& funde, const QStringList& kennzeichen, const QStringList& seiten,
+                                  QList<Vorschlag>& vorschlaege, const std::function<bool()>& abbrechen, QString* fehler)
 {
     vorschlaege.clear();
     if (fehler)
         fehler->clear();
     // Each value once, in every form a record may hold it in; the normal forms lead back to the place found.
-    QStringList werte;
+    QStringList eintraege;
     QSet<QString> gesehen;
     QHash<QString, int> zuFund;
-    auto aufnehmen = [&](const QString& wert) {
-        if (!wert.isEmpty() && wert.size() <= 30 && !gesehen.contains(wert)) {
-            gesehen.insert(wert);
-            werte << wert;
-        }
-    };
     for (int i = 0; i < funde.size(); ++i) {
         const Fund& f = funde.at(i);
         for (const QString& w : {f.normal, f.gefunden, f.normalOcr, f.gefundenOcr})
-            aufnehmen(w);
+            if (!w.isEmpty() && w.size() <= 30 && !gesehen.contains(w)) {
+                gesehen.insert(w);
+                eintraege << eintrag(u'N', w);
+            }
         zuFund.insert(f.normal, i);
         if (!f.normalOcr.isEmpty() && !zuFund.contains(f.normalOcr))
             zuFund.insert(f.normalOcr, i);
     }
-    const QString klein = seiten.join(QLatin1Char('\n')).toLower();
-    QSet<QString> schonDa;
-
-    auto ausfuehren = [&](const QString& sql, const std::function<void(const QSqlQuery&)>& jeZeile) {
-        if (abbrechen && abbrechen())
-            return false;
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(sql)) {
-            if (fehler)
-                *fehler = tirvo::DatenbankText(q.lastError());
-            return false;
+    // Plates come from the plate search of the text; their place is where the text names them.
+    QSet<QString> platten;
+    for (const QString& k : kennzeichen) {
+        const QString kz = k.trimmed().toUpper();
+        if (!kz.isEmpty() && kz.size() <= 20 && latin1(kz) && !platten.contains(kz)) {
+            platten.insert(kz);
+            eintraege << eintrag(u'K', kz);
         }
-        while (q.next())
-            jeZeile(q);
+    }
+    if (eintraege.isEmpty())
         return true;
-    };
+
+    const QString klein = seiten.join(QLatin1Char('\n')).toLower();
+    QHash<QString, bool> wortImText;
     auto gesellschaftImText = [&](const Vorschlag& v) {
-        const QString wort = namenswort(v.gesellschaft);
-        return !wort.isEmpty() && klein.contains(wort.toLower());
+        const QString wort = namenswort(v.gesellschaft).toLower();
+        if (wort.isEmpty())
+            return false;
+        auto it = wortImText.constFind(wort);
+        if (it == wortImText.constEnd())
+            it = wortImText.insert(wort, klein.contains(wort));
+        return *it;
     };
+    QSet<QString> schonDa;
     auto neu = [&](const Vorschlag& v) {
         const QString schluessel = ArtText(v.art) + u':' + v.id;
         if (schonDa.contains(schluessel))
@@ -329,61 +406,118 @@ bool Nachschlagen(QSqlDatabase db, const QList<Fund>& funde, const QStringList& 
         v.rang = grundrang + 5 * qMin(f.anzahl - 1, 4) + (gesellschaftImText(v) ? 20 : 0);
         vorschlaege << v;
     };
+    QStringList vorbereiteteSeiten;
+    auto kfzEintragen = [&](Vorschlag v) {
+        if (!neu(v))
+            return;
+        v.suchwert = v.auszug = v.nummer;
+        v.rang = 35 + (gesellschaftImText(v) ? 20 : 0);
+        if (vorbereiteteSeiten.isEmpty())
+            for (const QString& seite : seiten)
+                vorbereiteteSeiten << vorbereiten(seite);
+        for (int s = 0; s < vorbereiteteSeiten.size(); ++s) {
+            const QString& seite = vorbereiteteSeiten.at(s);
+            if (const qsizetype stelle = seite.indexOf(v.nummer, 0, Qt::CaseInsensitive); stelle >= 0) {
+                v.seite = s + 1;
+                v.auszug = auszug(seite, stelle, v.nummer.size());
+                break;
+            }
+        }
+        vorschlaege << v;
+    };
 
-    for (qsizetype von = 0; von < werte.size(); von += Stapel) {
-        const QStringList stapel = werte.mid(von, Stapel);
-        const bool ok = ausfuehren(VertraegeSql(stapel),
-                                   [&](const QSqlQuery& q) {
-                                       Vorschlag v = ausZeile(Art::Vertrag, q);
-                                       v.suchwert = v.vertrag;
-                                       const QString normal = feld(q, "VNR_NORM");
-                                       eintragen(v, normal.isEmpty() ? v.vertrag : normal, 40);
-                                   })
-                     && ausfuehren(SchaedenSql(stapel),
-                                   [&](const QSqlQuery& q) {
-                                       Vorschlag v = ausZeile(Art::Schaden, q);
-                                       v.suchwert = feld(q, "SCHADNR");
-                                       const bool amtlich = zuFund.contains(Normalform(v.suchwert));
-                                       eintragen(v, amtlich ? v.suchwert : feld(q, "SCHADNR_I"), 45);
-                                   })
-                     && ausfuehren(KundenSql(stapel), [&](const QSqlQuery& q) {
-                            Vorschlag v = ausZeile(Art::Kunde, q);
-                            v.suchwert = v.kunde;
-                            eintragen(v, v.id, 30);
-                        });
-        if (!ok)
+    // Qt leaves the variables of a block alone only on the Firebird driver; through ODBC each batch is a statement of
+    // its own with its values as a literal.
+    const bool vorbereitet = m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::Interbase;
+    if (vorbereitet && !m_abfrage) {
+        m_abfrage.emplace(m_db);
+        m_abfrage->setForwardOnly(true);
+        if (!m_abfrage->prepare(nachschlagSql(nullptr))) {
+            if (fehler)
+                *fehler = tirvo::DatenbankText(m_abfrage->lastError());
+            m_abfrage.reset();
             return false;
+        }
     }
-
-    // Plates come from the plate search of the text; their place is where the text names them.
-    QStringList platten;
-    for (const QString& k : kennzeichen) {
-        const QString kz = k.trimmed().toUpper();
-        if (!kz.isEmpty() && kz.size() <= 20 && latin1(kz) && !platten.contains(kz))
-            platten << kz;
-    }
-    for (qsizetype von = 0; von < platten.size(); von += Stapel) {
-        if (!ausfuehren(KfzSql(platten.mid(von, Stapel)), [&](const QSqlQuery& q) {
+    // Contracts, claims and customers of a batch in this order, as the record kinds rank; plate contracts last.
+    QList<Vorschlag> kfz;
+    for (qsizetype von = 0; von < eintraege.size();) {
+        if (abbrechen && abbrechen())
+            return false;
+        QString stapel;
+        for (; von < eintraege.size() && stapel.size() + eintraege.at(von).size() <= StapelZeichen; ++von)
+            stapel += eintraege.at(von);
+        std::optional<QSqlQuery> einzeln;
+        if (!vorbereitet)
+            einzeln.emplace(m_db);
+        QSqlQuery& q = vorbereitet ? *m_abfrage : *einzeln;
+        bool ok = false;
+        if (vorbereitet) {
+            q.bindValue(0, stapel);
+            ok = q.exec();
+        } else {
+            q.setForwardOnly(true);
+            ok = q.exec(nachschlagSql(&stapel));
+        }
+        if (!ok) {
+            if (fehler)
+                *fehler = tirvo::DatenbankText(q.lastError());
+            m_abfrage.reset(); // prepared anew next time, as on a connection made again
+            return false;
+        }
+        // A record with the number its row was found by.
+        struct Zeile
+        {
+            Vorschlag v;
+            QString nummer;
+        };
+        QList<Zeile> jeArt[3];
+        while (q.next()) {
+            switch (q.value(SpArt).toInt()) {
+            case 0: {
+                Vorschlag v = ausZeile(Art::Vertrag, q);
+                v.suchwert = v.vertrag;
+                const QString normal = feld(q, SpNummer2);
+                jeArt[0] << Zeile{v, normal.isEmpty() ? v.vertrag : normal};
+                break;
+            }
+            case 1: {
+                Vorschlag v = ausZeile(Art::Schaden, q);
+                v.suchwert = feld(q, SpNummer);
+                const bool amtlich = zuFund.contains(Normalform(v.suchwert));
+                jeArt[1] << Zeile{v, amtlich ? v.suchwert : feld(q, SpNummer2)};
+                break;
+            }
+            case 2: {
+                Vorschlag v = ausZeile(Art::Kunde, q);
+                v.suchwert = v.kunde;
+                jeArt[2] << Zeile{v, v.id};
+                break;
+            }
+            default: {
                 Vorschlag v = ausZeile(Art::Kfz, q);
-                if (!neu(v))
-                    return;
-                v.suchwert = v.nummer = v.auszug = feld(q, "KFZ102");
-                v.rang = 35 + (gesellschaftImText(v) ? 20 : 0);
-                for (int s = 0; s < seiten.size(); ++s) {
-                    const QString seite = vorbereiten(seiten.at(s));
-                    if (const qsizetype stelle = seite.indexOf(v.nummer, 0, Qt::CaseInsensitive); stelle >= 0) {
-                        v.seite = s + 1;
-                        v.auszug = auszug(seite, stelle, v.nummer.size());
-                        break;
-                    }
-                }
-                vorschlaege << v;
-            }))
-            return false;
+                v.nummer = feld(q, SpNummer);
+                kfz << v;
+            }
+            }
+        }
+        q.finish();
+        constexpr int grundrang[3] = {40, 45, 30};
+        for (int art = 0; art < 3; ++art)
+            for (const Zeile& z : jeArt[art])
+                eintragen(z.v, z.nummer, grundrang[art]);
     }
+    for (const Vorschlag& v : kfz)
+        kfzEintragen(v);
     std::stable_sort(vorschlaege.begin(), vorschlaege.end(),
                      [](const Vorschlag& a, const Vorschlag& b) { return a.rang > b.rang; });
     return true;
+}
+
+bool Nachschlagen(QSqlDatabase db, const QList<Fund>& funde, const QStringList& kennzeichen, const QStringList& seiten,
+                  QList<Vorschlag>& vorschlaege, const std::function<bool()>& abbrechen, QString* fehler)
+{
+    return Nachschlagwerk(std::move(db)).Nachschlagen(funde, kennzeichen, seiten, vorschlaege, abbrechen, fehler);
 }
 
 } // namespace vorschlaege

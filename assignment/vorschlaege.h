@@ -2,14 +2,16 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Records proposed from a document's own text: contract, claim and customer numbers and plates that the text
 // carries and TIRVO knows. Nothing here changes TIRVO; the look-ups use the columns the record searches use, in
-// batches, with every value inside a literal whose quotes are doubled.
+// batches, with every value a bound parameter.
 namespace vorschlaege {
 
 enum class Art { Vertrag, Schaden, Kunde, Kfz };
@@ -51,16 +53,29 @@ struct Vorschlag
     QString Kurztext() const;
 };
 
-// The statements of the look-ups, each for one batch of values.
-QString VertraegeSql(const QStringList& werte);
-QString SchaedenSql(const QStringList& werte);
-QString KundenSql(const QStringList& werte);
-QString KfzSql(const QStringList& kennzeichen);
-inline constexpr int Stapel = 400;
+// The look-ups of one TIRVO connection: one statement, prepared on its first use and kept with the connection, takes
+// a batch of values and plates as its single parameter and answers with the contracts, claims, customers and plate
+// contracts they name, each branch an index look-up of one value. Use it on the thread that owns the connection.
+class Nachschlagwerk final
+{
+public:
+    explicit Nachschlagwerk(QSqlDatabase db) : m_db(std::move(db)) {}
+    Nachschlagwerk(const Nachschlagwerk&) = delete;
+    Nachschlagwerk& operator=(const Nachschlagwerk&) = delete;
 
-// Looks the numbers (and the plates the plate search found) up in TIRVO and ranks what they name: a record whose
-// insurer the text names, and a number found more than once, rank higher. `abbrechen` is asked between the
-// statements. False when cancelled, or with the database's text in *fehler.
+    // Looks the numbers (and the plates the plate search found) up in TIRVO and ranks what they name: a record
+    // whose insurer the text names, and a number found more than once, rank higher. `abbrechen` is asked between
+    // the batches. False when cancelled, or with the database's text in *fehler.
+    bool Nachschlagen(const QList<Fund>& funde, const QStringList& kennzeichen, const QStringList& seiten,
+                      QList<Vorschlag>& vorschlaege, const std::function<bool()>& abbrechen = {},
+                      QString* fehler = nullptr);
+
+private:
+    QSqlDatabase m_db;
+    std::optional<QSqlQuery> m_abfrage;
+};
+
+// The same once, with a statement prepared for this call only.
 bool Nachschlagen(QSqlDatabase db, const QList<Fund>& funde, const QStringList& kennzeichen, const QStringList& seiten,
                   QList<Vorschlag>& vorschlaege, const std::function<bool()>& abbrechen = {}, QString* fehler = nullptr);
 

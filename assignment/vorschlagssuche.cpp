@@ -2,29 +2,81 @@
 
 #include "tirvo/tirvoconn.h"
 
-#include <QThread>
+// Lives on the worker thread, with the connection and the kept look-ups; it never touches the Vorschlagssuche, which
+// may be gone while a database still holds a look-up.
+class Vorschlagsarbeiter final : public QObject
+{
+    Q_OBJECT
+public:
+    Vorschlagsarbeiter() : m_name(QStringLiteral("Vorschlaege-%1").arg(zaehler++)) {}
+
+    void suchen(const std::shared_ptr<std::atomic<quint64>>& generation, Vorschlagsergebnis ergebnis,
+                const tirvo::Verbindungsdaten& daten, const std::function<Dokumenttext()>& leser)
+    {
+        const quint64 meine = ergebnis.generation;
+        const auto ueberholt = [&] { return generation->load() != meine; };
+        if (ueberholt())
+            return;
+        ergebnis.text = leser();
+        if (m_werk && !(m_werkDaten == daten))
+            m_werk.reset(); // before the connection is made anew for other data
+        // Without TIRVO (or when it fails) the document simply gets no proposal.
+        if (!daten.treiber.isEmpty() && !ueberholt() && tirvo::VerbindungOeffnen(m_name, daten, nullptr)) {
+            if (!m_werk) {
+                m_werk = std::make_unique<vorschlaege::Nachschlagwerk>(QSqlDatabase::database(m_name, false));
+                m_werkDaten = daten;
+            }
+            m_werk->Nachschlagen(vorschlaege::NummernFinden(ergebnis.text.seiten), ergebnis.text.kennzeichen,
+                                 ergebnis.text.seiten, ergebnis.vorschlaege, ueberholt);
+        }
+        if (!ueberholt())
+            emit Gefunden(ergebnis);
+    }
+
+    void aufraeumen()
+    {
+        m_werk.reset();
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isValid())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+signals:
+    void Gefunden(const Vorschlagsergebnis& ergebnis);
+
+private:
+    static inline std::atomic<int> zaehler{0};
+    QString m_name;
+    std::unique_ptr<vorschlaege::Nachschlagwerk> m_werk;
+    tirvo::Verbindungsdaten m_werkDaten;
+};
 
 Vorschlagssuche::Vorschlagssuche(const QString& tirvoVerbindung, QObject* parent)
-    : QObject(parent), m_verbindung(tirvoVerbindung)
+    : QObject(parent), m_verbindung(tirvoVerbindung), m_thread(std::make_unique<QThread>()),
+      m_arbeiter(new Vorschlagsarbeiter)
 {
-    // One thread for the form's whole life: its TIRVO connection is named after it and must not be left behind by
-    // an expired thread.
-    m_pool.setMaxThreadCount(1);
-    m_pool.setExpiryTimeout(-1);
+    qRegisterMetaType<Vorschlagsergebnis>();
+    m_arbeiter->moveToThread(m_thread.get());
+    // Queued to this object: dropped with it when it is gone, and checked against newer starts on arrival.
+    connect(m_arbeiter, &Vorschlagsarbeiter::Gefunden, this, &Vorschlagssuche::angekommen, Qt::QueuedConnection);
+    m_thread->setObjectName(QStringLiteral("Vorschlagssuche"));
+    m_thread->start();
 }
 
 Vorschlagssuche::~Vorschlagssuche()
 {
     Verwerfen();
-    m_pool.waitForDone();
+    disconnect(m_arbeiter, nullptr, this, nullptr);
+    suchzeiten::ArbeiterBeenden(m_thread, m_arbeiter, m_fristMs);
 }
 
 void Vorschlagssuche::Verwerfen()
 {
     ++*m_generation;
-    m_datei.clear();
-    m_text = {};
-    m_vorschlaege.clear();
+    m_ergebnis = {};
 }
 
 void Vorschlagssuche::Starten(const QString& fileName, std::function<Dokumenttext()> leser, bool nachschlagen)
@@ -32,33 +84,20 @@ void Vorschlagssuche::Starten(const QString& fileName, std::function<Dokumenttex
     Verwerfen();
     if (!leser)
         return;
-    const quint64 meine = *m_generation;
-    const auto generation = m_generation;
+    Vorschlagsergebnis ergebnis;
+    ergebnis.generation = *m_generation;
+    ergebnis.datei = fileName;
     const tirvo::Verbindungsdaten daten = nachschlagen ? tirvo::VerbindungsdatenLesen(m_verbindung) : tirvo::Verbindungsdaten{};
-    m_pool.start([this, generation, meine, daten, fileName, leser = std::move(leser)] {
-        const auto ueberholt = [&] { return generation->load() != meine; };
-        if (ueberholt())
-            return;
-        Dokumenttext text = leser();
-        QList<vorschlaege::Vorschlag> gefunden;
-        // Without TIRVO (or when it fails) the document simply gets no proposal.
-        const QString name = QStringLiteral("Vorschlaege-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-        if (!daten.treiber.isEmpty() && !ueberholt() && tirvo::VerbindungOeffnen(name, daten, nullptr))
-            vorschlaege::Nachschlagen(QSqlDatabase::database(name, false), vorschlaege::NummernFinden(text.seiten),
-                                      text.kennzeichen, text.seiten, gefunden, ueberholt);
-        if (ueberholt())
-            return;
-        // Queued to this object: dropped with it when it is gone, and checked against newer starts on arrival.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, meine, fileName, text = std::move(text), gefunden = std::move(gefunden)] {
-                if (generation->load() != meine)
-                    return;
-                m_datei = fileName;
-                m_text = text;
-                m_vorschlaege = gefunden;
-                emit Fertig();
-            },
-            Qt::QueuedConnection);
-    });
+    QMetaObject::invokeMethod(m_arbeiter, [a = m_arbeiter, generation = m_generation, ergebnis, daten,
+                                           leser = std::move(leser)] { a->suchen(generation, ergebnis, daten, leser); });
 }
+
+void Vorschlagssuche::angekommen(const Vorschlagsergebnis& ergebnis)
+{
+    if (ergebnis.generation != m_generation->load())
+        return;
+    m_ergebnis = ergebnis;
+    emit Fertig();
+}
+
+#include "vorschlagssuche.moc"

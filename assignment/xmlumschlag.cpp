@@ -1,6 +1,6 @@
 #include "assignment/xmlumschlag.h"
 
-#include "assignment/encode64.h"
+#include "common/encode64.h"
 #include "settings/dm.h"
 
 #include <QDir>

@@ -12,12 +12,18 @@ werkzeug="$build/werkzeuge/bench_eml"
 
 "$werkzeug" erzeugen "$arbeit/post" 1000
 # Each run gets a temporary folder of its own, all removed at the end: thousands of files deleted just before the
-# next run make the file system search longer for free inodes, which would be measured as the viewer's time.
-lauf=0
-ansicht() { lauf=$((lauf + 1)); "$werkzeug" ansicht "$arbeit/post" "$arbeit/tmp$lauf"; }
-p=$(bench_median 5 ansicht)
-a=$(bench_median 5 "$werkzeug" roh "$arbeit/post")
-bench_report eml-lesen-1000 "$p" "$a"
+# next run make the file system search longer for free inodes, which would be measured as the viewer's time. The
+# two sides take turns, as in the other mail benchmarks, so that a change in the machine's load meets both alike.
+pl=(); al=()
+for lauf in 1 2 3 4 5; do
+  t0=$(date +%s%N)
+  "$werkzeug" ansicht "$arbeit/post" "$arbeit/tmp$lauf"
+  t1=$(date +%s%N)
+  "$werkzeug" roh "$arbeit/post"
+  t2=$(date +%s%N)
+  pl+=($(( t1 - t0 ))); al+=($(( t2 - t1 )))
+done
+bench_report eml-lesen-1000 "$(bench_median_ns "${pl[@]}")" "$(bench_median_ns "${al[@]}")"
 
 "$werkzeug" gross "$arbeit/gross.eml" 50
 peak=0; pz=(); az=()

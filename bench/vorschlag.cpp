@@ -62,12 +62,13 @@ void erzeugen(const QString& datei, int seiten, const QStringList& nummern)
     });
 }
 
-int vorschlaegeFuer(const QStringList& seiten, double& sekunden)
+// The look-ups keep their statement with the connection, as the form's worker does.
+int vorschlaegeFuer(vorschlaege::Nachschlagwerk& werk, const QStringList& seiten, double& sekunden)
 {
     QElapsedTimer uhr;
     uhr.start();
     QList<vorschlaege::Vorschlag> v;
-    vorschlaege::Nachschlagen(tirvo::TIRVOConn(), vorschlaege::NummernFinden(seiten), {}, seiten, v);
+    werk.Nachschlagen(vorschlaege::NummernFinden(seiten), {}, seiten, v);
     sekunden = uhr.nsecsElapsed() / 1e9;
     return static_cast<int>(v.size());
 }
@@ -75,6 +76,7 @@ int vorschlaegeFuer(const QStringList& seiten, double& sekunden)
 int dokument(const QString& datei, int laeufe)
 {
     std::vector<double> projekt, anker;
+    vorschlaege::Nachschlagwerk werk(tirvo::TIRVOConn());
     int anzahl = 0;
     for (int i = 0; i < laeufe; ++i) {
         QElapsedTimer uhr;
@@ -82,7 +84,7 @@ int dokument(const QString& datei, int laeufe)
         const QString text = PDFTextLesen(datei, 0);
         anker.push_back(uhr.nsecsElapsed() / 1e9);
         double s = 0;
-        anzahl = vorschlaegeFuer({text}, s);
+        anzahl = vorschlaegeFuer(werk, {text}, s);
         projekt.push_back(s);
     }
     std::printf("projekt=%.4f anker=%.4f vorschlaege=%d\n", median(projekt), median(anker), anzahl);
@@ -93,9 +95,10 @@ int seite(const QString& datei, int laeufe)
 {
     const QString text = PDFTextLesen(datei, 1);
     std::vector<double> projekt, anker;
+    vorschlaege::Nachschlagwerk werk(tirvo::TIRVOConn());
     for (int i = 0; i < laeufe; ++i) {
         double s = 0;
-        vorschlaegeFuer({text}, s);
+        vorschlaegeFuer(werk, {text}, s);
         projekt.push_back(s * 1000);
         QElapsedTimer uhr;
         uhr.start();

@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -150,6 +151,9 @@ QString htmlDateiname(const QString& tempPfad, qlonglong nummer)
 
 QString MyUtf8ToAnsi(const QString& text)
 {
+    // Plain ASCII reads the same in every step: there is nothing to repair.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text;
     QString ergebnis = text;
     for (int i = 0; i < 3; ++i) {
         const QByteArray bytes = windows1252::Kodieren(ergebnis);
@@ -324,6 +328,8 @@ struct Mailansicht::Lauf
 {
     Anzeige anzeige;
     bool zurueckschreiben = false;
+    // The HTML file's name was free when this mail began; only a file this run wrote can stand there.
+    bool htmlGeschrieben = false;
 };
 
 QString Mailansicht::tempDatei(const QString& name, int index) const
@@ -340,14 +346,19 @@ void Mailansicht::htmlDateiLoeschen()
     }
 }
 
+void Mailansicht::htmlSchreiben(Lauf& lauf, const QString& text)
+{
+    if (lauf.htmlGeschrieben)
+        htmlDateiLoeschen();
+    lauf.htmlGeschrieben = schreiben1252(sHTMLTempFileName, text);
+}
+
 void Mailansicht::htmlVorbereiten(Lauf& lauf, const QString& text, bool utf8)
 {
     lauf.anzeige.htmlSichtbar = true;
-    QDir().mkpath(TempPfad);
-    htmlDateiLoeschen();
     HTMLStrings = QStringList{ohneCid(utf8 ? MyUtf8ToAnsi(text) : text)};
     CodierungEntfernen(HTMLStrings);
-    schreiben1252(sHTMLTempFileName, HTMLStrings.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    htmlSchreiben(lauf, HTMLStrings.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     lauf.anzeige.aktiv = Reiter::Html;
 }
 
@@ -508,7 +519,7 @@ Anzeige Mailansicht::ChangeMail()
     Mailnachricht& msg = *TempMsg;
     const QString contentTypeKopf = msg.Kopf(QStringLiteral("Content-Type"));
 
-    // 3.
+    // 3. The temporary folder made here serves every file of this mail.
     QDir().mkpath(TempPfad);
     sHTMLTempFileName = naechsterHtmlDateiname();
 
@@ -617,12 +628,10 @@ Anzeige Mailansicht::ChangeMail()
     // 11. finish
     if (!a.htmlSichtbar && gross(a.text).contains(QLatin1String("<HTML"))) {
         a.htmlSichtbar = true;
-        QDir().mkpath(TempPfad);
-        htmlDateiLoeschen();
-        schreiben1252(sHTMLTempFileName, ohneCid(a.text));
+        htmlSchreiben(lauf, ohneCid(a.text));
         a.aktiv = Reiter::Html;
     }
-    htmlNamenMerken();
+    htmlNamenMerken(lauf.htmlGeschrieben);
     return lauf.anzeige;
 }
 
@@ -638,7 +647,7 @@ QString Mailansicht::naechsterHtmlDateiname() const
     return NeuerHTMLDateiname(TempPfad);
 }
 
-void Mailansicht::htmlNamenMerken() const
+void Mailansicht::htmlNamenMerken(bool geschrieben) const
 {
     const std::optional<std::filesystem::file_time_type> zeit = ordnerZeit(TempPfad);
     QMutexLocker sperre(&htmlNamenSperre);
@@ -647,7 +656,7 @@ void Mailansicht::htmlNamenMerken() const
         return;
     }
     const qlonglong nummer = QFileInfo(sHTMLTempFileName).fileName().mid(7).section(u'.', 0, 0).toLongLong();
-    htmlNamenStand = {TempPfad, QFile::exists(sHTMLTempFileName) ? nummer : nummer - 1, *zeit};
+    htmlNamenStand = {TempPfad, geschrieben ? nummer : nummer - 1, *zeit};
 }
 
 QStringList Mailansicht::AnlageBereitstellen(const QString& name, QString* fehler)

@@ -74,13 +74,14 @@ public:
 private:
     struct Lauf;
     void htmlVorbereiten(Lauf& lauf, const QString& text, bool utf8);
+    void htmlSchreiben(Lauf& lauf, const QString& text);
     void htmlDateiLoeschen();
     void anhang(Lauf& lauf, Mailteil& teil, int index);
     void textteil(Lauf& lauf, const Mailteil& teil);
     QString tempDatei(const QString& name, int index) const;
     // NeuerHTMLDateiname without a new scan while the temporary folder is as the viewers last left it.
     QString naechsterHtmlDateiname() const;
-    void htmlNamenMerken() const;
+    void htmlNamenMerken(bool geschrieben) const;
 };
 
 } // namespace mailansicht

@@ -1,5 +1,6 @@
 #include "mail/mailbau.h"
 
+#include "mail/base64zeilen.h"
 #include "mail/gmimeobjekt.h"
 
 #include <QDateTime>
@@ -10,8 +11,8 @@
 
 #include <gmime/gmime.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -64,7 +65,9 @@ GMimePart* textteil(const char* untertyp, const QString& text)
     return teil;
 }
 
-GMimePart* anlage(const QString& pfad, GMimeStream* datei)
+// An attachment part whose content is the marker line standing in for its Base64 lines: marked as already
+// encoded, it is copied as it is.
+GMimePart* anlage(const QString& pfad, const QByteArray& platzhalter)
 {
     static const QMimeDatabase mimeDb;
     const QByteArray typ = mimeDb.mimeTypeForFile(pfad, QMimeDatabase::MatchExtension).name().toLatin1();
@@ -72,13 +75,45 @@ GMimePart* anlage(const QString& pfad, GMimeStream* datei)
     GMimePart* teil = strich > 0
         ? g_mime_part_new_with_type(typ.left(strich).constData(), typ.mid(strich + 1).constData())
         : g_mime_part_new_with_type("application", "octet-stream");
-    GMimeDataWrapper* inhalt = g_mime_data_wrapper_new_with_stream(datei, GMIME_CONTENT_ENCODING_DEFAULT);
+    const QByteArray zeile = platzhalter + '\n';
+    auto strom = GObjekt<GMimeStream>::uebernehmen(
+        g_mime_stream_mem_new_with_buffer(zeile.constData(), static_cast<gsize>(zeile.size())));
+    GMimeDataWrapper* inhalt = g_mime_data_wrapper_new_with_stream(strom.get(), GMIME_CONTENT_ENCODING_BASE64);
     g_mime_part_set_content(teil, inhalt);
     g_object_unref(inhalt);
     g_mime_part_set_content_encoding(teil, GMIME_CONTENT_ENCODING_BASE64);
     g_mime_object_set_disposition(GMIME_OBJECT(teil), GMIME_DISPOSITION_ATTACHMENT);
     g_mime_part_set_filename(teil, QFileInfo(pfad).fileName().toUtf8().constData());
     return teil;
+}
+
+// The message as GMime writes it, in CR LF format.
+QByteArray rahmenSchreiben(GMimeMessage* m)
+{
+    GMimeFormatOptions* format = g_mime_format_options_new();
+    g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
+    g_mime_format_options_set_param_encoding_method(format, GMIME_PARAM_ENCODING_METHOD_RFC2231);
+    auto strom = GObjekt<GMimeStream>::uebernehmen(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(GMIME_OBJECT(m), format, strom.get());
+    g_mime_format_options_free(format);
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(strom.get()));
+    return QByteArray(reinterpret_cast<const char*>(bytes->data), static_cast<qsizetype>(bytes->len));
+}
+
+// Writes the frame with each attachment's Base64 lines in the place of its marker line, the attachments in order.
+bool nachrichtSchreiben(const QByteArray& rahmen, const QByteArray& platzhalter,
+                        const std::vector<std::unique_ptr<QFile>>& anlagen, QFile& ziel)
+{
+    const QByteArray marke = platzhalter + "\r\n";
+    qsizetype von = 0;
+    for (const std::unique_ptr<QFile>& anlage : anlagen) {
+        const qsizetype stelle = rahmen.indexOf(marke, von);
+        if (stelle < 0 || ziel.write(rahmen.constData() + von, stelle - von) != stelle - von
+            || !base64zeilen::Schreiben(*anlage, ziel))
+            return false;
+        von = stelle + marke.size();
+    }
+    return ziel.write(rahmen.constData() + von, rahmen.size() - von) == rahmen.size() - von;
 }
 
 // The bare addresses of an address list, for the envelope; false when the text holds none.
@@ -242,15 +277,20 @@ std::optional<GebauteMail> MailBauen(const MailEntwurf& e, const QString& zielDa
         if (!anlagen.contains(bild))
             anlagen << bild;
     }
+    // GMime writes the message's frame with a marker line (of a new random id, so that no text holds it) in the
+    // place of each attachment's content; the attachments' lines then go in between, read from their files while
+    // the message is written, never held in memory as a whole. GMime's own Base64 encoder and its line-end filter
+    // took most of the time of a large attachment.
+    const QByteArray platzhalter = "Ablavo-Anlage-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    std::vector<std::unique_ptr<QFile>> dateien;
     for (const QString& pfad : anlagen) {
-        // The attachment is read while the message is written, never held in memory as a whole.
-        GMimeStream* datei = g_mime_stream_fs_open(QFile::encodeName(pfad).constData(), O_RDONLY, 0, nullptr);
-        if (!datei) {
+        auto datei = std::make_unique<QFile>(pfad);
+        if (!datei->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             *fehler = QStringLiteral("Die Anlage %1 kann nicht gelesen werden.").arg(pfad);
             return std::nullopt;
         }
-        hinzu(anlage(pfad, datei));
-        g_object_unref(datei);
+        dateien.push_back(std::move(datei));
+        hinzu(anlage(pfad, platzhalter));
     }
     g_mime_message_set_mime_part(m, GMIME_OBJECT(gemischt.get()));
 
@@ -259,21 +299,13 @@ std::optional<GebauteMail> MailBauen(const MailEntwurf& e, const QString& zielDa
     const QString teil = zielDatei + QStringLiteral(".teil");
     const QString schreibfehler = QStringLiteral("Die Mail kann nicht in die Datei %1 geschrieben werden: %2");
     QFile ziel(teil);
-    if (!ziel.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!ziel.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         *fehler = schreibfehler.arg(zielDatei, ziel.errorString());
         return std::nullopt;
     }
-    GMimeFormatOptions* format = g_mime_format_options_new();
-    g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
-    g_mime_format_options_set_param_encoding_method(format, GMIME_PARAM_ENCODING_METHOD_RFC2231);
-    // Written strictly forward: a pipe stream spares the seek a file stream makes before every write.
-    auto strom = GObjekt<GMimeStream>::uebernehmen(g_mime_stream_pipe_new(dup(ziel.handle())));
-    const gint64 geschrieben = g_mime_object_write_to_stream(GMIME_OBJECT(m), format, strom.get());
-    const bool flush = g_mime_stream_flush(strom.get()) == 0;
-    g_mime_format_options_free(format);
-    strom = {};
+    const bool geschrieben = nachrichtSchreiben(rahmenSchreiben(m), platzhalter, dateien, ziel);
     ziel.close();
-    if (geschrieben < 0 || !flush) {
+    if (!geschrieben) {
         ziel.remove();
         *fehler = QStringLiteral("Die Mail kann nicht in die Datei %1 geschrieben werden (eine Anlage ist nicht "
                                  "lesbar oder der Datenträger ist voll).")

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -290,10 +291,17 @@ bool Mailteil::InhaltGleich(const QString& pfad) const
 {
     // Pictures of the HTML view are small; the comparison holds the decoded content in memory.
     constexpr qint64 hoechstens = 4 * 1024 * 1024;
-    const QFileInfo info(pfad);
-    const auto ausfuehrbar = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther |
-                             QFileDevice::ExeUser;
-    if (info.isSymLink() || !info.isFile() || info.size() > hoechstens || (info.permissions() & ausfuehrbar))
+    // One look at the entry itself (a link is not the plain file asked for), with the mode bits, which also decide
+    // whether anyone may run it.
+    namespace fs = std::filesystem;
+    const fs::path eintrag(pfad.toStdU16String());
+    std::error_code fehler;
+    const fs::file_status status = fs::symlink_status(eintrag, fehler);
+    constexpr fs::perms ausfuehrbar = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    if (fehler || !fs::is_regular_file(status) || (status.permissions() & ausfuehrbar) != fs::perms::none)
+        return false;
+    const std::uintmax_t groesse = fs::file_size(eintrag, fehler);
+    if (fehler || groesse > static_cast<std::uintmax_t>(hoechstens))
         return false;
     GMimeObject* objekt = m_objekt.get();
     if (!GMIME_IS_PART(objekt))
@@ -302,7 +310,7 @@ bool Mailteil::InhaltGleich(const QString& pfad) const
     GMimeDataWrapper* inhalt = g_mime_part_get_content(GMIME_PART(objekt));
     GMimeStream* kodiert = inhalt ? g_mime_data_wrapper_get_stream(inhalt) : nullptr;
     const gint64 kodiertLaenge = kodiert ? g_mime_stream_length(kodiert) : -1;
-    if (kodiertLaenge < 0 || kodiertLaenge > 2 * info.size() + 1024)
+    if (kodiertLaenge < 0 || kodiertLaenge > 2 * static_cast<gint64>(groesse) + 1024)
         return false;
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
@@ -339,20 +347,37 @@ std::optional<Mailnachricht> Mailnachricht::Laden(const QString& pfad, QString* 
         *fehler = QStringLiteral("Die Mail-Datei %1 existiert nicht.").arg(pfad);
         return std::nullopt;
     }
-    GError* gfehler = nullptr;
-    auto strom = GObjekt<GMimeStream>::uebernehmen(
-        g_mime_stream_fs_open(QFile::encodeName(pfad).constData(), O_RDONLY, 0, &gfehler));
-    if (!strom) {
-        *fehler = QStringLiteral("Die Mail-Datei %1 kann nicht gelesen werden: %2")
-                      .arg(pfad, QString::fromUtf8(gfehler ? gfehler->message : ""));
-        g_clear_error(&gfehler);
-        return std::nullopt;
+    const QString lesefehler = QStringLiteral("Die Mail-Datei %1 kann nicht gelesen werden: %2");
+    GObjekt<GMimeStream> strom;
+    QByteArray anfang;
+    // A mail of ordinary size is read in one go and parsed in memory (a file stream seeks and reads again for every
+    // 4 KB the parser takes); a large one is parsed from its file, so that memory stays small.
+    constexpr qint64 AmStueck = 4 * 1024 * 1024;
+    if (info.size() <= AmStueck) {
+        QFile datei(pfad);
+        if (!datei.open(QIODevice::ReadOnly)) {
+            *fehler = lesefehler.arg(pfad, datei.errorString());
+            return std::nullopt;
+        }
+        const QByteArray bytes = datei.readAll();
+        anfang = bytes.left(4096);
+        strom = GObjekt<GMimeStream>::uebernehmen(
+            g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<gsize>(bytes.size())));
+    } else {
+        GError* gfehler = nullptr;
+        strom = GObjekt<GMimeStream>::uebernehmen(
+            g_mime_stream_fs_open(QFile::encodeName(pfad).constData(), O_RDONLY, 0, &gfehler));
+        if (!strom) {
+            *fehler = lesefehler.arg(pfad, QString::fromUtf8(gfehler ? gfehler->message : ""));
+            g_clear_error(&gfehler);
+            return std::nullopt;
+        }
+        anfang.resize(4096);
+        const gssize gelesen = g_mime_stream_read(strom.get(), anfang.data(), static_cast<size_t>(anfang.size()));
+        anfang.truncate(qMax<gssize>(gelesen, 0));
+        g_mime_stream_reset(strom.get());
     }
     // The line ends of the file, from its first line (the parser keeps header lines without their CR).
-    QByteArray anfang(4096, Qt::Uninitialized);
-    const gssize gelesen = g_mime_stream_read(strom.get(), anfang.data(), static_cast<size_t>(anfang.size()));
-    anfang.truncate(qMax<gssize>(gelesen, 0));
-    g_mime_stream_reset(strom.get());
     const qsizetype zeilenende = anfang.indexOf('\n');
     std::optional<Mailnachricht> nachricht = lesen(strom, zeilenende > 0 && anfang.at(zeilenende - 1) == '\r');
     if (!nachricht)

@@ -2,125 +2,18 @@
 // rest is fetched, a newer text overtakes an older one, and every way a search can fail ends with a German text
 // instead of an empty list (a failing statement, a text TIRVO cannot hold, a database that does not answer, a
 // connection that is gone and comes back). A small TCP relay between the searches and the Firebird test server
-// plays the silent network and the stopped server.
+// (tests/testsupport) plays the silent network and the stopped server.
 #include "assignment/hintergrundsuche.h"
 #include "tests/testsupport/firebirdtest.h"
+#include "tests/testsupport/tirvorelais.h"
 #include "tirvo/suchbefehle.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
-
-// Passes bytes between the clients and the Firebird test server on a thread of its own; frozen, it passes nothing
-// (a silent network); cut, it drops every connection and refuses new ones (a stopped server) until it listens again.
-class Relais final : public QObject
-{
-public:
-    Relais()
-    {
-        moveToThread(&m_faden);
-        m_faden.start();
-    }
-    ~Relais() override
-    {
-        auf([this] {
-            Trennen_();
-            m_server.reset();
-        });
-        m_faden.quit();
-        m_faden.wait();
-    }
-    bool Lauschen(quint16 port = 0)
-    {
-        bool ok = false;
-        auf([&] { ok = lauschen(port); });
-        return ok;
-    }
-    quint16 Port() const { return m_port; }
-    void Einfrieren(bool an)
-    {
-        auf([&] {
-            m_eingefroren = an;
-            weiterreichen();
-        });
-    }
-    void Trennen() { auf([this] { Trennen_(); }); }
-
-private:
-    template <typename F>
-    void auf(F&& f)
-    {
-        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::BlockingQueuedConnection);
-    }
-    bool lauschen(quint16 port)
-    {
-        m_server = std::make_unique<QTcpServer>();
-        if (!m_server->listen(QHostAddress::LocalHost, port))
-            return false;
-        m_port = m_server->serverPort();
-        connect(m_server.get(), &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* client = m_server->nextPendingConnection()) {
-                auto* ziel = new QTcpSocket(this);
-                client->setParent(this);
-                m_paare << std::pair{client, ziel};
-                ziel->connectToHost(firebirdtest::Server(), static_cast<quint16>(firebirdtest::Port()));
-                connect(client, &QTcpSocket::readyRead, this, &Relais::weiterreichen);
-                connect(ziel, &QTcpSocket::readyRead, this, &Relais::weiterreichen);
-                connect(ziel, &QTcpSocket::connected, this, &Relais::weiterreichen);
-            }
-        });
-        return true;
-    }
-    void Trennen_()
-    {
-        if (m_server)
-            m_server->close();
-        for (auto& [client, ziel] : m_paare) {
-            client->abort();
-            ziel->abort();
-        }
-        m_paare.clear();
-    }
-    void weiterreichen()
-    {
-        if (m_eingefroren)
-            return;
-        for (auto& [client, ziel] : m_paare) {
-            if (ziel->state() != QAbstractSocket::ConnectedState)
-                continue;
-            if (client->bytesAvailable())
-                ziel->write(client->readAll());
-            if (ziel->bytesAvailable())
-                client->write(ziel->readAll());
-        }
-    }
-
-    QThread m_faden;
-    std::unique_ptr<QTcpServer> m_server;
-    QList<std::pair<QTcpSocket*, QTcpSocket*>> m_paare;
-    bool m_eingefroren = false;
-    quint16 m_port = 0;
-};
-
-// Opens TIRVOConn on the test database through the relay.
-bool uberRelaisVerbinden(quint16 port)
-{
-    const QString name = QString::fromLatin1(tirvo::VerbindungsName);
-    QSqlDatabase::database(name, false).close();
-    QSqlDatabase::removeDatabase(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-    db.setHostName(QStringLiteral("127.0.0.1"));
-    db.setPort(port);
-    db.setDatabaseName(firebirdtest::TirvoTestDatenbank());
-    db.setUserName(QStringLiteral("SYSDBA"));
-    db.setPassword(firebirdtest::Kennwort());
-    return db.open();
-}
 
 struct Beobachter
 {

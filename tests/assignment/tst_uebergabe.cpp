@@ -1,4 +1,4 @@
-#include "assignment/encode64.h"
+#include "common/encode64.h"
 #include "assignment/sicheresschreiben.h"
 #include "assignment/uebergabe.h"
 #include "tests/assignment/uebergabetest.h"

@@ -1,7 +1,9 @@
 // Numbers found in a document's text and the TIRVO records they name, against the Firebird test database.
 #include "assignment/vorschlaege.h"
 
+#include "assignment/vorschlagssuche.h"
 #include "tests/testsupport/firebirdtest.h"
+#include "tests/testsupport/tirvorelais.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QSet>
@@ -20,6 +22,8 @@ private slots:
     void nachschlagen_data();
     void nachschlagen();
     void fremdeZeichenOhneFehler();
+    void vieleStapelEineAnweisung();
+    void eingefrorenerServerHaeltDasEndeNicht();
 };
 
 namespace {
@@ -33,6 +37,14 @@ QStringList normalformen(const QList<Fund>& funde)
 }
 
 QString art(Art a) { return ArtText(a); }
+
+QStringList kennungen(const QList<Vorschlag>& vorschlaege)
+{
+    QStringList ist;
+    for (const Vorschlag& v : vorschlaege)
+        ist << art(v.art) + ':' + v.id;
+    return ist;
+}
 
 } // namespace
 
@@ -124,10 +136,7 @@ void TestVorschlaege::nachschlagen()
     QString fehler;
     QVERIFY2(Nachschlagen(tirvo::TIRVOConn(), NummernFinden(seiten), kennzeichen, seiten, vorschlaege, {}, &fehler),
              qPrintable(fehler));
-    QStringList ist;
-    for (const Vorschlag& v : vorschlaege)
-        ist << art(v.art) + ':' + v.id;
-    QCOMPARE(ist, erwartet);
+    QCOMPARE(kennungen(vorschlaege), erwartet);
     if (!vorschlaege.isEmpty()) {
         QVERIFY(!vorschlaege.first().Kurztext().isEmpty());
         QVERIFY(!vorschlaege.first().suchwert.isEmpty());
@@ -147,6 +156,69 @@ void TestVorschlaege::fremdeZeichenOhneFehler()
                           vorschlaege, {}, &fehler),
              qPrintable(fehler));
     QVERIFY(fehler.isEmpty());
+}
+
+void TestVorschlaege::vieleStapelEineAnweisung()
+{
+    FIREBIRD_ERFORDERLICH();
+    // Thousands of unknown numbers before the known ones fill several batches of the one kept statement; what a
+    // later batch finds comes as from a short text, and the statement serves the next text as well.
+    QString viel;
+    for (int i = 0; i < 3000; ++i)
+        viel += QStringLiteral("AZ-%1/%2 ").arg(i, 5, 10, QLatin1Char('0')).arg(i % 97);
+    const QStringList seiten{viel, QStringLiteral("Schaden S-2024-101 zu Vertrag WG201912, Kunde K000004, K-OB 123")};
+    Nachschlagwerk werk(tirvo::TIRVOConn());
+    for (const QStringList& erwartet : {QStringList{"Schaden:S000004", "Vertrag:V000008", "Kfz:V000003", "Kunde:K000004"},
+                                        QStringList{"Schaden:S000004", "Vertrag:V000008", "Kfz:V000003", "Kunde:K000004"}}) {
+        QList<Vorschlag> vorschlaege;
+        QString fehler;
+        QVERIFY2(werk.Nachschlagen(NummernFinden(seiten), {"K-OB 123"}, seiten, vorschlaege, {}, &fehler),
+                 qPrintable(fehler));
+        QCOMPARE(kennungen(vorschlaege), erwartet);
+        QCOMPARE(vorschlaege.at(2).seite, 2);
+        QVERIFY2(vorschlaege.at(2).auszug.contains(QStringLiteral("»K-OB 123«")), qPrintable(vorschlaege.at(2).auszug));
+    }
+    QList<Vorschlag> vorschlaege;
+    const QStringList kurz{QStringLiteral("Nordstern Versicherung AG\nIhr Vertrag KF-123.456/\n78")};
+    QVERIFY(werk.Nachschlagen(NummernFinden(kurz), {}, kurz, vorschlaege));
+    QCOMPARE(kennungen(vorschlaege), QStringList{"Vertrag:V000001"});
+}
+
+void TestVorschlaege::eingefrorenerServerHaeltDasEndeNicht()
+{
+    FIREBIRD_ERFORDERLICH();
+    Relais relais;
+    QVERIFY(relais.Lauschen());
+    QVERIFY(uberRelaisVerbinden(relais.Port()));
+    const Dokumenttext text{{QStringLiteral("Ihr Vertrag KF-123.456/78")}, {}};
+    const auto leser = [text] { return text; };
+    const QString verbindung = QString::fromLatin1(tirvo::VerbindungsName);
+    {
+        auto suche = std::make_unique<Vorschlagssuche>(verbindung);
+        suche->SetFristMs(300);
+        QSignalSpy fertig(suche.get(), &Vorschlagssuche::Fertig);
+        suche->Starten(QStringLiteral("a.pdf"), leser, true);
+        QVERIFY(fertig.wait(10000));
+        QCOMPARE(kennungen(suche->Vorschlaege()), QStringList{"Vertrag:V000001"});
+
+        // The server holds the next look-up on the open connection: the form's end does not wait for it.
+        relais.Einfrieren(true);
+        suche->Starten(QStringLiteral("b.pdf"), leser, true);
+        QTRY_VERIFY_WITH_TIMEOUT(relais.HaeltZurueck(), 10000);
+        QElapsedTimer uhr;
+        uhr.start();
+        suche.reset();
+        QVERIFY2(uhr.elapsed() < 3000, qPrintable(QString::number(uhr.elapsed())));
+        relais.Einfrieren(false);
+    }
+    // The late answer goes nowhere; the next form's look-ups work.
+    Vorschlagssuche danach(verbindung);
+    QSignalSpy fertig(&danach, &Vorschlagssuche::Fertig);
+    danach.Starten(QStringLiteral("c.pdf"), leser, true);
+    QVERIFY(fertig.wait(10000));
+    QCOMPARE(kennungen(danach.Vorschlaege()), QStringList{"Vertrag:V000001"});
+    QString fehler;
+    QVERIFY2(firebirdtest::TirvoVerbinden(&fehler), qPrintable(fehler));
 }
 
 QTEST_GUILESS_MAIN(TestVorschlaege)

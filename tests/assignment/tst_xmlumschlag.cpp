@@ -1,5 +1,5 @@
 #include "assignment/xmlumschlag.h"
-#include "assignment/encode64.h"
+#include "common/encode64.h"
 #include "tests/assignment/uebergabetest.h"
 #include "tests/testsupport/testumgebung.h"
 

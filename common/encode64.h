@@ -16,7 +16,8 @@ namespace encode64 {
 constexpr qint64 Laenge(qint64 bytes) { return (bytes * 4 + 2) / 3; }
 
 // Encodes `laenge` bytes into `ziel` (room for Laenge(laenge) characters); returns the characters written. Only
-// the last block of a stream may have a length that is not a multiple of 3.
+// the last block of a stream may have a length that is not a multiple of 3. (The mail's Base64 is this text with
+// its "=" fill added.)
 qint64 Kodieren(const char* daten, qint64 laenge, char* ziel);
 
 } // namespace encode64

@@ -1,4 +1,4 @@
-#include "assignment/encode64.h"
+#include "common/encode64.h"
 
 #include <bit>
 #include <cstdint>
