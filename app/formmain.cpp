@@ -47,6 +47,7 @@
 #include "tirvo/formtirvoverbindung.h"
 #include "tirvo/tirvoconn.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -86,7 +87,9 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <optional>
 
 TformMain* formMain = nullptr;
@@ -266,7 +269,8 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
     m_postausgangTakt = new QTimer(this);
     m_postausgangTakt->setInterval(60 * 1000);
     connect(m_postausgangTakt, &QTimer::timeout, this, &TformMain::PostausgangAbarbeiten);
-
+    m_mailabrufTakt = new QTimer(this);
+    connect(m_mailabrufTakt, &QTimer::timeout, this, &TformMain::MailsImHintergrundAbrufen);
 
     // The rest of the start runs once the window is on screen: right after its first expose has been painted.
     // The timer stands in only where the window system never exposes the window (a start minimized).
@@ -420,6 +424,19 @@ void TformMain::menueAufbauen()
         schalten->setChecked(registry::LeseBool(QLatin1String(schalter), true));
         connect(schalten, &QAction::toggled, this,
                 [name = QLatin1String(schalter)](bool an) { registry::SchreibeBool(name, an); });
+    }
+    QMenu* automatisch = stamm->addMenu(QStringLiteral("Mails automatisch abrufen alle … Minuten"));
+    auto* minutenWahl = new QActionGroup(automatisch);
+    const int minuten = mailabruf::AutomatischMinuten();
+    for (int wahl : mailabruf::AutomatischWahl) {
+        QAction* a = automatisch->addAction(wahl == 0 ? QStringLiteral("nie") : QString::number(wahl));
+        a->setCheckable(true);
+        a->setChecked(wahl == minuten);
+        minutenWahl->addAction(a);
+        connect(a, &QAction::triggered, this, [this, wahl] {
+            mailabruf::AutomatischSetzen(wahl);
+            mailabrufTaktSetzen();
+        });
     }
     stamm->addAction(QStringLiteral("Lerndaten löschen"), this, &TformMain::LerndatenLoeschen);
     stamm->addAction(QStringLiteral("Mailkonto einrichten"), this, [this] { m_fenster->MailkontoEinrichten().exec(); });
@@ -725,10 +742,56 @@ void TformMain::MailsAufnehmen(const QStringList& dateien)
     MailImportZeigen1Click();
 }
 
+void TformMain::mailsInDieArbeitsliste(const QStringList& dateien)
+{
+    if (dateien.isEmpty())
+        return;
+    // A mail the user is assigning stays in front; an empty tab in front shows the first new one.
+    const bool zeigen = m_pageControl->currentWidget() == tsMailimport && MailArbeitsliste()->Anzahl() == 0;
+    for (const QString& datei : dateien)
+        MailArbeitsliste()->Hinzufuegen(QDir::toNativeSeparators(datei));
+    m_pageControl->setTabVisible(m_pageControl->indexOf(tsMailimport), true);
+    if (zeigen)
+        MailImportZeigen1Click();
+}
+
 void TformMain::MailsAbrufen()
 {
-    if (m_mailabrufLaeuft)
+    mailsAbrufen(false);
+}
+
+void TformMain::MailsImHintergrundAbrufen()
+{
+    // Not inside a dialog's wait: it would have to wait for the fetch to return.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
+    mailsAbrufen(true);
+}
+
+void TformMain::mailabrufTaktSetzen()
+{
+    const int minuten = mailabruf::AutomatischMinuten();
+    if (minuten <= 0) {
+        m_mailabrufTakt->stop();
+        return;
+    }
+    qint64 minute = 60 * 1000;
+#ifdef ABLAVO_TEST_HOOKS
+    // Whole-program tests shorten the minute.
+    if (const int ms = qEnvironmentVariableIntValue("ABLAVO_TEST_MINUTE_MS"); ms > 0)
+        minute = ms;
+#endif
+    m_mailabrufTakt->start(static_cast<int>(std::min<qint64>(minuten * minute, std::numeric_limits<int>::max())));
+}
+
+void TformMain::mailsAbrufen(bool imHintergrund)
+{
+    // One fetch at a time: a manual one while the background one runs would book the same messages.
+    if (m_mailabrufLaeuft) {
+        if (!imHintergrund)
+            m_statuszeile->setText(QStringLiteral("Die Mails werden gerade abgerufen ..."));
+        return;
+    }
     const QScopedValueRollback<bool> laeuft(m_mailabrufLaeuft, true);
     TDM& dm = m_fenster->Datenmodul();
     QStringList fehler;
@@ -738,10 +801,13 @@ void TformMain::MailsAbrufen()
         konten = mailabruf::AbrufKonten(mailkonten::Laden(dm, dm.Siegel(), &fehler), &fehler);
         buch.emplace(dm);
     } catch (const DatenbankFehler& e) {
-        meldungen().Fehler(e.Text());
+        if (imHintergrund)
+            m_statuszeile->setText(mailabruf::HintergrundStatus(QTime::currentTime(), 0, {e.Text()}));
+        else
+            meldungen().Fehler(e.Text());
         return;
     }
-    if (konten.empty() && fehler.isEmpty())
+    if (konten.empty() && fehler.isEmpty() && !imHintergrund)
         fehler << QStringLiteral("Für kein Mailkonto ist \"Mails von diesem Konto abrufen\" eingeschaltet.");
     // The fetch runs on a worker thread; its bookings go to the database on this thread.
     mailabruf::AbrufbuchImThread imFenster(this, *buch);
@@ -760,6 +826,16 @@ void TformMain::MailsAbrufen()
         dateien << e.dateien;
         if (!e.ok)
             fehler << QStringLiteral("Fehler beim Abrufen von Mailkonto \"%1\"!\n%2").arg(konto.bezeichnung, e.fehler);
+        try {
+            mailabruf::StandVermerken(dm, konto.lfdNr, {QDateTime::currentDateTime(), e.fehler});
+        } catch (const DatenbankFehler& f) {
+            fehler << f.Text();
+        }
+    }
+    if (imHintergrund) {
+        m_statuszeile->setText(mailabruf::HintergrundStatus(QTime::currentTime(), dateien.size(), fehler));
+        mailsInDieArbeitsliste(dateien);
+        return;
     }
     m_statuszeile->setText(QStringLiteral("Mails abrufen: %1 neue Mails").arg(dateien.size()));
     MailsAufnehmen(dateien);
@@ -1148,6 +1224,7 @@ void TformMain::MailtabellenSicherstellen()
         meldungen().Fehler(e.Text());
     }
     m_postausgangTakt->start();
+    mailabrufTaktSetzen();
     PostausgangAbarbeiten();
 }
 

@@ -127,6 +127,13 @@ private:
     void MailsAufnehmen(const QStringList& dateien);
     // "Mails jetzt abrufen": the new mails of every account set to be fetched, off this thread.
     void MailsAbrufen();
+    // The same in the background (per-user "Mails automatisch abrufen alle … Minuten"): the mails join the work
+    // list without taking the user to the tab, and a failure shows only in the status line.
+    void MailsImHintergrundAbrufen();
+    void mailsAbrufen(bool imHintergrund);
+    // Into the work list without changing the tab in front.
+    void mailsInDieArbeitsliste(const QStringList& dateien);
+    void mailabrufTaktSetzen();
     void FenstergroesseSpeichern();
     void EinstellungsbuttonsClick();
     void VerknuepfungErstellen();
@@ -168,6 +175,7 @@ private:
     QTimer* m_postausgangTakt = nullptr;
     bool m_postausgangLaeuft = false;
     bool m_mailabrufLaeuft = false;
+    QTimer* m_mailabrufTakt = nullptr;
     QTimer* timAfterShow = nullptr;
     QMenu* m_mnuMaster = nullptr;
     QAction* m_actVersionshistorie = nullptr;

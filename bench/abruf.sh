@@ -29,13 +29,20 @@ login="$ABLAVO_MAIL_BENUTZER:$ABLAVO_MAIL_PASSWORT"
 # Dovecot gives the UIDs when it first sees the mailbox.
 curl -sS --user "$login" "$url/INBOX" -X 'UID SEARCH ALL' >/dev/null
 
-p=(); a=()
-for _ in 1 2 3; do
-  rm -rf "$arbeit/programm" "$arbeit/abruf" "$arbeit/anker"
-  mkdir -p "$arbeit/programm" "$arbeit/abruf" "$arbeit/anker"
-  t0=$(date +%s%N)
+abrufen() {
   ABLAVO_PROGRAMMORDNER="$arbeit/programm" ABLAVO_REGISTRY_DATEI="$arbeit/registry.ini" \
-    "$werkzeug" "$ABLAVO_IMAP_PORT" "$arbeit/abruf" >/dev/null
+    "$werkzeug" "$ABLAVO_IMAP_PORT" "$arbeit/abruf" "$1" >/dev/null
+}
+# Untimed: the settings database is created, as it exists where the program runs, and the server has read every
+# message once. Each timed run books under an account of its own, so it fetches the whole mailbox again.
+mkdir -p "$arbeit/programm" "$arbeit/abruf"
+abrufen vorlauf
+p=(); a=()
+for lauf in 1 2 3 4 5; do
+  rm -rf "$arbeit/abruf" "$arbeit/anker"
+  mkdir -p "$arbeit/abruf" "$arbeit/anker"
+  t0=$(date +%s%N)
+  abrufen "lauf$lauf"
   t1=$(date +%s%N)
   p+=($(( t1 - t0 )))
   [ "$(find "$arbeit/abruf" -name '*.eml' | wc -l)" -eq 500 ] || { echo "abruf-500: nicht alle Mails abgerufen" >&2; exit 1; }

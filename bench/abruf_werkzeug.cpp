@@ -1,6 +1,7 @@
 // Driver of the fetch benchmark.
-//   ablavo_abruf PORT ORDNER   fetches the INBOX of the test account (IMAP, clear) into ORDNER, the fetched UIDs
-//                              booked in the settings database of the program folder ABLAVO_PROGRAMMORDNER
+//   ablavo_abruf PORT ORDNER KONTO   fetches the INBOX of the test account (IMAP, clear) into ORDNER, the fetched
+//                                    UIDs booked under KONTO in the settings database of the program folder
+//                                    ABLAVO_PROGRAMMORDNER
 #include "mail/mailabruf.h"
 #include "settings/dm.h"
 
@@ -12,8 +13,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 3) {
-        std::fprintf(stderr, "Aufruf: ablavo_abruf PORT ORDNER\n");
+    if (a.size() != 4) {
+        std::fprintf(stderr, "Aufruf: ablavo_abruf PORT ORDNER KONTO\n");
         return 2;
     }
     TDM dm;
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     mailabruf::TabellenAbrufbuch buch(dm);
     mailabruf::Konto konto;
     konto.bezeichnung = QStringLiteral("Benchmark");
-    konto.schluessel = QStringLiteral("bench");
+    konto.schluessel = a[3];
     konto.server.protokoll = mailtransport::Protokoll::IMAP;
     konto.server.host = QStringLiteral("localhost");
     konto.server.port = a[1].toInt();

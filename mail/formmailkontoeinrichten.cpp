@@ -1,5 +1,6 @@
 #include "mail/formmailkontoeinrichten.h"
 
+#include "mail/mailabruf.h"
 #include "platform/meldungen.h"
 #include "settings/dm.h"
 
@@ -110,6 +111,11 @@ TformMailkontoEinrichten::TformMailkontoEinrichten(QWidget* parent) : QDialog(pa
     raster->addWidget(haken("MkMailsLoeschen", "Nach dem Abruf die Mails auf dem Server löschen",
                             "Sie können wählen, ob die Mails auf dem Server bleiben oder gelöscht werden"),
                       zeile++, 1);
+    m_abrufstand = new QLabel(this);
+    m_abrufstand->setObjectName(QStringLiteral("lblAbrufstand"));
+    m_abrufstand->setWordWrap(true);
+    m_abrufstand->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    raster->addWidget(m_abrufstand, zeile++, 1, 1, 2);
 
     auto* gruppe = new QGroupBox(QStringLiteral(" Art der Anmeldung beim Senden von eMails "), this);
     auto* gl = new QVBoxLayout(gruppe);
@@ -156,6 +162,7 @@ void TformMailkontoEinrichten::FormShow()
         QStringList fehler;
         const std::vector<Mailkonto> konten = mailkonten::Laden(*DM, DM->Siegel(), &fehler);
         m_konto = konten.empty() ? Mailkonto{} : konten.front();
+        m_abrufstand->setText(mailabruf::StandText(mailabruf::StandLesen(*DM, m_konto.LfdNr)));
         if (!fehler.isEmpty())
             meldungen().Fehler(fehler.join(QLatin1Char('\n')));
     } catch (const DatenbankFehler& e) {

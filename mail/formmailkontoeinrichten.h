@@ -48,4 +48,5 @@ private:
     QComboBox* m_protokoll = nullptr;
     QButtonGroup* m_anmeldung = nullptr;
     QWidget* m_pop3Port = nullptr;
+    QLabel* m_abrufstand = nullptr; // the account's last fetch
 };

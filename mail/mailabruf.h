@@ -3,6 +3,7 @@
 #include "mail/mailkonten.h"
 #include "mail/mailtransport.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,8 +20,9 @@ class TDM;
 //    (fetching sets \Seen). A new UIDVALIDITY fetches the mailbox anew; earlier files stay.
 //  - POP3: by UIDL; with "Nach dem Abruf die Mails auf dem Server löschen" a message is deleted once its file is
 //    complete and booked, never before.
-//  - A message is streamed into a locked temporary file, flushed, booked as pending under its final name, renamed
-//    without replacing anything, then booked as fetched. A crash at any step neither loses nor doubles a message:
+//  - Messages are fetched in batches. Each message is written into a locked temporary file (a big one as it
+//    comes); a batch's files are flushed together, booked as pending under their final names in one transaction,
+//    renamed without replacing anything, and booked as fetched with the next batch. A crash at any step neither loses nor doubles a message:
 //    a pending booking whose file exists counts as fetched, one without its file is dropped and fetched again.
 namespace mailabruf {
 
@@ -34,16 +36,23 @@ struct Buchung
     bool fertig = false; // false: pending, the file may not have its final name yet
 };
 
+// Changes to the bookings that take effect together.
+struct Aenderungen
+{
+    std::vector<Buchung> vormerken;    // not booked yet: booked as pending
+    std::vector<Buchung> abschliessen; // pending: booked as fetched
+    std::vector<Buchung> vergessen;
+    bool Leer() const { return vormerken.empty() && abschliessen.empty() && vergessen.empty(); }
+};
+
 // Where the fetched UIDs are kept. Throws DatenbankFehler.
 class Abrufbuch
 {
 public:
     virtual ~Abrufbuch() = default;
     virtual std::vector<Buchung> Gebucht(const QString& konto) = 0;
-    // Books the message, not booked yet, as pending.
-    virtual void Vormerken(const Buchung& buchung) = 0;
-    virtual void Abschliessen(const Buchung& buchung) = 0;
-    virtual void Vergessen(const Buchung& buchung) = 0;
+    // All of them or none.
+    virtual void Aendern(const Aenderungen& aenderungen) = 0;
 };
 
 // The table `mailabruf` of the settings database (created when missing).
@@ -52,9 +61,7 @@ class TabellenAbrufbuch final : public Abrufbuch
 public:
     explicit TabellenAbrufbuch(TDM& dm);
     std::vector<Buchung> Gebucht(const QString& konto) override;
-    void Vormerken(const Buchung& buchung) override;
-    void Abschliessen(const Buchung& buchung) override;
-    void Vergessen(const Buchung& buchung) override;
+    void Aendern(const Aenderungen& aenderungen) override;
 
 private:
     TDM& m_dm;
@@ -67,9 +74,7 @@ class AbrufbuchImThread final : public Abrufbuch
 public:
     AbrufbuchImThread(QObject* ziel, Abrufbuch& buch) : m_ziel(ziel), m_buch(buch) {}
     std::vector<Buchung> Gebucht(const QString& konto) override;
-    void Vormerken(const Buchung& buchung) override;
-    void Abschliessen(const Buchung& buchung) override;
-    void Vergessen(const Buchung& buchung) override;
+    void Aendern(const Aenderungen& aenderungen) override;
 
 private:
     void ausfuehren(const std::function<void()>& schritt);
@@ -79,6 +84,7 @@ private:
 
 struct Konto
 {
+    int lfdNr = 0; // the account's row
     QString bezeichnung;
     QString schluessel; // account, protocol, server and login: another server's UIDs are never taken for these
     mailtransport::Server server;
@@ -99,14 +105,17 @@ QString AbrufOrdner(const QString& benutzer);
 // has no date), made a plain name by the rule for dropped mails, ending ".eml".
 QString Dateiname(const QByteArray& kopf, const QDateTime& abrufzeit, const QString& ordner);
 
+// A batch holds at most this many messages.
+inline constexpr std::size_t StapelHoechstens = 50;
+
 // Steps where a test stops the fetch as a crash would.
-enum class Haltepunkt { NachDemUmbenennen, VorDemLoeschen };
+enum class Haltepunkt { VorDemUmbenennen, NachDemUmbenennen, VorDemLoeschen };
 
 struct Optionen
 {
     QString ordner;      // the fetch folder
     QString arbeitsplatz; // part of the temporary names
-    // After each message: done of total (on the fetching thread).
+    // After each message has arrived: done of total (on the connection's thread).
     std::function<void(int fertig, int gesamt)> fortschritt;
     // true: stop here without another step (test seam).
     std::function<bool(Haltepunkt)> halt;
@@ -126,5 +135,27 @@ Ergebnis Abrufen(const Konto& konto, Abrufbuch& buch, const Optionen& optionen);
 
 // "Mails abrufen: 3 von 12 (Konto …)"; while the count is not known yet "Mails abrufen (Konto …) ..."
 QString Statustext(int fertig, int gesamt, const QString& konto);
+
+// An account's last fetch, in the settings table `mailabrufstand` (created when missing): when it ended and, when
+// it failed, the German cause. Both throw DatenbankFehler.
+struct Abrufstand
+{
+    QDateTime zeit;
+    QString fehler; // empty: without a fault
+};
+void StandVermerken(TDM& dm, int lfdNr, const Abrufstand& stand);
+std::optional<Abrufstand> StandLesen(TDM& dm, int lfdNr);
+// "Letzter Abruf: 21.12.2026 10:15, ohne Fehler", "... Fehler: …", or "Noch nicht abgerufen".
+QString StandText(const std::optional<Abrufstand>& stand);
+
+// The per-user value "Mails automatisch abrufen alle … Minuten": the minutes, 0 (the default) for never.
+constexpr auto RegistryAutomatischMinuten = "MailabrufMinuten";
+inline constexpr int AutomatischWahl[] = {0, 5, 10, 15, 30, 60}; // the choices offered; 0: never
+int AutomatischMinuten();
+void AutomatischSetzen(int minuten);
+
+// The status line after a fetch in the background, which shows no message: the time, the new mails, and what
+// failed (each on one line).
+QString HintergrundStatus(const QTime& zeit, int neu, const QStringList& fehler);
 
 } // namespace mailabruf

@@ -208,7 +208,7 @@ Ergebnis Auswerten(void* handle, int code, const Server& s, const char* fehlerPu
         e.ursache = QStringLiteral("Der %1-Server hat die Mail abgelehnt (Antwort %2): %3").arg(name).arg(e.antwortcode).arg(detail);
         e.voruebergehend = voruebergehenderCode(e.antwortcode);
     } else if (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING
-               || code == CURLE_WEIRD_SERVER_REPLY) {
+               || code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_PARTIAL_FILE) {
         e.ursache = QStringLiteral("Der %1-Server %2 hat die Verbindung während der Übertragung getrennt.").arg(name, wo);
         e.voruebergehend = true;
     } else {

@@ -206,11 +206,13 @@ std::function<Dokumenttext()> TformPDFImport::DokumenttextLeser(const QString& f
 {
     return [fileName] {
         Dokumenttext t;
-        const QString text = PDFTextLesen(fileName, 0);
+        const QStringList seiten = PDFSeitentexteLesen(fileName, 0);
         for (const char* keinText : {KeinTextPDF, KeinePDFDatei, PDFMitKennwort})
-            if (text == QLatin1String(keinText))
+            if (seiten == QStringList{QLatin1String(keinText)})
                 return t;
-        t.seiten << text;
+        // Page by page, so that a proposal names the page its number stands on.
+        t.seiten = seiten;
+        const QString text = seiten.join(QLatin1String("\r\n"));
         // The plates as the import's search reads them; the correction table stays with the window thread.
         Volltextanalyse analyse(static_cast<TDM*>(nullptr));
         analyse.TextSetzen(text);

@@ -7,45 +7,47 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 
-QString PDFTextLesen(const QString& FileName, int NurSeite)
+QStringList PDFSeitentexteLesen(const QString& FileName, int NurSeite)
 {
     // A file of no bytes is no PDF; the library would report it as a damaged one anyway. Loading a pipe would wait
     // for a writer.
     const QFileInfo info(FileName);
     if (!info.isFile() || info.size() == 0)
-        return QString::fromUtf8(KeinePDFDatei);
+        return {QString::fromUtf8(KeinePDFDatei)};
     QPdfDocument dokument;
     switch (dokument.load(FileName)) {
     case QPdfDocument::Error::None:
         break;
     case QPdfDocument::Error::IncorrectPassword:
     case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QString::fromUtf8(PDFMitKennwort);
+        return {QString::fromUtf8(PDFMitKennwort)};
     default:
-        return QString::fromUtf8(KeinePDFDatei);
+        return {QString::fromUtf8(KeinePDFDatei)};
     }
     const int seiten = dokument.pageCount();
     int von = 0;
     int bis = seiten;
     if (NurSeite > 0) {
         if (NurSeite > seiten)
-            return QString::fromUtf8(KeinTextPDF);
+            return {QString::fromUtf8(KeinTextPDF)};
         von = NurSeite - 1;
         bis = NurSeite;
     }
-    QString text;
+    QStringList texte;
     bool mitText = false;
     for (int i = von; i < bis; ++i) {
-        const QString seite = dokument.getAllText(i).text();
-        mitText = mitText || !seite.trimmed().isEmpty();
-        if (i > von)
-            text += QLatin1String("\r\n");
-        text += seite;
+        texte << dokument.getAllText(i).text();
+        mitText = mitText || !texte.constLast().trimmed().isEmpty();
     }
     dokument.close();
     if (!mitText)
-        return QString::fromUtf8(KeinTextPDF);
-    return text;
+        return {QString::fromUtf8(KeinTextPDF)};
+    return texte;
+}
+
+QString PDFTextLesen(const QString& FileName, int NurSeite)
+{
+    return PDFSeitentexteLesen(FileName, NurSeite).join(QLatin1String("\r\n"));
 }
 
 QString PDFtoString(const QString& FileName, int NurSeite)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Volltextanalyse;
 
@@ -12,6 +13,8 @@ inline constexpr auto PDFMitKennwort = "Text der PDF-Datei mit Kennwort geschüt
 // The text of a PDF file: the pages' lines end in CR LF, pages are separated by CR LF. NurSeite 0 = every page,
 // n = page n only. Blocks while the document is read; safe on any thread.
 QString PDFTextLesen(const QString& FileName, int NurSeite = 0);
+// The same text page by page; a document without one gives one of the texts above as its only entry.
+QStringList PDFSeitentexteLesen(const QString& FileName, int NurSeite = 0);
 
 // The same, read on a worker thread while the calling (window) thread keeps handling its events.
 QString PDFtoString(const QString& FileName, int NurSeite = 0);

@@ -212,14 +212,14 @@ QString VirtuellerDateiname(const QString& name, const QString& ordner, const QD
     return ergebnis;
 }
 
-QString FreierPfad(const QString& ordner, const QString& name)
+QString FreierPfad(const QString& ordner, const QString& name, const QSet<QString>& vergeben)
 {
     const QDir dir(ordner);
     QString pfad = dir.filePath(name);
     const qsizetype punkt = name.lastIndexOf(u'.');
     const QString stamm = punkt > 0 ? name.left(punkt) : name;
     const QString endung = punkt > 0 ? name.mid(punkt) : QString();
-    for (int n = 1; QFileInfo::exists(pfad) || QFileInfo(pfad).isSymLink(); ++n)
+    for (int n = 1; vergeben.contains(pfad) || QFileInfo::exists(pfad) || QFileInfo(pfad).isSymLink(); ++n)
         pfad = dir.filePath(stamm + u'_' + QString::number(n) + endung);
     return pfad;
 }

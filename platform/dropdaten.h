@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -57,8 +58,9 @@ QStringList DateigruppenNamen(const QByteArray& deskriptor, bool unicode);
 // "YYYYMMDD_HHNNSS" (with the old extension).
 QString VirtuellerDateiname(const QString& name, const QString& ordner, const QDateTime& jetzt);
 
-// `name` in `ordner`, or with "_1", "_2", ... before the extension when that file exists: never an existing file.
-QString FreierPfad(const QString& ordner, const QString& name);
+// `name` in `ordner`, or with "_1", "_2", ... before the extension when that file exists: never an existing file,
+// nor one of `vergeben` (paths promised to files not written yet).
+QString FreierPfad(const QString& ordner, const QString& name, const QSet<QString>& vergeben = {});
 
 // The addresses of a "text/uri-list" (comment lines and blank lines skipped).
 QList<QUrl> UriListe(const QByteArray& daten);

@@ -1,6 +1,7 @@
 // Mail accounts and the dispatch settings in a real settings database: tables made and extended, passwords
 // sealed, older clear values, a foreign key, the run-only password, a second workstation.
 #include "mail/formmailkontoeinrichten.h"
+#include "mail/mailabruf.h"
 #include "mail/mailkonten.h"
 #include "mail/mailsenden.h"
 #include "mail/mailversandeinst.h"
@@ -13,6 +14,7 @@
 #include "tests/testsupport/testumgebung.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSettings>
@@ -34,6 +36,7 @@ private slots:
     void nurFuerDieseSitzung();
     void zweiterArbeitsplatz();
     void fensterProtokoll();
+    void fensterAbrufstand();
     void alteFirebirdTabelleWirdBreiter();
     void mailversandNeu();
     void mailversandAlt();
@@ -231,6 +234,23 @@ void TestMailkonten::fensterProtokoll()
     QCOMPARE(q.value(2).toString(), QStringLiteral("Zentrale"));
     QVERIFY(!datenbankBytes().contains("Fenster-Kennwort"));
     QCOMPARE(fenster.Feld(QStringLiteral("MkSMTPPasswort"))->echoMode(), QLineEdit::Password);
+}
+
+// The account's last fetch, as the fetch notes it, under its fields.
+void TestMailkonten::fensterAbrufstand()
+{
+    TformMailkontoEinrichten fenster;
+    const auto stand = [&] {
+        fenster.FormShow();
+        return fenster.findChild<QLabel*>(QStringLiteral("lblAbrufstand"))->text();
+    };
+    QCOMPARE(stand(), QStringLiteral("Noch nicht abgerufen"));
+    const int lfdNr = fenster.Konto().LfdNr;
+    const QDateTime zeit(QDate(2026, 12, 21), QTime(10, 15));
+    mailabruf::StandVermerken(*m_dm, lfdNr, {zeit, QStringLiteral("Der IMAP4-Server localhost:143 ist nicht erreichbar.")});
+    QCOMPARE(stand(), QStringLiteral("Letzter Abruf: 21.12.2026 10:15, Fehler: Der IMAP4-Server localhost:143 ist nicht erreichbar."));
+    mailabruf::StandVermerken(*m_dm, lfdNr, {zeit.addSecs(600), QString()});
+    QCOMPARE(stand(), QStringLiteral("Letzter Abruf: 21.12.2026 10:25, ohne Fehler"));
 }
 
 // Shared settings on a Firebird server keep the 20 characters of the first table: the sealed form needs more.

@@ -55,6 +55,7 @@ private slots:
     void kennzeichenNach300ms();
     void ohneAutomatik();
     void tabFolgtDemBlick();
+    void dokumenttextSeitenweise();
     void schlechteDateien_data();
     void schlechteDateien();
     void pdfViewerFoxit();
@@ -292,6 +293,20 @@ void TestFormPDFImport::tabFolgtDemBlick()
     m_form->DateiZeigen(pfad("a.pdf"));
     QCOMPARE(naechsterImFokus(&reiter, "btnVertragAufrufen"), QStringLiteral("btn90"));
     QCOMPARE(naechsterImFokus(&reiter, "btnAenderungSpeichern"), QStringLiteral("FoxitPDFSDK1"));
+}
+
+void TestFormPDFImport::dokumenttextSeitenweise()
+{
+    // The proposals name the page a number stands on: the text goes to them page by page, the plates from all.
+    const Dokumenttext text = m_form->DokumenttextLeser(pfad("a.pdf"))();
+    QCOMPARE(text.seiten.size(), 3);
+    QVERIFY(text.seiten.at(0).contains(QStringLiteral("HH-AB 123")));
+    QCOMPARE(text.seiten.at(2).trimmed(), QStringLiteral("Seite 3"));
+    QVERIFY(text.kennzeichen.contains(QStringLiteral("HH-AB 123")));
+    QFile leer(pfad("leer.pdf"));
+    QVERIFY(leer.open(QIODevice::WriteOnly));
+    leer.close();
+    QVERIFY(m_form->DokumenttextLeser(pfad("leer.pdf"))().seiten.isEmpty());
 }
 
 void TestFormPDFImport::schlechteDateien_data()

@@ -153,6 +153,11 @@ void Postfach::Leeren()
 
 void Postfach::Einlegen(const QByteArray& nachricht)
 {
+    Einlegen([&](QIODevice& datei) { datei.write(nachricht); });
+}
+
+void Postfach::Einlegen(const std::function<void(QIODevice&)>& schreiben)
+{
     struct stat besitzer{};
     QVERIFY(::stat(QFile::encodeName(QFileInfo(m_ordner).path()).constData(), &besitzer) == 0);
     for (const char* unter : {"", "/tmp", "/new", "/cur"}) {
@@ -163,7 +168,7 @@ void Postfach::Einlegen(const QByteArray& nachricht)
     const QString name = QStringLiteral("%1.M%2.ablavo").arg(QDateTime::currentSecsSinceEpoch()).arg(++m_zaehler);
     QFile f(m_ordner + QStringLiteral("/tmp/") + name);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(nachricht);
+    schreiben(f);
     f.close();
     QVERIFY(::chown(QFile::encodeName(f.fileName()).constData(), besitzer.st_uid, besitzer.st_gid) == 0);
     QVERIFY(f.rename(m_ordner + QStringLiteral("/new/") + name));

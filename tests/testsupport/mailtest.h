@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 
 // The mail servers the test command starts (tests/mailserver/mailtestserver). Their ports, the account and the
@@ -44,6 +46,8 @@ public:
     void Leeren();
     // Delivers the message as a mail server does: written in tmp/, moved to new/, owned by the mailbox's owner.
     void Einlegen(const QByteArray& nachricht);
+    // The same for a message too big to hold: `schreiben` writes it into the open file.
+    void Einlegen(const std::function<void(QIODevice&)>& schreiben);
     // The messages on the server.
     int Anzahl() const;
 
