@@ -59,6 +59,7 @@
 #include <QMimeData>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QFutureWatcher>
 #include <QIconEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,6 +69,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QSaveFile>
 #include <QProgressBar>
 #include <QSqlQuery>
@@ -86,6 +88,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -291,6 +294,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent)
 
 TformMain::~TformMain()
 {
+    mailabrufBeenden();
     // The search tab's form goes first: its panel sits among this window's widgets.
     delete ZuOrd;
     qApp->removeEventFilter(this);
@@ -558,6 +562,7 @@ bool TformMain::anmelden()
 
 void TformMain::closeEvent(QCloseEvent* ereignis)
 {
+    mailabrufBeenden();
     if (m_fenster && m_fenster->Vorhanden(Programmfenster::Nr::Benutzer)
         && !m_fenster->Benutzer().LoginName().isEmpty())
         m_fenster->Benutzer().Logout();
@@ -784,6 +789,39 @@ void TformMain::mailabrufTaktSetzen()
     m_mailabrufTakt->start(static_cast<int>(std::min<qint64>(minuten * minute, std::numeric_limits<int>::max())));
 }
 
+// One fetch over the accounts. The network work runs on a worker thread; its bookings go to the settings database on
+// the window's thread, which must keep handling its events meanwhile.
+struct Mailabrufauftrag
+{
+    Mailabrufauftrag(TDM& dm, QObject* fenster) : buch(dm), imFenster(fenster, buch) {}
+    std::vector<mailabruf::Konto> konten;
+    mailabruf::TabellenAbrufbuch buch;
+    mailabruf::AbrufbuchImThread imFenster;
+    mailabruf::Optionen optionen;
+    std::vector<std::pair<mailabruf::Ergebnis, QDateTime>> ergebnisse; // per account, with the time it ended
+};
+
+namespace {
+
+// On the worker thread.
+void mailsHolen(Mailabrufauftrag& abruf, QPointer<QLabel> status)
+{
+    const auto zeigen = [status](const QString& text) {
+        QMetaObject::invokeMethod(
+            status, [status, text] { if (status) status->setText(text); }, Qt::QueuedConnection);
+    };
+    for (const mailabruf::Konto& konto : abruf.konten) {
+        zeigen(mailabruf::Statustext(0, 0, konto.bezeichnung));
+        abruf.optionen.fortschritt = [zeigen, name = konto.bezeichnung](int fertig, int gesamt) {
+            zeigen(mailabruf::Statustext(fertig, gesamt, name));
+        };
+        abruf.ergebnisse.emplace_back(mailabruf::Abrufen(konto, abruf.imFenster, abruf.optionen),
+                                      QDateTime::currentDateTime());
+    }
+}
+
+} // namespace
+
 void TformMain::mailsAbrufen(bool imHintergrund)
 {
     // One fetch at a time: a manual one while the background one runs would book the same messages.
@@ -792,14 +830,12 @@ void TformMain::mailsAbrufen(bool imHintergrund)
             m_statuszeile->setText(QStringLiteral("Die Mails werden gerade abgerufen ..."));
         return;
     }
-    const QScopedValueRollback<bool> laeuft(m_mailabrufLaeuft, true);
     TDM& dm = m_fenster->Datenmodul();
     QStringList fehler;
-    std::vector<mailabruf::Konto> konten;
-    std::optional<mailabruf::TabellenAbrufbuch> buch;
+    std::shared_ptr<Mailabrufauftrag> abruf;
     try {
-        konten = mailabruf::AbrufKonten(mailkonten::Laden(dm, dm.Siegel(), &fehler), &fehler);
-        buch.emplace(dm);
+        abruf = std::make_shared<Mailabrufauftrag>(dm, this);
+        abruf->konten = mailabruf::AbrufKonten(mailkonten::Laden(dm, dm.Siegel(), &fehler), &fehler);
     } catch (const DatenbankFehler& e) {
         if (imHintergrund)
             m_statuszeile->setText(mailabruf::HintergrundStatus(QTime::currentTime(), 0, {e.Text()}));
@@ -807,27 +843,51 @@ void TformMain::mailsAbrufen(bool imHintergrund)
             meldungen().Fehler(e.Text());
         return;
     }
-    if (konten.empty() && fehler.isEmpty() && !imHintergrund)
+    if (abruf->konten.empty() && fehler.isEmpty() && !imHintergrund)
         fehler << QStringLiteral("Für kein Mailkonto ist \"Mails von diesem Konto abrufen\" eingeschaltet.");
-    // The fetch runs on a worker thread; its bookings go to the database on this thread.
-    mailabruf::AbrufbuchImThread imFenster(this, *buch);
-    mailabruf::Optionen optionen;
-    optionen.ordner = mailabruf::AbrufOrdner(m_fenster->Benutzer().LoginName());
-    optionen.arbeitsplatz = dm.PCName;
+    abruf->optionen.ordner = mailabruf::AbrufOrdner(m_fenster->Benutzer().LoginName());
+    abruf->optionen.arbeitsplatz = dm.PCName;
+    // The program's end stops a fetch at its next safe point; what is not booked comes with the next fetch.
+    abruf->optionen.halt = [this](mailabruf::Haltepunkt) { return m_mailabrufBeenden.load(); };
+    m_mailabrufLaeuft = true;
+    if (!imHintergrund) {
+        // Asked for: the window repaints and shows the progress, but takes no input until the fetch is done.
+        ImHintergrund([&] { mailsHolen(*abruf, QPointer<QLabel>(m_statuszeile)); });
+        mailabrufAbschliessen(*abruf, fehler, false);
+        return;
+    }
+    // In the background the window goes on taking input; the end comes as a signal.
+    auto* waechter = new QFutureWatcher<void>(this);
+    connect(waechter, &QFutureWatcher<void>::finished, this, [this, waechter, abruf, fehler] {
+        waechter->deleteLater();
+        mailabrufAbschliessen(*abruf, fehler, true);
+    });
+    m_mailabrufZukunft =
+        QtConcurrent::run([abruf, status = QPointer<QLabel>(m_statuszeile)] { mailsHolen(*abruf, status); });
+    waechter->setFuture(m_mailabrufZukunft);
+}
+
+void TformMain::mailabrufBeenden()
+{
+    if (!m_mailabrufZukunft.isRunning())
+        return;
+    m_mailabrufBeenden = true;
+    ImHintergrund([zukunft = m_mailabrufZukunft]() mutable { zukunft.waitForFinished(); });
+}
+
+void TformMain::mailabrufAbschliessen(const Mailabrufauftrag& abruf, QStringList fehler, bool imHintergrund)
+{
+    m_mailabrufLaeuft = false;
+    TDM& dm = m_fenster->Datenmodul();
     QStringList dateien;
-    for (const mailabruf::Konto& konto : konten) {
-        m_statuszeile->setText(mailabruf::Statustext(0, 0, konto.bezeichnung));
-        optionen.fortschritt = [this, name = konto.bezeichnung](int fertig, int gesamt) {
-            QMetaObject::invokeMethod(
-                m_statuszeile, [this, name, fertig, gesamt] { m_statuszeile->setText(mailabruf::Statustext(fertig, gesamt, name)); },
-                Qt::QueuedConnection);
-        };
-        const mailabruf::Ergebnis e = ImHintergrund([&] { return mailabruf::Abrufen(konto, imFenster, optionen); });
+    for (std::size_t i = 0; i < abruf.ergebnisse.size(); ++i) {
+        const auto& [e, zeit] = abruf.ergebnisse[i];
+        const mailabruf::Konto& konto = abruf.konten[i];
         dateien << e.dateien;
         if (!e.ok)
             fehler << QStringLiteral("Fehler beim Abrufen von Mailkonto \"%1\"!\n%2").arg(konto.bezeichnung, e.fehler);
         try {
-            mailabruf::StandVermerken(dm, konto.lfdNr, {QDateTime::currentDateTime(), e.fehler});
+            mailabruf::StandVermerken(dm, konto.lfdNr, {zeit, e.fehler});
         } catch (const DatenbankFehler& f) {
             fehler << f.Text();
         }

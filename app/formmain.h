@@ -9,9 +9,13 @@
 #include <QAbstractButton>
 #include <QMainWindow>
 
+#include <QFuture>
+
+#include <atomic>
 #include <functional>
 
 class Anmeldestand;
+struct Mailabrufauftrag;
 class Dateiliste;
 class Programmfenster;
 class TformZuordnung;
@@ -131,6 +135,9 @@ private:
     // list without taking the user to the tab, and a failure shows only in the status line.
     void MailsImHintergrundAbrufen();
     void mailsAbrufen(bool imHintergrund);
+    void mailabrufAbschliessen(const Mailabrufauftrag& abruf, QStringList fehler, bool imHintergrund);
+    // Stops a background fetch at its next safe point and waits for it, handling the events its bookings need.
+    void mailabrufBeenden();
     // Into the work list without changing the tab in front.
     void mailsInDieArbeitsliste(const QStringList& dateien);
     void mailabrufTaktSetzen();
@@ -175,6 +182,8 @@ private:
     QTimer* m_postausgangTakt = nullptr;
     bool m_postausgangLaeuft = false;
     bool m_mailabrufLaeuft = false;
+    QFuture<void> m_mailabrufZukunft;
+    std::atomic<bool> m_mailabrufBeenden{false};
     QTimer* m_mailabrufTakt = nullptr;
     QTimer* timAfterShow = nullptr;
     QMenu* m_mnuMaster = nullptr;

@@ -117,7 +117,7 @@ struct Optionen
     QString arbeitsplatz; // part of the temporary names
     // After each message has arrived: done of total (on the connection's thread).
     std::function<void(int fertig, int gesamt)> fortschritt;
-    // true: stop here without another step (test seam).
+    // true: stop here without another step (the program ends; a test seam); the next fetch goes on from there, nothing lost or twice.
     std::function<bool(Haltepunkt)> halt;
 };
 
