@@ -151,6 +151,24 @@ function(ablavo_check_no_app_includes)
   endforeach()
 endfunction()
 
+# ablavo_modul(<name> LOADER <core target> SOURCES ... [LIBS ...]): a program module (common/programmmodul.h),
+# bin/ablavo_<name> beside the program, built whenever the library that loads it is. Only its table is exported;
+# the static libraries it takes in stay inside.
+function(ablavo_modul name)
+  cmake_parse_arguments(ARG "" "LOADER" "SOURCES;LIBS" ${ARGN})
+  set(target ablavo_${name})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE Qt6::Core ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin AUTOMOC OFF
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT WIN32)
+    target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL)
+  endif()
+  ablavo_target_defaults(${target})
+  ablavo_strict_strings(${target})
+  add_dependencies(${ARG_LOADER} ${target})
+
 # Precompiled Qt headers. GCC takes a precompiled header only where every macro it depends on and the optimisation
 # are the same, so the targets fall into kinds (strict or plain strings, Qt keywords, widgets or not, own compile
 # options); each kind with enough sources to pay for it gets one header, built once and reused by all its targets.
@@ -177,6 +195,11 @@ function(_ablavo_pch_kind target out)
   endforeach()
   if("Qt6::Widgets" IN_LIST closure)
     list(APPEND kind widgets)
+  endif()
+  # Modules hide their symbols, which GCC also checks against the header.
+  get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+  if(visibility)
+    list(APPEND kind visibility_${visibility})
   endif()
   get_target_property(options ${target} COMPILE_OPTIONS)
   string(MD5 options_hash "${options}")
@@ -246,6 +269,10 @@ function(ablavo_precompile_qt_headers)
     get_target_property(options ${model_${kind}} COMPILE_OPTIONS)
     target_compile_options(${host} PRIVATE ${options})
     set_target_properties(${host} PROPERTIES AUTOMOC OFF)
+    get_target_property(visibility ${model_${kind}} CXX_VISIBILITY_PRESET)
+    if(visibility)
+      set_target_properties(${host} PROPERTIES CXX_VISIBILITY_PRESET ${visibility} VISIBILITY_INLINES_HIDDEN ON)
+    endif()
     target_precompile_headers(${host} PRIVATE ${headers})
     foreach(target IN LISTS targets_${kind})
       target_precompile_headers(${target} REUSE_FROM ${host})

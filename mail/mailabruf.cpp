@@ -1,5 +1,6 @@
 #include "mail/mailabruf.h"
 
+#include "mail/curlbibliothek.h"
 #include "mail/mailsenden.h"
 #include "platform/aussenname.h"
 #include "platform/dateizugriff.h"
@@ -21,8 +22,6 @@
 #include <QThreadPool>
 #include <QUuid>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -36,6 +35,8 @@
 #include <utility>
 
 namespace mailabruf {
+
+using curlbibliothek::curl;
 
 namespace {
 
@@ -110,11 +111,11 @@ public:
         : m_server(server), m_curl(static_cast<CURL*>(mailtransport::NeuerHandle()))
     {
         mailtransport::Grundeinstellungen(m_curl, server, m_fehler);
-        curl_easy_setopt(m_curl, CURLOPT_FORBID_REUSE, 0L);
+        curl().easy_setopt(m_curl, CURLOPT_FORBID_REUSE, 0L);
         // Larger reads: fewer calls for a message (the curl tool reads this much as well).
-        curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, 128L * 1024);
+        curl().easy_setopt(m_curl, CURLOPT_BUFFERSIZE, 128L * 1024);
     }
-    ~Verbindung() { curl_easy_cleanup(m_curl); }
+    ~Verbindung() { curl().easy_cleanup(m_curl); }
     Verbindung(const Verbindung&) = delete;
     Verbindung& operator=(const Verbindung&) = delete;
 
@@ -123,30 +124,30 @@ public:
     {
         antwort.clear();
         vorbereiten(pfad, befehl, ohneAntwort);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inPuffer);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &antwort);
+        curl().easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inPuffer);
+        curl().easy_setopt(m_curl, CURLOPT_WRITEDATA, &antwort);
         return ausfuehren();
     }
     // The message at `pfad` into `ziel`.
     mailtransport::Ergebnis Holen(const QString& pfad, Ziel& ziel)
     {
         vorbereiten(pfad, nullptr, false);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inZiel);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &ziel);
+        curl().easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, inZiel);
+        curl().easy_setopt(m_curl, CURLOPT_WRITEDATA, &ziel);
         return ausfuehren();
     }
 
 private:
     void vorbereiten(const QString& pfad, const char* befehl, bool ohneAntwort)
     {
-        curl_easy_setopt(m_curl, CURLOPT_URL, (mailtransport::Url(m_server) + pfad).toUtf8().constData());
-        curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, befehl);
-        curl_easy_setopt(m_curl, CURLOPT_NOBODY, ohneAntwort ? 1L : 0L);
+        curl().easy_setopt(m_curl, CURLOPT_URL, (mailtransport::Url(m_server) + pfad).toUtf8().constData());
+        curl().easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, befehl);
+        curl().easy_setopt(m_curl, CURLOPT_NOBODY, ohneAntwort ? 1L : 0L);
     }
     mailtransport::Ergebnis ausfuehren()
     {
         m_fehler[0] = 0;
-        const CURLcode code = curl_easy_perform(m_curl);
+        const CURLcode code = curl().easy_perform(m_curl);
         return mailtransport::Auswerten(m_curl, code, m_server, m_fehler);
     }
 

@@ -10,6 +10,8 @@
 #include <QUuid>
 
 #include <gmime/gmime.h>
+// After GMime's headers: its calls go to the library loaded on first use.
+#include "mail/gmimeumleitung.h"
 
 #include <memory>
 #include <vector>

@@ -3,6 +3,8 @@
 #include "platform/mailtext.h"
 
 #include <gmime/gmime.h>
+// After GMime's headers: its calls go to the library loaded on first use.
+#include "mail/gmimeumleitung.h"
 
 #include <QFile>
 #include <QFileInfo>

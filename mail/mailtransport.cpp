@@ -1,21 +1,22 @@
 #include "mail/mailtransport.h"
 
+#include "mail/curlbibliothek.h"
 #include "platform/registry.h"
 
 #include <QFile>
 
-#include <curl/curl.h>
-
 #include <mutex>
 
 namespace mailtransport {
+
+using curlbibliothek::curl;
 
 namespace {
 
 void curlStarten()
 {
     static std::once_flag einmal;
-    std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(einmal, [] { curl().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 int impliziterPort(Protokoll p)
@@ -52,8 +53,8 @@ bool implizitesTls(const Server& s)
 struct Liste
 {
     curl_slist* kopf = nullptr;
-    ~Liste() { curl_slist_free_all(kopf); }
-    void anhaengen(const QByteArray& wert) { kopf = curl_slist_append(kopf, wert.constData()); }
+    ~Liste() { curl().slist_free_all(kopf); }
+    void anhaengen(const QByteArray& wert) { kopf = curl().slist_append(kopf, wert.constData()); }
 };
 
 struct Lesen
@@ -111,7 +112,7 @@ QString Url(const Server& s)
 void* NeuerHandle()
 {
     curlStarten();
-    return curl_easy_init();
+    return curl().easy_init();
 }
 
 void Grundeinstellungen(void* handle, const Server& s, char* fehlerPuffer)
@@ -119,27 +120,27 @@ void Grundeinstellungen(void* handle, const Server& s, char* fehlerPuffer)
     curlStarten();
     CURL* c = static_cast<CURL*>(handle);
     fehlerPuffer[0] = 0;
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, fehlerPuffer);
-    curl_easy_setopt(c, CURLOPT_URL, Url(s).toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, VerbindungsfristSekunden);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StillstandSekunden);
-    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(c, CURLOPT_ERRORBUFFER, fehlerPuffer);
+    curl().easy_setopt(c, CURLOPT_URL, Url(s).toUtf8().constData());
+    curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, VerbindungsfristSekunden);
+    curl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StillstandSekunden);
+    curl().easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    curl().easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (s.tls && !implizitesTls(s))
-        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl().easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     const QString zusatz = registry::LeseString(QString::fromLatin1(RegistryZertifikatsdatei));
     if (!zusatz.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(zusatz).constData());
+        curl().easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(zusatz).constData());
 #ifdef Q_OS_WIN
-    curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+    curl().easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
 #endif
     if (!s.benutzer.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, s.benutzer.toUtf8().constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, s.passwort.toUtf8().constData());
+        curl().easy_setopt(c, CURLOPT_USERNAME, s.benutzer.toUtf8().constData());
+        curl().easy_setopt(c, CURLOPT_PASSWORD, s.passwort.toUtf8().constData());
     }
 }
 
@@ -147,7 +148,7 @@ Ergebnis Auswerten(void* handle, int code, const Server& s, const char* fehlerPu
 {
     CURL* c = static_cast<CURL*>(handle);
     Ergebnis e;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &e.antwortcode);
+    curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &e.antwortcode);
     if (code == CURLE_OK) {
         e.ok = e.verbunden = true;
         return e;
@@ -213,7 +214,7 @@ Ergebnis Auswerten(void* handle, int code, const Server& s, const char* fehlerPu
         e.voruebergehend = true;
     } else {
         e.ursache = QStringLiteral("Fehler der %1-Verbindung zu %2: %3").arg(name, wo,
-            detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code))) : detail);
+            detail.isEmpty() ? QString::fromUtf8(curl().easy_strerror(static_cast<CURLcode>(code))) : detail);
         e.voruebergehend = true;
     }
     return e;
@@ -222,14 +223,14 @@ Ergebnis Auswerten(void* handle, int code, const Server& s, const char* fehlerPu
 Ergebnis Pop3Anmelden(const Server& s)
 {
     curlStarten();
-    CURL* c = curl_easy_init();
+    CURL* c = curl().easy_init();
     char fehler[CURL_ERROR_SIZE];
     Grundeinstellungen(c, s, fehler);
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "NOOP");
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    const CURLcode code = curl_easy_perform(c);
+    curl().easy_setopt(c, CURLOPT_CUSTOMREQUEST, "NOOP");
+    curl().easy_setopt(c, CURLOPT_NOBODY, 1L);
+    const CURLcode code = curl().easy_perform(c);
     Ergebnis e = Auswerten(c, code, s, fehler);
-    curl_easy_cleanup(c);
+    curl().easy_cleanup(c);
     return e;
 }
 
@@ -242,27 +243,27 @@ Ergebnis SmtpSenden(const Server& s, const Umschlag& umschlag, const QString& na
         e.ursache = QStringLiteral("Die Mail-Datei %1 kann nicht gelesen werden: %2").arg(nachrichtDatei, datei.errorString());
         return e;
     }
-    CURL* c = curl_easy_init();
+    CURL* c = curl().easy_init();
     char fehler[CURL_ERROR_SIZE];
     Grundeinstellungen(c, s, fehler);
     // The sender's domain names this side in the greeting, never the workstation's name.
     const QByteArray domain = umschlag.absender.mid(umschlag.absender.indexOf('@') + 1);
-    curl_easy_setopt(c, CURLOPT_URL, (Url(s) + QLatin1Char('/') + QString::fromUtf8(domain.isEmpty() ? "localhost" : domain))
+    curl().easy_setopt(c, CURLOPT_URL, (Url(s) + QLatin1Char('/') + QString::fromUtf8(domain.isEmpty() ? "localhost" : domain))
                                          .toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, ('<' + umschlag.absender + '>').constData());
+    curl().easy_setopt(c, CURLOPT_MAIL_FROM, ('<' + umschlag.absender + '>').constData());
     Liste empfaenger;
     for (const QByteArray& an : umschlag.empfaenger)
         empfaenger.anhaengen('<' + an + '>');
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, empfaenger.kopf);
+    curl().easy_setopt(c, CURLOPT_MAIL_RCPT, empfaenger.kopf);
     Lesen leser{&datei};
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, lesen);
-    curl_easy_setopt(c, CURLOPT_READDATA, &leser);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(datei.size()));
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, fortschrittMelden);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &fortschritt);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode code = curl_easy_perform(c);
+    curl().easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl().easy_setopt(c, CURLOPT_READFUNCTION, lesen);
+    curl().easy_setopt(c, CURLOPT_READDATA, &leser);
+    curl().easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(datei.size()));
+    curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, fortschrittMelden);
+    curl().easy_setopt(c, CURLOPT_XFERINFODATA, &fortschritt);
+    curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    const CURLcode code = curl().easy_perform(c);
     Ergebnis e = Auswerten(c, code, s, fehler);
     if (!e.ok && leser.begonnen && e.antwortcode < 400) {
         e.verbunden = true;
@@ -270,7 +271,7 @@ Ergebnis SmtpSenden(const Server& s, const Umschlag& umschlag, const QString& na
             e.ursache = QStringLiteral("Der SMTP-Server %1:%2 hat die Verbindung während der Übertragung getrennt.").arg(s.host).arg(s.port);
         e.voruebergehend = true;
     }
-    curl_easy_cleanup(c);
+    curl().easy_cleanup(c);
     return e;
 }
 

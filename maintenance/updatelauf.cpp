@@ -1,5 +1,6 @@
 #include "maintenance/updatelauf.h"
 
+#include "maintenance/archivmodul.h"
 #include "maintenance/updatesignatur.h"
 #include "maintenance/zipentpacken.h"
 
@@ -12,9 +13,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <openssl/evp.h>
-
 #include <memory>
+#include <utility>
 
 namespace wartung {
 
@@ -23,23 +23,24 @@ namespace {
 constexpr auto StagingName = ".ablavo-update";
 constexpr qint64 ErklaerungGrenze = 64 * 1024;
 
-// SHA-256 of the download as it arrives. OpenSSL's uses the processor's SHA instructions: hashing a large
-// update costs next to nothing beside the transfer.
+// SHA-256 of the download as it arrives. OpenSSL's (in the archive module) uses the processor's SHA instructions:
+// hashing a large update costs next to nothing beside the transfer.
 class Sha256 final
 {
 public:
-    Sha256() : m_ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free) { EVP_DigestInit_ex(m_ctx.get(), EVP_sha256(), nullptr); }
-    void addData(const QByteArray& daten) { EVP_DigestUpdate(m_ctx.get(), daten.constData(), size_t(daten.size())); }
-    QByteArray result()
+    Sha256() : m_stand(Archivmodul().sha256Beginnen()) {}
+    ~Sha256()
     {
-        unsigned char wert[EVP_MAX_MD_SIZE];
-        unsigned int laenge = 0;
-        EVP_DigestFinal_ex(m_ctx.get(), wert, &laenge);
-        return QByteArray(reinterpret_cast<const char*>(wert), int(laenge));
+        if (m_stand)
+            Archivmodul().sha256Beenden(m_stand);
     }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void addData(const QByteArray& daten) { Archivmodul().sha256Hinzufuegen(m_stand, daten.constData(), daten.size()); }
+    QByteArray result() { return Archivmodul().sha256Beenden(std::exchange(m_stand, nullptr)); }
 
 private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_ctx;
+    void* m_stand;
 };
 
 bool umbenennen(const QString& von, const QString& nach)

@@ -1,113 +1,18 @@
 #include "pdf/pdfseiten.h"
 
+#include "common/programmmodul.h"
+#include "pdf/pdfseitenmodul.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFSystemError.hh>
-#include <qpdf/QPDFWriter.hh>
-
-#include <algorithm>
-#include <cerrno>
-#include <exception>
-#include <stdexcept>
-#include <vector>
-
 namespace {
 
-QString technisch(const std::exception& e)
+const pdfseiten::Modul& modul()
 {
-    return QStringLiteral("\n\nTechnische Angabe: ") + QString::fromLocal8Bit(e.what());
-}
-
-bool hatPdfKopf(const QString& datei)
-{
-    // The library looks for the header within the first KB as well.
-    QFile f(datei);
-    return f.open(QIODevice::ReadOnly) && f.read(1024).contains("%PDF-");
-}
-
-// Why a file could not be read, in the user's words.
-QString lesefehlerGrund(const QString& datei, const std::exception& e)
-{
-    if (const auto* system = dynamic_cast<const QPDFSystemError*>(&e)) {
-        switch (system->getErrno()) {
-        case ENOENT:
-            return QStringLiteral("Die Datei ist nicht (mehr) vorhanden.") + technisch(e);
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("Die Datei darf nicht gelesen werden (keine Berechtigung).") + technisch(e);
-        default:
-            return QStringLiteral("Die Datei kann nicht gelesen werden.") + technisch(e);
-        }
-    }
-    if (QFileInfo(datei).size() == 0)
-        return QStringLiteral("Die Datei ist leer (0 Byte), also keine PDF-Datei.") + technisch(e);
-    if (!hatPdfKopf(datei))
-        return QStringLiteral("Die Datei ist keine PDF-Datei.") + technisch(e);
-    if (const auto* qpdf = dynamic_cast<const QPDFExc*>(&e)) {
-        switch (qpdf->getErrorCode()) {
-        case qpdf_e_password:
-            return QStringLiteral("Die PDF-Datei ist mit einem Kennwort geschützt.") + technisch(e);
-        case qpdf_e_unsupported:
-            return QStringLiteral("Die PDF-Datei nutzt ein Verfahren (etwa eine Verschlüsselung), das hier nicht "
-                                  "unterstützt wird.") +
-                   technisch(e);
-        default:
-            break;
-        }
-    }
-    return QStringLiteral("Die PDF-Datei ist beschädigt.") + technisch(e);
-}
-
-// A document that cannot be read, with the reason in the user's words and the library's text after it.
-class Lesefehler final : public std::runtime_error
-{
-public:
-    Lesefehler(const QString& datei, const std::exception& e)
-        : std::runtime_error(e.what()), Datei(datei), Grund(lesefehlerGrund(datei, e))
-    {
-    }
-    Lesefehler(const QString& datei, const QString& grund)
-        : std::runtime_error(grund.toStdString()), Datei(datei), Grund(grund)
-    {
-    }
-    QString Datei;
-    QString Grund;
-};
-
-std::shared_ptr<QPDF> lesen(const QString& datei)
-{
-    // A folder or a pipe under a PDF name: opening a pipe would wait for a writer.
-    const QFileInfo info(datei);
-    if (info.exists() && !info.isFile())
-        throw Lesefehler(datei, QStringLiteral("Das ist keine Datei, sondern ein Ordner oder ein Gerät."));
-    try {
-        auto pdf = QPDF::create();
-        pdf->setSuppressWarnings(true);
-        pdf->processFile(QFile::encodeName(datei).constData());
-        return pdf;
-    } catch (const std::exception& e) {
-        throw Lesefehler(datei, e);
-    }
-}
-
-void schreiben(QPDF& pdf, const QString& datei)
-{
-    // The writer keeps the name until write() is done.
-    const QByteArray name = QFile::encodeName(datei);
-    QPDFWriter schreiber(pdf, name.constData());
-    schreiber.write();
-}
-
-int seitenzahl(QPDF& pdf)
-{
-    return static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    return programmmodul::Laden<pdfseiten::Modul>("pdfseiten");
 }
 
 } // namespace
@@ -122,17 +27,15 @@ PdfSeitenbearbeitung::~PdfSeitenbearbeitung()
 bool PdfSeitenbearbeitung::OpenFile(const QString& datei, QString* fehler)
 {
     CloseFile();
-    try {
-        auto pdf = lesen(datei);
-        m_seiten = seitenzahl(*pdf);
-    } catch (const std::exception& e) {
-        const auto* lesefehler = dynamic_cast<const Lesefehler*>(&e);
+    QString grund;
+    const int seiten = modul().Seitenzahl(datei, &grund);
+    if (seiten < 0) {
         if (fehler)
             *fehler = QStringLiteral("Die PDF-Datei %1 kann nicht bearbeitet werden:\n%2")
-                          .arg(QDir::toNativeSeparators(datei), lesefehler ? lesefehler->Grund : lesefehlerGrund(datei, e));
-        m_seiten = 0;
+                          .arg(QDir::toNativeSeparators(datei), grund);
         return false;
     }
+    m_seiten = seiten;
     m_datei = datei;
     return true;
 }
@@ -146,8 +49,7 @@ void PdfSeitenbearbeitung::CloseFile()
     m_seiten = 0;
 }
 
-template <typename Aenderung>
-bool PdfSeitenbearbeitung::aendern(Aenderung&& aenderung, QString* fehler)
+bool PdfSeitenbearbeitung::aendern(const pdfseiten::Auftrag& auftrag, QString* fehler)
 {
     if (!IstOffen()) {
         if (fehler)
@@ -157,18 +59,11 @@ bool PdfSeitenbearbeitung::aendern(Aenderung&& aenderung, QString* fehler)
     if (!m_arbeitsordner || !m_arbeitsordner->isValid())
         m_arbeitsordner = std::make_unique<QTemporaryDir>();
     const QString neu = m_arbeitsordner->filePath(QStringLiteral("seiten_%1.pdf").arg(++m_zaehler));
-    int seiten = 0;
-    try {
-        auto pdf = lesen(Anzeigedatei());
-        // Documents whose pages are copied in must live until the writer is done with them.
-        std::vector<std::shared_ptr<QPDF>> fremde;
-        aenderung(*pdf, fremde);
-        seiten = seitenzahl(*pdf);
-        schreiben(*pdf, neu);
-    } catch (const std::exception& e) {
-        QFile::remove(neu);
+    pdfseiten::Fehler f;
+    const int seiten = modul().Aendern(auftrag, Anzeigedatei(), neu, &f);
+    if (seiten < 0) {
         if (fehler)
-            *fehler = aenderungsfehler(e);
+            *fehler = aenderungsfehler(f);
         return false;
     }
     if (!m_arbeitskopie.isEmpty())
@@ -178,21 +73,13 @@ bool PdfSeitenbearbeitung::aendern(Aenderung&& aenderung, QString* fehler)
     return true;
 }
 
-QString PdfSeitenbearbeitung::aenderungsfehler(const std::exception& e) const
+QString PdfSeitenbearbeitung::aenderungsfehler(const pdfseiten::Fehler& f) const
 {
-    const auto* lesefehler = dynamic_cast<const Lesefehler*>(&e);
-    if (lesefehler && lesefehler->Datei != Anzeigedatei())
+    if (f.lesefehler && f.datei != Anzeigedatei())
         return QStringLiteral("Die Datei %1 kann nicht angehängt werden:\n%2")
-            .arg(QDir::toNativeSeparators(lesefehler->Datei), lesefehler->Grund);
-    QString grund;
-    if (lesefehler)
-        grund = lesefehler->Grund;
-    else if (dynamic_cast<const QPDFSystemError*>(&e))
-        grund = QStringLiteral("Die Arbeitskopie kann nicht geschrieben werden.") + technisch(e);
-    else
-        grund = QStringLiteral("Die PDF-Datei ist beschädigt.") + technisch(e);
+            .arg(QDir::toNativeSeparators(f.datei), f.grund);
     return QStringLiteral("Die Seiten der PDF-Datei %1 können nicht geändert werden:\n%2")
-        .arg(QDir::toNativeSeparators(m_datei), grund);
+        .arg(QDir::toNativeSeparators(m_datei), f.grund);
 }
 
 bool PdfSeitenbearbeitung::SetPageRotate(int seite, int drehung, QString* fehler)
@@ -202,12 +89,7 @@ bool PdfSeitenbearbeitung::SetPageRotate(int seite, int drehung, QString* fehler
             *fehler = QStringLiteral("Die Seite %1 gibt es nicht.").arg(seite + 1);
         return false;
     }
-    return aendern(
-        [&](QPDF& pdf, std::vector<std::shared_ptr<QPDF>>&) {
-            auto seiten = QPDFPageDocumentHelper(pdf).getAllPages();
-            seiten.at(static_cast<size_t>(seite)).rotatePage(drehung * 90, false);
-        },
-        fehler);
+    return aendern({pdfseiten::Aenderung::Drehen, seite, drehung, {}}, fehler);
 }
 
 bool PdfSeitenbearbeitung::DeletePage(int seite, int anzahl, QString* fehler)
@@ -225,15 +107,7 @@ bool PdfSeitenbearbeitung::DeletePage(int seite, int anzahl, QString* fehler)
                                      "„Datei löschen“.");
         return false;
     }
-    return aendern(
-        [&](QPDF& pdf, std::vector<std::shared_ptr<QPDF>>&) {
-            QPDFPageDocumentHelper helfer(pdf);
-            const auto seiten = helfer.getAllPages();
-            const size_t bis = std::min(seiten.size(), static_cast<size_t>(seite) + static_cast<size_t>(anzahl));
-            for (size_t i = static_cast<size_t>(seite); i < bis; ++i)
-                helfer.removePage(seiten[i]);
-        },
-        fehler);
+    return aendern({pdfseiten::Aenderung::Loeschen, seite, anzahl, {}}, fehler);
 }
 
 bool PdfSeitenbearbeitung::InsertPage(int index, const QString& datei, QString* fehler)
@@ -243,30 +117,10 @@ bool PdfSeitenbearbeitung::InsertPage(int index, const QString& datei, QString* 
             *fehler = QStringLiteral("Die Seite %1 gibt es nicht.").arg(index + 1);
         return false;
     }
-    return aendern(
-        [&](QPDF& pdf, std::vector<std::shared_ptr<QPDF>>& fremde) {
-            // Appending the document to itself takes its pages as they are now.
-            const QString quelle = QFileInfo(datei).canonicalFilePath() == QFileInfo(m_datei).canonicalFilePath()
-                                       ? Anzeigedatei()
-                                       : datei;
-            auto anderes = lesen(quelle);
-            fremde.push_back(anderes);
-            QPDFPageDocumentHelper ziel(pdf);
-            auto vorhanden = ziel.getAllPages();
-            const auto neue = QPDFPageDocumentHelper(*anderes).getAllPages();
-            if (neue.empty())
-                throw Lesefehler(quelle, QStringLiteral("Die PDF-Datei hat keine Seiten."));
-            for (size_t i = 0; i < neue.size(); ++i) {
-                const size_t stelle = static_cast<size_t>(index) + i;
-                QPDFPageObjectHelper seite = neue[i];
-                if (stelle < vorhanden.size()) {
-                    ziel.addPageAt(seite, true, vorhanden[stelle]);
-                } else {
-                    ziel.addPage(seite, false);
-                }
-            }
-        },
-        fehler);
+    // Appending the document to itself takes its pages as they are now.
+    const QString quelle =
+        QFileInfo(datei).canonicalFilePath() == QFileInfo(m_datei).canonicalFilePath() ? Anzeigedatei() : datei;
+    return aendern({pdfseiten::Aenderung::Einfuegen, index, 0, quelle}, fehler);
 }
 
 bool PdfSeitenbearbeitung::Save(QString* fehler)

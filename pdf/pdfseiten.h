@@ -3,14 +3,19 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <exception>
 #include <memory>
+
+namespace pdfseiten {
+struct Auftrag;
+struct Fehler;
+} // namespace pdfseiten
 
 // The page tools of the integrated viewer: absolute rotation, deleting a run of pages, appending all pages of
 // another PDF, saving in place. Changes go to a work copy; the document the user opened is only touched by Save,
 // which replaces it as a whole (temporary file in the same folder, then rename), so a failing tool or a failing
 // save leaves it as it was. A document that cannot be read is reported in German by kind (missing, no permission,
 // not a PDF, password, damaged), the library's own text after it as technical detail. Page indices count from 0.
+// The work on the PDF itself is done by the program module "pdfseiten" (qpdf), loaded with the first document.
 class PdfSeitenbearbeitung final
 {
 public:
@@ -39,9 +44,8 @@ public:
     bool Save(QString* fehler);
 
 private:
-    template <typename Aenderung>
-    bool aendern(Aenderung&& aenderung, QString* fehler);
-    QString aenderungsfehler(const std::exception& e) const;
+    bool aendern(const pdfseiten::Auftrag& auftrag, QString* fehler);
+    QString aenderungsfehler(const pdfseiten::Fehler& f) const;
 
     QString m_datei;
     QString m_arbeitskopie;

@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-// Barcode reading on libzbar, in the process. Every result is one line in the decoder's own form: the
-// symbology's name, a colon and the data ("I2/5:99881122", "CODE-128:A-4711", "QR-Code:…").
+// Barcode reading on libzbar, in the process (the program module "barcodes", loaded with the first reading). Every
+// result is one line in the decoder's own form: the symbology's name, a colon and the data ("I2/5:99881122",
+// "CODE-128:A-4711", "QR-Code:…").
 namespace barcodes {
 
 // Separator sheets carry Interleaved 2 of 5; only that symbology is tried, and shorter reads than this are
@@ -23,5 +24,11 @@ int GetBarcode(const QString& Filename, QStringList& Ergebnisse);
 
 // The data of a result line (what follows the symbology's name).
 QString Daten(const QString& zeile);
+
+// The table of the program module: the result lines of an image, Interleaved 2 of 5 only or every symbology.
+struct Modul
+{
+    QStringList (*Lesen)(const QImage& bild, bool nurI25);
+};
 
 } // namespace barcodes

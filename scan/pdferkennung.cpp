@@ -9,8 +9,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <leptonica/allheaders.h>
-
+#include <utility>
 #include <vector>
 
 namespace pdferkennung {
@@ -59,9 +58,7 @@ bool TextErkennen(const QString& pdf, QString* text, QString* fehler, Fortschrit
         seite.setDotsPerMeterY(int(Aufloesung / 0.0254));
         ++offen;
         alle.addFuture(QtConcurrent::run(&pool, [&, s, seite = std::move(seite)]() mutable {
-            const texterkennung::PixZeiger pix = texterkennung::AlsPix(seite);
-            seite = QImage();
-            gut[size_t(s)] = pix && texterkennung::PixErkennen(pix.get(), &texte[size_t(s)]);
+            gut[size_t(s)] = texterkennung::SeiteErkennen(std::move(seite), &texte[size_t(s)]);
             --offen;
             ++f.fertig;
         }));

@@ -4,12 +4,9 @@
 #include <QRect>
 #include <QString>
 
-#include <memory>
-
-struct Pix;
-
-// Text recognition on Tesseract ("deu") with Leptonica. Every thread has an engine of its own, made on first use
-// and kept: an engine must not be shared between threads, and making one costs far more than a page.
+// Text recognition on Tesseract ("deu") with Leptonica, in the program module "texterkennung" (loaded with the
+// first recognition). Every thread has an engine of its own, made on first use and kept: an engine must not be
+// shared between threads, and making one costs far more than a page.
 namespace texterkennung {
 
 // Which language data the engine finds (TESSDATA_PREFIX or the system's folder).
@@ -23,9 +20,18 @@ struct Sprachdaten
 // pages that lie sideways or upside down.
 Sprachdaten Verfuegbarkeit();
 
-// The German messages for missing language data, empty when nothing is missing.
-QString MeldungOhneDeu();
-QString MeldungOhneOsd();
+// The German messages for missing language data.
+inline QString MeldungOhneDeu()
+{
+    return QStringLiteral("Die Texterkennung ist nicht verfügbar: die deutschen Sprachdaten fehlen.\n"
+                          "Bitte installieren Sie das Paket tesseract-ocr-deu.");
+}
+inline QString MeldungOhneOsd()
+{
+    return QStringLiteral("Die Erkennung der Seitenausrichtung ist nicht verfügbar: die Daten dafür fehlen.\n"
+                          "Gedrehte Seiten werden nicht aufgerichtet. Bitte installieren Sie das Paket "
+                          "tesseract-ocr-osd.");
+}
 
 // The text of every page of a TIFF (or any image file Leptonica reads), pages joined without a separator. Each
 // page is turned upright (when "osd" is there) and straightened first. false with `fehler` (German, naming the
@@ -36,20 +42,13 @@ bool TextErkennen(const QString& datei, QString* text, QString* fehler);
 QString BildErkennen(const QImage& bild);
 
 // Recognises a whole page (turned upright and straightened) and appends its text; false when the engine fails.
-bool PixErkennen(Pix* seite, QString* text);
+// The page is let go of before the engine starts, so that a caller handing it over keeps no copy.
+bool SeiteErkennen(QImage seite, QString* text);
 
 // The number of pages recognised so far by all engines.
 qint64 ErkannteSeiten();
 
 // Pixels of `bereich` (clipped to the image) whose colour is pure black; grey does not count.
 int SchwarzePixel(const QImage& bild, const QRect& bereich);
-
-// Leptonica's copy of an image (1, 8 or 32 bits deep), for the engine.
-struct PixLoescher
-{
-    void operator()(Pix* pix) const;
-};
-using PixZeiger = std::unique_ptr<Pix, PixLoescher>;
-PixZeiger AlsPix(const QImage& bild);
 
 } // namespace texterkennung

@@ -21,13 +21,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
-#include <QThreadPool>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 
@@ -448,18 +448,26 @@ bool NameAufloesbar(const QString& ipText, int fristMs)
     const QString text = ipText.trimmed();
     if (text.isEmpty())
         return false;
-    // The lookup may hang on an unreachable name server; it runs aside and is abandoned after the time limit.
-    auto ergebnis = std::make_shared<std::atomic<int>>(-1);
-    QThreadPool::globalInstance()->start([text, ergebnis] {
-        // An address must have a name (looked up backwards); a host name from TIRVO's settings file an address.
-        const QHostInfo info = QHostInfo::fromName(text);
-        const bool adresse = !QHostAddress(text).isNull();
-        const bool ok = info.error() == QHostInfo::NoError
-                     && (adresse ? !info.hostName().isEmpty() && info.hostName() != text : !info.addresses().isEmpty());
-        ergebnis->store(ok ? 1 : 0);
+    // An address must have a name (looked up backwards); a host name from TIRVO's settings file an address.
+    const bool adresse = !QHostAddress(text).isNull();
+    // The lookup may hang on an unreachable name server: it runs aside, its answer ends the wait at once, and it
+    // is abandoned after the time limit.
+    QEventLoop schleife;
+    std::optional<bool> ok;
+    const int anfrage = QHostInfo::lookupHost(text, &schleife, [&](const QHostInfo& info) {
+        ok = info.error() == QHostInfo::NoError
+             && (adresse ? !info.hostName().isEmpty() && info.hostName() != text : !info.addresses().isEmpty());
+        schleife.quit();
     });
-    WartenBis([&] { return ergebnis->load() >= 0; }, fristMs);
-    return ergebnis->load() == 1;
+    QTimer frist;
+    frist.setSingleShot(true);
+    QObject::connect(&frist, &QTimer::timeout, &schleife, &QEventLoop::quit);
+    frist.start(fristMs);
+    if (!ok)
+        schleife.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!ok)
+        QHostInfo::abortHostLookup(anfrage);
+    return ok.value_or(false);
 }
 
 QString TreiberInstallationsdatei()
