@@ -168,6 +168,7 @@ function(ablavo_modul name)
   ablavo_target_defaults(${target})
   ablavo_strict_strings(${target})
   add_dependencies(${ARG_LOADER} ${target})
+endfunction()
 
 # Precompiled Qt headers. GCC takes a precompiled header only where every macro it depends on and the optimisation
 # are the same, so the targets fall into kinds (strict or plain strings, Qt keywords, widgets or not, own compile
