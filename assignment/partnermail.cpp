@@ -23,7 +23,7 @@ Variante varianteVon(const Uebergabedaten& d)
     return d.zuordnung == Zuordnungsart::Kunde ? Variante::Kunde : Variante::Vertrag;
 }
 
-QString feld(const QSqlRecord& r, const char* name)
+QString spaltenwert(const QSqlRecord& r, const char* name)
 {
     return r.value(QLatin1String(name)).toString();
 }
@@ -61,14 +61,14 @@ std::optional<Partnermail> PartnermailErmitteln(QSqlDatabase tirvo, const Mailve
         statement = e.EmailSQLSchaden;
         betreff = e.MailVersBetreff;
         text = e.MailVersInhalt;
-        id = feld(d.schaden, "TIRVOIDNR");
+        id = spaltenwert(d.schaden, "TIRVOIDNR");
         zeilen << d.schaden;
         break;
     case Variante::Vertrag:
         statement = e.EmailSQL;
         betreff = e.MailVersBetreff;
         text = e.MailVersInhalt;
-        id = feld(d.vertrag, "TIRVOIDNR");
+        id = spaltenwert(d.vertrag, "TIRVOIDNR");
         zeilen << d.vertrag;
         if (d.seite == tSeite::spKundeVertrag)
             zeilen << d.kunde;

@@ -1,8 +1,11 @@
 // Drives the hand-over and the XML envelope from the command line, for the benchmarks and the tests that need
 // separate processes (kills, several workstations at once).
-//   ablavo_uebergabe uebergeben ZIEL [--name NAME] [--loeschen] [--belegdatum TT.MM.JJJJ] [--abbruch SCHRITT] DATEI...
+//   ablavo_uebergabe uebergeben ZIEL [--name NAME] [--loeschen] [--belegdatum TT.MM.JJJJ] [--abbruch SCHRITT]
+//                    [--warten-hoechstens MS] DATEI...
 //   ablavo_uebergabe umschlag ZIEL NAME DATEI
-// --abbruch (builds with test hooks) kills the process at that step of the hand-over.
+// --abbruch (builds with test hooks) kills the process at that step of the hand-over. --warten-hoechstens cuts the
+// hand-over's pauses (before deleting the source, say) to MS milliseconds: the steps stay the same, so a test that
+// kills at random moments spends its kills on them rather than on the pauses.
 #include "assignment/uebergabe.h"
 #include "assignment/xmlumschlag.h"
 #include "platform/meldungen.h"
@@ -38,7 +41,7 @@ QSqlRecord vertrag()
 int nutzung()
 {
     std::fputs("ablavo_uebergabe uebergeben ZIEL [--name NAME] [--loeschen] [--belegdatum TT.MM.JJJJ] "
-               "[--abbruch SCHRITT] DATEI...\n"
+               "[--abbruch SCHRITT] [--warten-hoechstens MS] DATEI...\n"
                "ablavo_uebergabe umschlag ZIEL NAME DATEI\n",
                stderr);
     return 2;
@@ -83,6 +86,7 @@ int main(int argc, char** argv)
     vorlage.belegdatumText = vorlage.belegdatum.toString(QStringLiteral("dd.MM.yyyy"));
     QString name;
     QStringList dateien;
+    int wartenHoechstensMs = -1;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--name") && !args.isEmpty())
@@ -102,12 +106,16 @@ int main(int argc, char** argv)
 #else
             return nutzung();
 #endif
-        } else
+        } else if (a == QLatin1String("--warten-hoechstens") && !args.isEmpty())
+            wartenHoechstensMs = args.takeFirst().toInt();
+        else
             dateien.append(a);
     }
 
     UebergabeFenster fenster;
-    fenster.warten = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    fenster.warten = [wartenHoechstensMs](int ms) {
+        QThread::msleep(static_cast<unsigned long>(wartenHoechstensMs < 0 ? ms : qMin(ms, wartenHoechstensMs)));
+    };
     fenster.ereignisseVerarbeiten = [] {};
     fenster.dateiZaehlen = [] {};
     auto meldungenProtokoll = std::make_unique<GeskripteteMeldungen>();

@@ -3,10 +3,15 @@
 set(ABLAVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
     -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
 
+# _LARGEFILE64_SOURCE and -pthread (_REENTRANT): GMime's flags bring them, and they reach the system headers; every
+# unit has them, so that the precompiled headers fit the mail code as well.
+set(ABLAVO_DEFINITIONS QT_NO_NARROWING_CONVERSIONS_IN_CONNECT $<$<BOOL:${ABLAVO_TEST_HOOKS}>:ABLAVO_TEST_HOOKS>
+    _LARGEFILE64_SOURCE)
+
 function(ablavo_target_defaults target)
-  target_compile_options(${target} PRIVATE ${ABLAVO_WARNINGS} $<$<CONFIG:Debug>:-Werror>)
-  target_compile_definitions(${target} PRIVATE QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
-                                                $<$<BOOL:${ABLAVO_TEST_HOOKS}>:ABLAVO_TEST_HOOKS>)
+  set_property(GLOBAL APPEND PROPERTY ABLAVO_TARGETS ${target})
+  target_compile_options(${target} PRIVATE ${ABLAVO_WARNINGS} $<$<CONFIG:Debug>:-Werror> -pthread)
+  target_compile_definitions(${target} PRIVATE ${ABLAVO_DEFINITIONS})
   if(ABLAVO_SANITIZE)
     # -O1 as the sanitizers' own guide advises: the tests run about twice as fast and the reports stay exact.
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
@@ -18,6 +23,11 @@ endfunction()
 set(ABLAVO_WERKZEUG_DIR ${PROJECT_BINARY_DIR}/werkzeuge)
 function(ablavo_werkzeug target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ABLAVO_WERKZEUG_DIR})
+  # The sanitizer build is there for the tests: of the tools it builds those a test or a build step runs (their
+  # dependencies); the plain build compiles all of them.
+  if(ABLAVO_SANITIZE)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   # Build folders from before the move keep no stale copy in bin/.
   file(REMOVE ${PROJECT_BINARY_DIR}/bin/${target})
 endfunction()
@@ -94,10 +104,14 @@ function(ablavo_check_core_boundary)
   endforeach()
 endfunction()
 
-# ablavo_test(<name> SOURCES ... LIBS ... [LABELS ...] [NEEDS_FIREBIRD]): one QtTest program registered with CTest.
+# ablavo_test(<name> SOURCES ... LIBS ... [LABELS ...] [NEEDS_FIREBIRD] [TIMEOUT s] [COST s]): one QtTest program
+# registered with CTest. COST, about the seconds it takes on two cores, lets a fresh build start the long tests first,
+# so that a run on few cores does not end with one of them alone (later runs go by ctest's own timings).
 function(ablavo_test name)
-  cmake_parse_arguments(ARG "NEEDS_FIREBIRD" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_FIREBIRD" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # One source: a unity build would gain nothing and turn the test's own unnamed-namespace helpers into warnings.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE Qt6::Test testsupport ${ARG_LIBS})
   ablavo_target_defaults(${name})
   add_test(NAME ${name} COMMAND ${name})
@@ -118,6 +132,9 @@ function(ablavo_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()
 
 # The application core sits on top: no other subsystem includes its headers (the common routines they share live
@@ -151,4 +168,115 @@ function(ablavo_modul name)
   ablavo_target_defaults(${target})
   ablavo_strict_strings(${target})
   add_dependencies(${ARG_LOADER} ${target})
+endfunction()
+
+# Precompiled Qt headers. GCC takes a precompiled header only where every macro it depends on and the optimisation
+# are the same, so the targets fall into kinds (strict or plain strings, Qt keywords, widgets or not, own compile
+# options); each kind with enough sources to pay for it gets one header, built once and reused by all its targets.
+set(ABLAVO_PCH_QTCORE <QtCore> <QSqlDatabase> <QSqlError> <QSqlQuery> <QSqlRecord>)
+set(ABLAVO_PCH_WIDGETS <QtGui> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QFormLayout>
+    <QGridLayout> <QGroupBox> <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QListWidget> <QMainWindow> <QMenu>
+    <QMessageBox> <QPlainTextEdit> <QProgressBar> <QPushButton> <QRadioButton> <QSpinBox> <QSplitter> <QTabWidget>
+    <QTableView> <QTableWidget> <QTextEdit> <QToolButton> <QTreeWidget> <QVBoxLayout> <QWidget>)
+set(ABLAVO_PCH_MIN_SOURCES 6)
+
+function(_ablavo_pch_kind target out)
+  set(closure "")
+  _ablavo_collect_links(${target} closure)
+  if(NOT "Qt6::Core" IN_LIST closure)
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(defs ${target} COMPILE_DEFINITIONS)
+  set(kind "")
+  foreach(def QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS)
+    if(def IN_LIST defs)
+      list(APPEND kind ${def})
+    endif()
+  endforeach()
+  if("Qt6::Widgets" IN_LIST closure)
+    list(APPEND kind widgets)
+  endif()
+  # Modules hide their symbols, which GCC also checks against the header.
+  get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+  if(visibility)
+    list(APPEND kind visibility_${visibility})
+  endif()
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  string(MD5 options_hash "${options}")
+  list(APPEND kind ${options_hash})
+  string(REPLACE ";" "_" kind "${kind}")
+  set(${out} ${kind} PARENT_SCOPE)
+endfunction()
+
+function(_ablavo_source_count target out)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  # moc's collected output is one more unit
+  math(EXPR count "${count} + 1")
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+function(ablavo_precompile_qt_headers)
+  if(NOT ABLAVO_PCH)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY ABLAVO_TARGETS)
+  set(kinds "")
+  foreach(target IN LISTS targets)
+    _ablavo_pch_kind(${target} kind)
+    if(kind STREQUAL "")
+      continue()
+    endif()
+    _ablavo_source_count(${target} count)
+    if(NOT kind IN_LIST kinds)
+      list(APPEND kinds ${kind})
+      set(sources_${kind} 0)
+      set(targets_${kind} "")
+      set(model_${kind} ${target})
+    endif()
+    math(EXPR sources_${kind} "${sources_${kind}} + ${count}")
+    list(APPEND targets_${kind} ${target})
+  endforeach()
+  set(index 0)
+  foreach(kind IN LISTS kinds)
+    if(sources_${kind} LESS ABLAVO_PCH_MIN_SOURCES)
+      continue()
+    endif()
+    math(EXPR index "${index} + 1")
+    set(host ablavo_pch_${index})
+    file(WRITE ${PROJECT_BINARY_DIR}/ablavo_pch/${host}.cpp "// Carries the precompiled Qt headers of one kind of target.\n")
+    add_library(${host} OBJECT EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/ablavo_pch/${host}.cpp)
+    # Only the macros every target of the kind has: GCC refuses the header where one it was made with is missing.
+    # The other modules give their headers, not their QT_*_LIB macros.
+    target_link_libraries(${host} PRIVATE Qt6::Core)
+    set(modules Qt6::Sql)
+    set(headers ${ABLAVO_PCH_QTCORE})
+    if(kind MATCHES "widgets")
+      list(APPEND modules Qt6::Gui Qt6::Widgets)
+      list(APPEND headers ${ABLAVO_PCH_WIDGETS})
+    endif()
+    foreach(module IN LISTS modules)
+      target_include_directories(${host} SYSTEM PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    set(defs ${ABLAVO_DEFINITIONS})
+    foreach(def QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS)
+      if(kind MATCHES "${def}")
+        list(APPEND defs ${def})
+      endif()
+    endforeach()
+    target_compile_definitions(${host} PRIVATE ${defs})
+    get_target_property(options ${model_${kind}} COMPILE_OPTIONS)
+    target_compile_options(${host} PRIVATE ${options})
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF)
+    get_target_property(visibility ${model_${kind}} CXX_VISIBILITY_PRESET)
+    if(visibility)
+      set_target_properties(${host} PROPERTIES CXX_VISIBILITY_PRESET ${visibility} VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+    target_precompile_headers(${host} PRIVATE ${headers})
+    foreach(target IN LISTS targets_${kind})
+      target_precompile_headers(${target} REUSE_FROM ${host})
+    endforeach()
+  endforeach()
 endfunction()

@@ -141,7 +141,8 @@ void TestProgrammupdate::updateAusDemMenue()
     // The program ends for the updater, which swaps the files and starts the delivered program.
     QVERIFY(QTest::qWaitFor([&] { return m_programm->state() == QProcess::NotRunning; }, 60000));
     QCOMPARE(m_programm->exitStatus(), QProcess::NormalExit);
-    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(datei("starts.log")); }, 60000),
+    // The delivered program creates its log before it writes its line: wait for the whole line.
+    QVERIFY2(QTest::qWaitFor([&] { return lesen(datei("starts.log")).endsWith('\n'); }, 60000),
              lesen(datei("meldungen.txt")).constData());
     QCOMPARE(lesen(datei("starts.log")), QFile::encodeName(QDir(ordner).filePath("AblavoTIRVO")) + '\n');
     QVERIFY(lesen(datei("AblavoTIRVO")) == neu);

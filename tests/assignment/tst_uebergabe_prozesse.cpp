@@ -44,7 +44,10 @@ void TestUebergabeProzesse::abgebrochenNieHalb()
     auto* zufall = QRandomGenerator::global();
     // Undisturbed warm runs tell how long it takes here from the start of the process to the complete hand-over
     // (the helper says when; its exit does not count, and a kill after the hand-over tests nothing). The kills are
-    // spread evenly over the shortest of these times, each at a random point of its slice.
+    // spread evenly over the shortest of these times, each at a random point of its slice. The hand-over's pauses
+    // (before the source is deleted) are cut short: nothing changes during them, and at full length they would
+    // take nearly all the kills.
+    const QStringList kurz{"--warten-hoechstens", "5"};
     qint64 dauer = std::numeric_limits<qint64>::max();
     for (int probelauf = 0; probelauf < 3; ++probelauf) {
         const QString probe = umgebung.Datei("probe.pdf");
@@ -52,7 +55,8 @@ void TestUebergabeProzesse::abgebrochenNieHalb()
         QProcess lauf;
         QElapsedTimer uhr;
         uhr.start();
-        lauf.start(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", "Probe", "--loeschen", probe});
+        lauf.start(Programm("ablavo_uebergabe"),
+                   QStringList{"uebergeben", inbox, "--name", "Probe", "--loeschen", probe} + kurz);
         QVERIFY(lauf.waitForReadyRead(30000));
         dauer = qMin<qint64>(dauer, qMax<qint64>(uhr.nsecsElapsed() / 1000, 1000));
         QVERIFY(lauf.readLine().startsWith("uebergeben "));
@@ -69,7 +73,8 @@ void TestUebergabeProzesse::abgebrochenNieHalb()
         const QString name = QStringLiteral("Beleg_%1").arg(k);
 
         QProcess helfer;
-        helfer.start(Programm("ablavo_uebergabe"), {"uebergeben", inbox, "--name", name, "--loeschen", quelle});
+        helfer.start(Programm("ablavo_uebergabe"),
+                     QStringList{"uebergeben", inbox, "--name", name, "--loeschen", quelle} + kurz);
         QVERIFY(helfer.waitForStarted());
         const qint64 scheibe = dauer / Abbrueche;
         std::this_thread::sleep_for(std::chrono::microseconds(k * scheibe + zufall->bounded(qMax<qint64>(scheibe, 1))));

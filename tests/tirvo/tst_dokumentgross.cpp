@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QtTest>
 
-// A 200 MB document, zlib-packed and plain, read as the document view reads it, in a child process that reports
+// A 100 MB document, zlib-packed and plain, read as the document view reads it, in a child process that reports
 // the most memory it ever held: the content passes through in pieces and is never held whole.
 class TestDokumentGross : public QObject
 {
@@ -18,6 +18,9 @@ private slots:
 private:
     std::unique_ptr<Testumgebung> umgebung;
 };
+
+// Well above the memory limit below, so that only a reader that never holds the content whole passes.
+constexpr int InhaltMb = 100;
 
 void TestDokumentGross::initTestCase()
 {
@@ -35,7 +38,7 @@ void TestDokumentGross::grosserInhaltImKindprozess_data()
 void TestDokumentGross::grosserInhaltImKindprozess()
 {
     QFETCH(bool, komprimiert);
-    // A database of its own for the 200 MB rows, so that the shared test database stays small.
+    // A database of its own for the 100 MB rows, so that the shared test database stays small.
     static QString kopie;
     QString fehler;
     if (kopie.isEmpty()) {
@@ -47,8 +50,8 @@ void TestDokumentGross::grosserInhaltImKindprozess()
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(Programm(QStringLiteral("tirvo_dokumentblob")),
-            {QStringLiteral("schreiben"), ziel, id, QStringLiteral("200"), komprimiert ? QStringLiteral("1") : QStringLiteral("0"),
-             QStringLiteral("0")});
+            {QStringLiteral("schreiben"), ziel, id, QStringLiteral("%1").arg(InhaltMb),
+             komprimiert ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0")});
     QVERIFY(p.waitForFinished(-1));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
 
@@ -59,11 +62,11 @@ void TestDokumentGross::grosserInhaltImKindprozess()
     QVERIFY(p.waitForFinished(-1));
     const QString ausgabe = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     QVERIFY2(p.exitCode() == 0, qPrintable(ausgabe));
-    QCOMPARE(QFileInfo(datei).size(), qint64(200) * 1024 * 1024);
+    QCOMPARE(QFileInfo(datei).size(), qint64(InhaltMb) * 1024 * 1024);
     bool ok = false;
     const int vmhwmKb = ausgabe.section(QLatin1Char(' '), 1, 1).toInt(&ok);
     QVERIFY2(ok, qPrintable(ausgabe));
-    // The content is 200 MB; a reader that held it would need at least that.
+    // The content is 100 MB; a reader that held it would need at least that.
     // (the reader alone stays near 16 MB; a program's libraries and one held copy would not fit in 64 MB).
     constexpr int GrenzeKb = 64 * 1024;
     QVERIFY2(vmhwmKb < GrenzeKb, qPrintable(ausgabe));

@@ -35,7 +35,7 @@ QFont schrift(const char* familie, qreal punkte, bool fett = false)
     return f;
 }
 
-using Ecke = std::function<void(QPainter&)>;
+using Eckenmaler = std::function<void(QPainter&)>;
 
 void hinweisZeichnen(QPainter& maler, const QString& art)
 {
@@ -50,7 +50,7 @@ void hinweisZeichnen(QPainter& maler, const QString& art)
                                   "Bitte nicht beschriften, nicht knicken und nur in Originalgröße (100 %) drucken."));
 }
 
-bool blattSchreiben(const QString& datei, const QString& art, const Ecke& ecke, QString* fehler)
+bool blattSchreiben(const QString& datei, const QString& art, const Eckenmaler& ecke, QString* fehler)
 {
     QPdfWriter pdf(datei);
     pdf.setTitle(QStringLiteral("Ablavo Trennblatt (%1)").arg(art));
@@ -107,12 +107,12 @@ qreal I25Zeichnen(QPainter& maler, const QString& ziffern, QPointF links, qreal 
 bool BlaetterSchreiben(const QString& ordner, QString* fehler)
 {
     QDir().mkpath(ordner);
-    const Ecke barcode = [](QPainter& maler) {
+    const Eckenmaler barcode = [](QPainter& maler) {
         const qreal breite = I25Zeichnen(maler, QStringLiteral("99881122"), QPointF(10, 10), 28, 0.5);
         maler.setFont(schrift("DejaVu Sans Mono", 10));
         maler.drawText(QRectF(10, 40, breite, 6), Qt::AlignCenter, QStringLiteral("99881122"));
     };
-    const Ecke text = [](QPainter& maler) {
+    const Eckenmaler text = [](QPainter& maler) {
         maler.setFont(schrift("DejaVu Sans", 24, true));
         maler.drawText(QRectF(8, 14, 60, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("TrennSeite"));
     };
