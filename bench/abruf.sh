@@ -10,7 +10,6 @@ werkzeug="$build/werkzeuge/ablavo_abruf"
 arbeit=$(mktemp -d)
 bench_mailserver "$top" "$arbeit"
 
-
 # The mailbox, delivered as a mail server does (owned by the mailbox's owner).
 postfach="$ABLAVO_MAIL_POSTFACH"
 besitzer=$(stat -c %u:%g "$(dirname "$postfach")")
