@@ -1,12 +1,11 @@
 #include "assignment/vorschlaege.h"
 
+#include "tirvo/lesebefehl.h"
 #include "tirvo/suchbefehle.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -41,14 +40,29 @@ bool latin1(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
+// d.m.yy, dd.mm.yyyy (each separator one of ". / -") or yyyy-mm-dd: the digit groups and the separators between them.
 bool istDatum(QStringView text)
 {
-    // Only digits and date separators, 6 to 10 of them, can be a date; the expression checks the rest.
-    if (text.size() < 6 || text.size() > 10
-        || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == u'.' || c == u'/' || c == u'-'; }))
+    if (text.size() < 6 || text.size() > 10)
         return false;
-    static const QRegularExpression datum(QStringLiteral(R"(^(\d{1,2}[./-]\d{1,2}[./-](\d{2}|\d{4})|\d{4}-\d{2}-\d{2})$)"));
-    return datum.match(text.toString()).hasMatch();
+    std::array<qsizetype, 3> laenge{};
+    std::array<QChar, 2> zwischen{};
+    int gruppe = 0;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            ++laenge[gruppe];
+        } else if ((c == u'.' || c == u'/' || c == u'-') && gruppe < 2 && laenge[gruppe] > 0) {
+            zwischen[gruppe++] = c;
+        } else {
+            return false;
+        }
+    }
+    if (gruppe != 2)
+        return false;
+    const auto kurz = [](qsizetype n) { return n == 1 || n == 2; };
+    if (kurz(laenge[0]) && kurz(laenge[1]) && (laenge[2] == 2 || laenge[2] == 4))
+        return true;
+    return laenge[0] == 4 && laenge[1] == 2 && laenge[2] == 2 && zwischen[0] == u'-' && zwischen[1] == u'-';
 }
 
 // A line break right after a separator belongs to the number ("KF-123.456/" + line break + "78"); every other
@@ -115,7 +129,137 @@ struct Teil
 {
     qsizetype von, bis; // [von, bis) in the prepared page
     bool mitZiffer;
+    bool fremd = false; // part of a number that names no record (see fremdeNummernMarkieren)
 };
+
+bool asciiBuchstabe(QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; }
+bool asciiZiffer(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+// The length of an IBAN of the SEPA countries, by country code; 0 for any other code.
+int ibanLaenge(QStringView land)
+{
+    struct Land
+    {
+        char code[3];
+        int laenge;
+    };
+    static constexpr Land laender[] = {
+        {"AD", 24}, {"AT", 20}, {"BE", 16}, {"BG", 22}, {"CH", 21}, {"CY", 28}, {"CZ", 24}, {"DE", 22}, {"DK", 18},
+        {"EE", 20}, {"ES", 24}, {"FI", 18}, {"FR", 27}, {"GB", 22}, {"GI", 23}, {"GR", 27}, {"HR", 21}, {"HU", 28},
+        {"IE", 22}, {"IS", 26}, {"IT", 27}, {"LI", 21}, {"LT", 20}, {"LU", 20}, {"LV", 21}, {"MC", 27}, {"MT", 31},
+        {"NL", 18}, {"NO", 15}, {"PL", 28}, {"PT", 25}, {"RO", 24}, {"SE", 24}, {"SI", 19}, {"SK", 24}, {"SM", 27},
+        {"VA", 22}};
+    for (const Land& l : laender)
+        if (land == QLatin1String(l.code, 2))
+            return l.laenge;
+    return 0;
+}
+
+bool nurZeichen(QStringView text) { return std::all_of(text.begin(), text.end(), zeichen); }
+
+// An IBAN from part `a` on: a SEPA country code, two check digits and the account, written in one piece or in
+// groups of four; the number of parts it takes, or 0.
+qsizetype ibanTeile(const QString& text, const QList<Teil>& teile, qsizetype a)
+{
+    const QStringView erster = QStringView(text).mid(teile.at(a).von, teile.at(a).bis - teile.at(a).von);
+    if (erster.size() < 4 || !asciiBuchstabe(erster.at(0)) || !asciiBuchstabe(erster.at(1)) || !asciiZiffer(erster.at(2))
+        || !asciiZiffer(erster.at(3)))
+        return 0;
+    const int laenge = ibanLaenge(erster.first(2));
+    if (laenge == 0)
+        return 0;
+    qsizetype summe = 0;
+    for (qsizetype b = a; b < teile.size(); ++b) {
+        const QStringView teil = QStringView(text).mid(teile.at(b).von, teile.at(b).bis - teile.at(b).von);
+        if (!nurZeichen(teil) || (b > a && teile.at(b - 1).bis - teile.at(b - 1).von != 4))
+            return 0;
+        summe += teil.size();
+        if (summe >= laenge)
+            return summe == laenge ? b - a + 1 : 0;
+    }
+    return 0;
+}
+
+bool telefonWort(QStringView wort)
+{
+    static const QStringList woerter = {QStringLiteral("Telefon"), QStringLiteral("Tel"),   QStringLiteral("Telefax"),
+                                        QStringLiteral("Fax"),     QStringLiteral("Mobil"), QStringLiteral("Handy"),
+                                        QStringLiteral("Fon"),     QStringLiteral("Durchwahl")};
+    return std::any_of(woerter.begin(), woerter.end(),
+                       [&](const QString& w) { return wort.compare(w, Qt::CaseInsensitive) == 0; });
+}
+
+// The word right before `stelle`, over blanks, colons and dots ("Tel.: " → "Tel").
+QStringView wortDavor(const QString& text, qsizetype stelle)
+{
+    qsizetype ende = stelle;
+    while (ende > 0 && (text.at(ende - 1) == u' ' || text.at(ende - 1) == u':' || text.at(ende - 1) == u'.'))
+        --ende;
+    qsizetype anfang = ende;
+    while (anfang > 0 && text.at(anfang - 1).isLetter())
+        --anfang;
+    return QStringView(text).mid(anfang, ende - anfang);
+}
+
+bool nurZiffernUnd(QStringView text, QStringView erlaubt)
+{
+    return std::all_of(text.begin(), text.end(), [&](QChar c) { return c.isDigit() || erlaubt.contains(c); });
+}
+
+// The cents of an amount right at `stelle`: ",56" or ",-".
+bool betragsende(const QString& text, qsizetype stelle)
+{
+    if (stelle >= text.size() || text.at(stelle) != u',')
+        return false;
+    const QStringView rest = QStringView(text).mid(stelle + 1, 3);
+    if (rest.startsWith(u'-'))
+        return true;
+    return rest.size() >= 2 && rest.at(0).isDigit() && rest.at(1).isDigit() && (rest.size() == 2 || !rest.at(2).isDigit());
+}
+
+// Numbers that a letter carries besides its record's: bank accounts (IBAN), phone and fax numbers after their word,
+// amounts ("1.234,56", "500,-"). Their parts start no candidate and end one, so that neither they nor pieces of them
+// are proposed ("3456 7890" of an IBAN would name a record only by chance).
+void fremdeNummernMarkieren(const QString& text, QList<Teil>& teile)
+{
+    const auto teilText = [&](qsizetype b) { return QStringView(text).mid(teile.at(b).von, teile.at(b).bis - teile.at(b).von); };
+    for (qsizetype a = 0; a < teile.size(); ++a) {
+        if (const qsizetype n = ibanTeile(text, teile, a); n > 0) {
+            for (qsizetype b = a; b < a + n; ++b)
+                teile[b].fremd = true;
+            a += n - 1;
+            continue;
+        }
+        if (!teile.at(a).mitZiffer)
+            continue;
+        const bool telefon = a == 0 ? telefonWort(wortDavor(text, teile.at(0).von)) : telefonWort(teilText(a - 1));
+        if (telefon)
+            for (qsizetype b = a; b < teile.size() && nurZiffernUnd(teilText(b), u"-/"); ++b)
+                teile[b].fremd = true;
+    }
+    // A run ends before the comma of an amount, so only its last part can be one.
+    const qsizetype letzter = teile.size() - 1;
+    if (betragsende(text, teile.at(letzter).bis) && nurZiffernUnd(teilText(letzter), u"."))
+        teile[letzter].fremd = true;
+}
+
+// Whether `text` holds `wort` in any case. Qt folds the case of every character it passes; here only where the first
+// letter fits.
+bool enthaeltOhneGrossschreibung(QStringView text, QStringView wort)
+{
+    if (wort.isEmpty())
+        return true;
+    const QChar klein = wort.front().toLower();
+    const QChar gross = wort.front().toUpper();
+    for (const QChar erster : {klein, gross}) {
+        for (qsizetype i = text.indexOf(erster); i >= 0 && i + wort.size() <= text.size(); i = text.indexOf(erster, i + 1))
+            if (text.mid(i, wort.size()).compare(wort, Qt::CaseInsensitive) == 0)
+                return true;
+        if (klein == gross)
+            break;
+    }
+    return false;
+}
 
 // The first word of an insurer's name that says something ("Nordstern" of "Nordstern Versicherung AG").
 QString namenswort(const QString& gesellschaft)
@@ -203,25 +347,66 @@ QString eintrag(QChar art, const QString& wert)
 }
 
 // The columns of a row of the statement, in its order.
-enum Spalte { SpArt, SpId, SpNummer, SpNummer2, SpVnr, SpGes, SpStatus, SpVname, SpPlz };
-
-QString feld(const QSqlQuery& q, Spalte spalte)
-{
-    return q.value(spalte).toString().trimmed();
-}
+enum Spalte { SpArt, SpId, SpNummer, SpNummer2, SpVnr, SpGes, SpStatus, SpVname, SpPlz, SpaltenAnzahl };
+using Zeilenwerte = std::array<QString, SpaltenAnzahl>; // trimmed
 
 // The record's fields that every kind of row carries.
-Vorschlag ausZeile(Art art, const QSqlQuery& q)
+Vorschlag ausZeile(Art art, const Zeilenwerte& z)
 {
     Vorschlag v;
     v.art = art;
-    v.id = feld(q, SpId);
-    v.vertrag = feld(q, SpVnr);
-    v.gesellschaft = feld(q, SpGes);
-    v.status = feld(q, SpStatus);
-    v.kunde = feld(q, SpVname);
-    v.plz = feld(q, SpPlz);
+    v.id = z[SpId];
+    v.vertrag = z[SpVnr];
+    v.gesellschaft = z[SpGes];
+    v.status = z[SpStatus];
+    v.kunde = z[SpVname];
+    v.plz = z[SpPlz];
     return v;
+}
+
+// The rows of one batch: on a Firebird connection through the kept statement (prepared anew on a connection made
+// again or after a failure); through another driver, which would take the block's own variables ":w" for
+// placeholders, as a statement of its own with the values as a literal.
+bool stapelLesen(const QSqlDatabase& db, std::unique_ptr<tirvo::Lesebefehl>& befehl, const QString& stapel,
+                 QList<Zeilenwerte>& zeilen, QString* fehler)
+{
+    zeilen.clear();
+    QString text;
+    const auto scheitern = [&] {
+        befehl.reset();
+        if (fehler)
+            *fehler = text;
+        return false;
+    };
+    if (!befehl || !befehl->GehoertZu(db)) {
+        befehl = tirvo::Lesebefehl::Vorbereiten(db, nachschlagSql(nullptr), &text);
+        if (!befehl && !text.isEmpty())
+            return scheitern();
+    }
+    if (befehl) {
+        if (!befehl->Ausfuehren({stapel}, &text))
+            return scheitern();
+        while (befehl->Naechste(&text)) {
+            Zeilenwerte z;
+            for (int i = 0; i < SpaltenAnzahl; ++i)
+                z[i] = befehl->Text(i).trimmed();
+            zeilen << z;
+        }
+        return text.isEmpty() || scheitern();
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(nachschlagSql(&stapel))) {
+        text = tirvo::DatenbankText(q.lastError());
+        return scheitern();
+    }
+    while (q.next()) {
+        Zeilenwerte z;
+        for (int i = 0; i < SpaltenAnzahl; ++i)
+            z[i] = q.value(i).toString().trimmed();
+        zeilen << z;
+    }
+    return true;
 }
 
 } // namespace
@@ -282,10 +467,11 @@ QList<Fund> NummernFinden(const QStringList& seiten, int hoechstens)
                     break;
                 ++i;
             }
+            fremdeNummernMarkieren(text, teile);
             for (qsizetype a = 0; a < teile.size() && funde.size() < hoechstens; ++a) {
                 // A number starts with a part that carries a digit: alone it needs two, and several parts make a
                 // number only when each carries one ("12 345 678", not "Nr 12").
-                if (!teile.at(a).mitZiffer)
+                if (!teile.at(a).mitZiffer || teile.at(a).fremd)
                     continue;
                 // The normal form grows part by part in a buffer, without a string for each candidate.
                 std::array<char16_t, NormalHoechstens> puffer;
@@ -295,7 +481,7 @@ QList<Fund> NummernFinden(const QStringList& seiten, int hoechstens)
                 bool zuLang = false;
                 const qsizetype von = teile.at(a).von;
                 for (qsizetype b = a; b < teile.size() && b < a + TeileHoechstens && funde.size() < hoechstens; ++b) {
-                    if (b > a && !teile.at(b).mitZiffer)
+                    if (b > a && (!teile.at(b).mitZiffer || teile.at(b).fremd))
                         break;
                     for (qsizetype k = b > a ? teile.at(b - 1).bis : von; k < teile.at(b).bis && !zuLang; ++k) {
                         const QChar c = text.at(k);
@@ -343,6 +529,9 @@ QString Vorschlag::Kurztext() const
     return teile.join(QStringLiteral(" · "));
 }
 
+Nachschlagwerk::Nachschlagwerk(QSqlDatabase db) : m_db(std::move(db)) {}
+Nachschlagwerk::~Nachschlagwerk() = default;
+
 bool Nachschlagwerk::Nachschlagen(const QList<Fund>& funde, const QStringList& kennzeichen, const QStringList& seiten,
                                   QList<Vorschlag>& vorschlaege, const std::function<bool()>& abbrechen, QString* fehler)
 {
@@ -376,15 +565,16 @@ bool Nachschlagwerk::Nachschlagen(const QList<Fund>& funde, const QStringList& k
     if (eintraege.isEmpty())
         return true;
 
-    const QString klein = seiten.join(QLatin1Char('\n')).toLower();
     QHash<QString, bool> wortImText;
     auto gesellschaftImText = [&](const Vorschlag& v) {
-        const QString wort = namenswort(v.gesellschaft).toLower();
+        const QString wort = namenswort(v.gesellschaft);
         if (wort.isEmpty())
             return false;
         auto it = wortImText.constFind(wort);
         if (it == wortImText.constEnd())
-            it = wortImText.insert(wort, klein.contains(wort));
+            it = wortImText.insert(wort, std::any_of(seiten.begin(), seiten.end(), [&](const QString& seite) {
+                                       return enthaeltOhneGrossschreibung(seite, wort);
+                                   }));
         return *it;
     };
     QSet<QString> schonDa;
@@ -426,45 +616,17 @@ bool Nachschlagwerk::Nachschlagen(const QList<Fund>& funde, const QStringList& k
         vorschlaege << v;
     };
 
-    // Qt leaves the variables of a block alone only on the Firebird driver; through ODBC each batch is a statement of
-    // its own with its values as a literal.
-    const bool vorbereitet = m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::Interbase;
-    if (vorbereitet && !m_abfrage) {
-        m_abfrage.emplace(m_db);
-        m_abfrage->setForwardOnly(true);
-        if (!m_abfrage->prepare(nachschlagSql(nullptr))) {
-            if (fehler)
-                *fehler = tirvo::DatenbankText(m_abfrage->lastError());
-            m_abfrage.reset();
-            return false;
-        }
-    }
     // Contracts, claims and customers of a batch in this order, as the record kinds rank; plate contracts last.
     QList<Vorschlag> kfz;
+    QList<Zeilenwerte> zeilen;
     for (qsizetype von = 0; von < eintraege.size();) {
         if (abbrechen && abbrechen())
             return false;
         QString stapel;
         for (; von < eintraege.size() && stapel.size() + eintraege.at(von).size() <= StapelZeichen; ++von)
             stapel += eintraege.at(von);
-        std::optional<QSqlQuery> einzeln;
-        if (!vorbereitet)
-            einzeln.emplace(m_db);
-        QSqlQuery& q = vorbereitet ? *m_abfrage : *einzeln;
-        bool ok = false;
-        if (vorbereitet) {
-            q.bindValue(0, stapel);
-            ok = q.exec();
-        } else {
-            q.setForwardOnly(true);
-            ok = q.exec(nachschlagSql(&stapel));
-        }
-        if (!ok) {
-            if (fehler)
-                *fehler = tirvo::DatenbankText(q.lastError());
-            m_abfrage.reset(); // prepared anew next time, as on a connection made again
+        if (!stapelLesen(m_db, m_befehl, stapel, zeilen, fehler))
             return false;
-        }
         // A record with the number its row was found by.
         struct Zeile
         {
@@ -472,36 +634,34 @@ bool Nachschlagwerk::Nachschlagen(const QList<Fund>& funde, const QStringList& k
             QString nummer;
         };
         QList<Zeile> jeArt[3];
-        while (q.next()) {
-            switch (q.value(SpArt).toInt()) {
+        for (const Zeilenwerte& z : zeilen) {
+            switch (z[SpArt].toInt()) {
             case 0: {
-                Vorschlag v = ausZeile(Art::Vertrag, q);
+                Vorschlag v = ausZeile(Art::Vertrag, z);
                 v.suchwert = v.vertrag;
-                const QString normal = feld(q, SpNummer2);
-                jeArt[0] << Zeile{v, normal.isEmpty() ? v.vertrag : normal};
+                jeArt[0] << Zeile{v, z[SpNummer2].isEmpty() ? v.vertrag : z[SpNummer2]};
                 break;
             }
             case 1: {
-                Vorschlag v = ausZeile(Art::Schaden, q);
-                v.suchwert = feld(q, SpNummer);
+                Vorschlag v = ausZeile(Art::Schaden, z);
+                v.suchwert = z[SpNummer];
                 const bool amtlich = zuFund.contains(Normalform(v.suchwert));
-                jeArt[1] << Zeile{v, amtlich ? v.suchwert : feld(q, SpNummer2)};
+                jeArt[1] << Zeile{v, amtlich ? v.suchwert : z[SpNummer2]};
                 break;
             }
             case 2: {
-                Vorschlag v = ausZeile(Art::Kunde, q);
+                Vorschlag v = ausZeile(Art::Kunde, z);
                 v.suchwert = v.kunde;
                 jeArt[2] << Zeile{v, v.id};
                 break;
             }
             default: {
-                Vorschlag v = ausZeile(Art::Kfz, q);
-                v.nummer = feld(q, SpNummer);
+                Vorschlag v = ausZeile(Art::Kfz, z);
+                v.nummer = z[SpNummer];
                 kfz << v;
             }
             }
         }
-        q.finish();
         constexpr int grundrang[3] = {40, 45, 30};
         for (int art = 0; art < 3; ++art)
             for (const Zeile& z : jeArt[art])

@@ -2,12 +2,15 @@
 
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <optional>
+#include <memory>
+
+namespace tirvo {
+class Lesebefehl;
+}
 
 // Records proposed from a document's own text: contract, claim and customer numbers and plates that the text
 // carries and TIRVO knows. Nothing here changes TIRVO; the look-ups use the columns the record searches use, in
@@ -55,11 +58,13 @@ struct Vorschlag
 
 // The look-ups of one TIRVO connection: one statement, prepared on its first use and kept with the connection, takes
 // a batch of values and plates as its single parameter and answers with the contracts, claims, customers and plate
-// contracts they name, each branch an index look-up of one value. Use it on the thread that owns the connection.
+// contracts they name, each branch an index look-up of one value; each look-up sees what TIRVO holds at that moment.
+// Use it on the thread that owns the connection, and end it before the connection closes.
 class Nachschlagwerk final
 {
 public:
-    explicit Nachschlagwerk(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit Nachschlagwerk(QSqlDatabase db);
+    ~Nachschlagwerk();
     Nachschlagwerk(const Nachschlagwerk&) = delete;
     Nachschlagwerk& operator=(const Nachschlagwerk&) = delete;
 
@@ -72,7 +77,7 @@ public:
 
 private:
     QSqlDatabase m_db;
-    std::optional<QSqlQuery> m_abfrage;
+    std::unique_ptr<tirvo::Lesebefehl> m_befehl;
 };
 
 // The same once, with a statement prepared for this call only.

@@ -1,16 +1,13 @@
 #include "tirvo/memostrom.h"
 
 #include "tirvo/dokumentinhalt.h"
+#include "tirvo/iscbasis.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
-#include <QVariant>
-
-#include <ibase.h>
 
 #include <array>
 #include <cstring>
@@ -22,23 +19,10 @@ namespace {
 
 constexpr auto MemoBefehl = "select MEMO from BRIEFE where TIRVOIDNR = ?";
 
-QString iscText(const ISC_STATUS* status)
-{
-    QString text;
-    std::array<char, 512> puffer{};
-    const ISC_STATUS* s = status;
-    while (fb_interpret(puffer.data(), puffer.size(), &s) > 0) {
-        if (!text.isEmpty())
-            text += QLatin1Char(' ');
-        text += QString::fromUtf8(puffer.data());
-    }
-    return text;
-}
-
 MemoErgebnis iscFehler(const ISC_STATUS* status)
 {
     return {MemoStand::Fehler,
-            QStringLiteral("Der Inhalt des Dokuments konnte nicht aus TIRVO gelesen werden: %1").arg(iscText(status))};
+            QStringLiteral("Der Inhalt des Dokuments konnte nicht aus TIRVO gelesen werden: %1").arg(IscText(status))};
 }
 
 // The client's handles of one read, released in reverse order whatever happens.
@@ -59,18 +43,6 @@ struct IscLesung
             isc_rollback_transaction(s, &transaktion);
     }
 };
-
-// Qt's Firebird driver hands out the client's handle of its attachment by value.
-std::optional<isc_db_handle> nativerHandle(const QSqlDatabase& db)
-{
-    if (db.driverName() != QLatin1String("QIBASE") || !db.driver())
-        return std::nullopt;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || h.metaType() != QMetaType::fromType<isc_db_handle>())
-        return std::nullopt;
-    const auto wert = *static_cast<const isc_db_handle*>(h.constData());
-    return wert ? std::optional<isc_db_handle>(wert) : std::nullopt;
-}
 
 MemoErgebnis iscLesen(isc_db_handle* datenbank, const QString& tirvoidnr, const MemoTeil& teil)
 {
@@ -153,7 +125,7 @@ MemoErgebnis sqlLesen(const QSqlDatabase& db, const QString& tirvoidnr, const Me
 
 MemoErgebnis MemoLesen(const QSqlDatabase& db, const QString& tirvoidnr, const MemoTeil& teil)
 {
-    if (std::optional<isc_db_handle> h = nativerHandle(db))
+    if (std::optional<isc_db_handle> h = NativerHandle(db))
         return iscLesen(&*h, tirvoidnr, teil);
     return sqlLesen(db, tirvoidnr, teil);
 }

@@ -6,7 +6,10 @@
 #include "tests/testsupport/tirvorelais.h"
 #include "tirvo/tirvoconn.h"
 
+#include <QScopeGuard>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace vorschlaege;
@@ -23,6 +26,7 @@ private slots:
     void nachschlagen();
     void fremdeZeichenOhneFehler();
     void vieleStapelEineAnweisung();
+    void spaeterAngelegterVertrag();
     void eingefrorenerServerHaeltDasEndeNicht();
 };
 
@@ -62,7 +66,22 @@ void TestVorschlaege::nummernFinden_data()
     QTest::newRow("Unterstrich und Schrägstrich") << "Az. HR_2020/0815." << QStringList{"HR20200815"} << QStringList{};
     QTest::newRow("zu kurz, zu wenig Ziffern") << "Nr 12, Abt. AB-CD-1, Seite 3" << QStringList{}
                                                 << QStringList{"NR12", "12", "ABCD1"};
-    QTest::newRow("Datum bleibt draußen") << "am 2024-03-15 und 15.3.24" << QStringList{} << QStringList{"20240315", "15324"};
+    QTest::newRow("Datum bleibt draußen") << "am 2024-03-15 und 15.3.24, 01/02/2024 oder 3-4-2025, Nr. 2024-0315"
+                                          << QStringList{"20240315"}
+                                          << QStringList{"15324", "01022024", "342025"};
+    // A letter's bank account, phone numbers and amounts name no record, nor do pieces of them.
+    QTest::newRow("IBAN in Vierergruppen und am Stück")
+        << "IBAN DE12 3456 7890 1234 5678 90, AT611904300234573201 und Vertrag 12 345 678" << QStringList{"12345678"}
+        << QStringList{"DE12", "3456", "34567890", "789012345678", "DE12345678901234567890", "611904300234573201",
+                       "AT611904300234573201"};
+    QTest::newRow("IBAN-artig, aber zu kurz oder unbekanntes Land")
+        << "Nr. DE12 3456 7890 und XY12 3456 7890 1234 5678 90" << QStringList{"DE1234567890", "XY123456789012345678"}
+        << QStringList{};
+    QTest::newRow("Telefon und Fax")
+        << "Telefon 0711 123456, Tel.: 0711/98765-0, Fax: 089 445566 Vertrag 44556677"
+        << QStringList{"44556677"} << QStringList{"0711", "0711123456", "123456", "0711987650", "089445566"};
+    QTest::newRow("Beträge") << "Beitrag 1.234,56 EUR, Selbstbeteiligung 500,- und 12.345.678 laut Police"
+                             << QStringList{"12345678"} << QStringList{"1234", "500"};
     QTest::newRow("Zeichen außerhalb von Latin-1") << "Nummer 4711€ und К-1234" << QStringList{} << QStringList{"К1234"};
 }
 
@@ -182,6 +201,41 @@ void TestVorschlaege::vieleStapelEineAnweisung()
     const QStringList kurz{QStringLiteral("Nordstern Versicherung AG\nIhr Vertrag KF-123.456/\n78")};
     QVERIFY(werk.Nachschlagen(NummernFinden(kurz), {}, kurz, vorschlaege));
     QCOMPARE(kennungen(vorschlaege), QStringList{"Vertrag:V000001"});
+}
+
+void TestVorschlaege::spaeterAngelegterVertrag()
+{
+    FIREBIRD_ERFORDERLICH();
+    // The worker keeps its statement for all documents of a session: a contract another workstation enters
+    // meanwhile is proposed for the next document.
+    const QStringList seiten{QStringLiteral("Ihr neuer Vertrag ZQ-998.877/66")};
+    Nachschlagwerk werk(tirvo::TIRVOConn());
+    QList<Vorschlag> vorschlaege;
+    QVERIFY(werk.Nachschlagen(NummernFinden(seiten), {}, seiten, vorschlaege));
+    QVERIFY(vorschlaege.isEmpty());
+    const auto aufraeumen = qScopeGuard([] { QSqlDatabase::removeDatabase(QStringLiteral("andere")); });
+    QSqlDatabase andere = QSqlDatabase::cloneDatabase(tirvo::TIRVOConn(), QStringLiteral("andere"));
+    QVERIFY(andere.open());
+    QSqlQuery q(andere);
+    QVERIFY2(q.exec(QStringLiteral("insert into VERTRAG (TIRVOIDNR, KEY, VNR, VNR_NORM, GES, IS_HISTORIE) values "
+                                   "('V-NEU-1', 'K000001', 'ZQ-998.877/66', 'ZQ99887766', 'Nordstern', 0)")),
+             qPrintable(q.lastError().text()));
+    const auto loeschen = qScopeGuard([&q] { q.exec(QStringLiteral("delete from VERTRAG where TIRVOIDNR = 'V-NEU-1'")); });
+    QVERIFY(werk.Nachschlagen(NummernFinden(seiten), {}, seiten, vorschlaege));
+    QCOMPARE(kennungen(vorschlaege), QStringList{"Vertrag:V-NEU-1"});
+
+    // Nor does the kept statement hold back TIRVO's garbage collection: the oldest active transaction moves past it.
+    qint64 verbindung = 0;
+    {
+        QSqlQuery eigene(tirvo::TIRVOConn());
+        QVERIFY(eigene.exec(QStringLiteral("select current_connection from rdb$database")) && eigene.next());
+        verbindung = eigene.value(0).toLongLong();
+    }
+    QVERIFY(q.exec(QStringLiteral("select count(*) from MON$TRANSACTIONS t, MON$DATABASE d where t.MON$ATTACHMENT_ID = %1 "
+                                  "and t.MON$TRANSACTION_ID >= d.MON$OLDEST_ACTIVE")
+                       .arg(verbindung)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
 }
 
 void TestVorschlaege::eingefrorenerServerHaeltDasEndeNicht()
