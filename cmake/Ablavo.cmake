@@ -19,6 +19,14 @@ function(ablavo_target_defaults target)
   endif()
 endfunction()
 
+# A program whose sources include their own moc output has an empty moc collection; loading the precompiled headers
+# for it would cost more than the rest of its compile.
+function(ablavo_moc_ohne_pch target)
+  get_target_property(bindir ${target} BINARY_DIR)
+  set_source_files_properties(${bindir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # Benchmark drivers, generators and other tools go to werkzeuge/, so that bin/ holds only what users run.
 set(ABLAVO_WERKZEUG_DIR ${PROJECT_BINARY_DIR}/werkzeuge)
 function(ablavo_werkzeug target)
@@ -28,6 +36,7 @@ function(ablavo_werkzeug target)
   if(ABLAVO_SANITIZE)
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
+  ablavo_moc_ohne_pch(${target})
   # Build folders from before the move keep no stale copy in bin/.
   file(REMOVE ${PROJECT_BINARY_DIR}/bin/${target})
 endfunction()
@@ -114,6 +123,7 @@ function(ablavo_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE Qt6::Test testsupport ${ARG_LIBS})
   ablavo_target_defaults(${name})
+  ablavo_moc_ohne_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen" "ABLAVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "ABLAVO_BUILD_DIR=${PROJECT_BINARY_DIR}")
   if(ABLAVO_SANITIZE)

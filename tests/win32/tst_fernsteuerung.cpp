@@ -258,7 +258,9 @@ void fernsteuerungTesten(const std::wstring& ablaufDatei, const std::wstring& kl
             win32::Klicken(fenster(zeile));
             erwartet.push_back(zeile);
         } else if (schritt == L"Warten" || schritt == L"Pause") {
-            Sleep(50); // long enough for the stand-in to take what was posted before
+            // Until the stand-in has taken what was posted before (a loaded machine may take longer than a pause).
+            for (int i = 0; i < 200 && zeilenLesen(protokoll).size() < erwartet.size(); ++i)
+                Sleep(25);
         } else {
             pruefe(false, "Fernsteuerung: unbekannter Schritt");
         }
