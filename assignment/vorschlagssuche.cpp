@@ -20,14 +20,23 @@ public:
         ergebnis.text = leser();
         if (m_werk && !(m_werkDaten == daten))
             m_werk.reset(); // before the connection is made anew for other data
-        // Without TIRVO (or when it fails) the document simply gets no proposal.
-        if (!daten.treiber.isEmpty() && !ueberholt() && tirvo::VerbindungOeffnen(m_name, daten, nullptr)) {
+        // Without TIRVO (or when it fails) the document simply gets no proposal. A failed look-up is tried once
+        // more on a connection made anew: the old one may be gone with a restarted server or a cut network.
+        const QList<vorschlaege::Fund> funde =
+            daten.treiber.isEmpty() ? QList<vorschlaege::Fund>{} : vorschlaege::NummernFinden(ergebnis.text.seiten);
+        for (int versuch = 0; versuch < 2 && !daten.treiber.isEmpty() && !ueberholt(); ++versuch) {
+            if (!tirvo::VerbindungOeffnen(m_name, daten, nullptr))
+                break;
             if (!m_werk) {
                 m_werk = std::make_unique<vorschlaege::Nachschlagwerk>(QSqlDatabase::database(m_name, false));
                 m_werkDaten = daten;
             }
-            m_werk->Nachschlagen(vorschlaege::NummernFinden(ergebnis.text.seiten), ergebnis.text.kennzeichen,
-                                 ergebnis.text.seiten, ergebnis.vorschlaege, ueberholt);
+            if (m_werk->Nachschlagen(funde, ergebnis.text.kennzeichen, ergebnis.text.seiten, ergebnis.vorschlaege,
+                                     ueberholt))
+                break;
+            ergebnis.vorschlaege.clear();
+            if (!ueberholt())
+                verbindungSchliessen();
         }
         if (!ueberholt())
             emit Gefunden(ergebnis);
@@ -35,12 +44,7 @@ public:
 
     void aufraeumen()
     {
-        m_werk.reset();
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isValid())
-                db.close();
-        }
+        verbindungSchliessen();
         QSqlDatabase::removeDatabase(m_name);
     }
 
@@ -48,6 +52,15 @@ signals:
     void Gefunden(const Vorschlagsergebnis& ergebnis);
 
 private:
+    // The kept look-ups end before the connection they run on.
+    void verbindungSchliessen()
+    {
+        m_werk.reset();
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isValid())
+            db.close();
+    }
+
     static inline std::atomic<int> zaehler{0};
     QString m_name;
     std::unique_ptr<vorschlaege::Nachschlagwerk> m_werk;

@@ -28,6 +28,7 @@ private slots:
     void vieleStapelEineAnweisung();
     void spaeterAngelegterVertrag();
     void eingefrorenerServerHaeltDasEndeNicht();
+    void nachVerbindungsabbruch();
 };
 
 namespace {
@@ -276,4 +277,33 @@ void TestVorschlaege::eingefrorenerServerHaeltDasEndeNicht()
 }
 
 QTEST_GUILESS_MAIN(TestVorschlaege)
+void TestVorschlaege::nachVerbindungsabbruch()
+{
+    FIREBIRD_ERFORDERLICH();
+    // The server went away between two documents (restarted, network cut): the next document's look-up makes its
+    // connection anew instead of failing on the dead one for the rest of the session.
+    Relais relais;
+    QVERIFY(relais.Lauschen());
+    const quint16 port = relais.Port();
+    QVERIFY(uberRelaisVerbinden(port));
+    const auto zurueck = qScopeGuard([] {
+        QString fehler;
+        QVERIFY2(firebirdtest::TirvoVerbinden(&fehler), qPrintable(fehler));
+    });
+    const Dokumenttext text{{QStringLiteral("Ihr Vertrag KF-123.456/78")}, {}};
+    const auto leser = [text] { return text; };
+    Vorschlagssuche suche(QString::fromLatin1(tirvo::VerbindungsName));
+    QSignalSpy fertig(&suche, &Vorschlagssuche::Fertig);
+    for (const QString& datei : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
+        if (datei == QLatin1String("b.pdf")) {
+            relais.Trennen();
+            QVERIFY(relais.Lauschen(port));
+        }
+        suche.Starten(datei, leser, true);
+        QVERIFY(fertig.wait(10000));
+        QCOMPARE(kennungen(suche.Vorschlaege()), QStringList{"Vertrag:V000001"});
+        fertig.clear();
+    }
+}
+
 #include "tst_vorschlaege.moc"

@@ -82,19 +82,28 @@ XAnzeige::XAnzeige()
     umwelt.insert(QStringLiteral("DISPLAY"), m_name);
     m_fensterverwalter.setProcessEnvironment(umwelt);
     m_fensterverwalter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_fensterverwalter.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!m_fensterverwalter.waitForStarted(10000)) {
-        m_fehler = QStringLiteral("openbox startet nicht: ") + m_fensterverwalter.errorString();
-        return;
-    }
-    const QDeadlineTimer wmFrist(15000);
-    while (!fensterverwalterBereit()) {
-        if (wmFrist.hasExpired() || m_fensterverwalter.state() != QProcess::Running) {
-            m_fehler = QStringLiteral("openbox meldet sich nicht als Fensterverwalter");
+    // On a loaded machine the window manager may need long, or end before it manages anything: it gets a second
+    // start before the test gives up.
+    QString grund;
+    for (int versuch = 0; versuch < 2; ++versuch) {
+        m_fensterverwalter.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_fensterverwalter.waitForStarted(10000)) {
+            m_fehler = QStringLiteral("openbox startet nicht: ") + m_fensterverwalter.errorString();
             return;
         }
-        QThread::msleep(50);
+        const QDeadlineTimer wmFrist(30000);
+        while (m_fensterverwalter.state() == QProcess::Running && !wmFrist.hasExpired()) {
+            if (fensterverwalterBereit())
+                return;
+            QThread::msleep(50);
+        }
+        grund = m_fensterverwalter.state() == QProcess::Running
+                    ? QStringLiteral("nach 30 s")
+                    : QStringLiteral("beendet mit Code %1").arg(m_fensterverwalter.exitCode());
+        m_fensterverwalter.kill();
+        m_fensterverwalter.waitForFinished(5000);
     }
+    m_fehler = QStringLiteral("openbox meldet sich nicht als Fensterverwalter (%1)").arg(grund);
 }
 
 XAnzeige::~XAnzeige()
