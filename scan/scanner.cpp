@@ -9,6 +9,7 @@
 #include <QWaitCondition>
 
 #include <deque>
+#include <thread>
 
 QString StatusText(ScanStatus status)
 {
@@ -92,7 +93,9 @@ ScanStatus Scanlauf::Ausfuehren(const ScanEinstellungen& einstellungen, const QS
             schreibfehler = stapel.Fehler();
             return ScanStatus::Abgebrochen;
         }
-        QFuture<void> schreiber = QtConcurrent::run([&] {
+        // A thread of its own, not one of the shared pool: the reader waits for the writer once the queue is full,
+        // and a pool whose threads are all taken (this scan's reader among them) would never start it.
+        std::thread schreiber([&] {
             for (;;) {
                 std::pair<QImage, float> seite;
                 {
@@ -137,7 +140,7 @@ ScanStatus Scanlauf::Ausfuehren(const ScanEinstellungen& einstellungen, const QS
             schlange.ende = true;
             schlange.geaendert.wakeAll();
         }
-        schreiber.waitForFinished();
+        schreiber.join();
         if (!schreibfehler.isEmpty())
             stapel.Notabschluss();
         else if (m_seiten > 0)

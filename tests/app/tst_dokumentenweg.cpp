@@ -149,6 +149,12 @@ private slots:
 private:
     QString pfad(const QString& relativ) const { return QDir(m_umgebung->Ordner()).filePath(relativ); }
     QString eingang() const { return pfad("TIRVOScan"); }
+    // The document gets its name after the side file: a hand-over is done when both are in the inbox.
+    bool uebergabeFertig(const QString& name, const QString& endung) const
+    {
+        const QDir ordner(eingang());
+        return QTest::qWaitFor([&] { return ordner.exists(name + ".ini") && ordner.exists(name + endung); }, 20000);
+    }
     void starten(const QString& ordnerAntwort = {}, const QString& anzeige = {});
     bool zweiterStart(const QStringList& dateien);
     Vertragsdaten vertragZumKennzeichen(const QString& kennzeichen);
@@ -420,7 +426,7 @@ void TestDokumentenweg::sendenAn()
     if (!xml) {
         const QString kopie = QDir(eingang()).filePath(name + ".pdf");
         const QString ini = QDir(eingang()).filePath(name + ".ini");
-        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ini); }, 20000), qPrintable(meldungen().join('\n')));
+        QVERIFY2(uebergabeFertig(name, ".pdf"), qPrintable(meldungen().join('\n')));
         QCOMPARE(QDir(eingang()).entryList(QDir::Files), (QStringList{name + ".ini", name + ".pdf"}));
         QFile k(kopie);
         QVERIFY(k.open(QIODevice::ReadOnly));
@@ -523,7 +529,7 @@ void TestDokumentenweg::verzeichnisMitUnterverzeichnissen()
     if (QTest::currentTestFailed())
         return;
     const QString ini = QDir(eingang()).filePath(name + ".ini");
-    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ini); }, 20000), qPrintable(meldungen().join('\n')));
+    QVERIFY2(uebergabeFertig(name, ".pdf"), qPrintable(meldungen().join('\n')));
     QFile k(QDir(eingang()).filePath(name + ".pdf"));
     QVERIFY(k.open(QIODevice::ReadOnly));
     QCOMPARE(k.readAll(), pdf);
@@ -581,7 +587,7 @@ void TestDokumentenweg::mailUebergeben()
     if (QTest::currentTestFailed())
         return;
     const QString ini = QDir(eingang()).filePath(name + ".ini");
-    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ini); }, 20000), qPrintable(meldungen().join('\n')));
+    QVERIFY2(uebergabeFertig(name, ".eml"), qPrintable(meldungen().join('\n')));
     QCOMPARE(QDir(eingang()).entryList(QDir::Files), (QStringList{name + ".eml", name + ".ini"}));
     QFile kopie(QDir(eingang()).filePath(name + ".eml"));
     QVERIFY(kopie.open(QIODevice::ReadOnly));
@@ -632,7 +638,7 @@ void TestDokumentenweg::scanUebergeben()
     if (QTest::currentTestFailed())
         return;
     const QString ini = QDir(eingang()).filePath(name + ".ini");
-    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ini); }, 20000), qPrintable(meldungen().join('\n')));
+    QVERIFY2(uebergabeFertig(name, ".pdf"), qPrintable(meldungen().join('\n')));
     QCOMPARE(QDir(eingang()).entryList(QDir::Files), (QStringList{name + ".ini", name + ".pdf"}));
     QPdfDocument pdf;
     QCOMPARE(pdf.load(QDir(eingang()).filePath(name + ".pdf")), QPdfDocument::Error::None);
@@ -697,7 +703,8 @@ void TestDokumentenweg::tirvoAufrufen()
     if (obersteSchliesstNachErsterTaste) {
         // The top-most window got the first key and went; the sequence stops, the other window gets nothing.
         QTRY_VERIFY_WITH_TIMEOUT(meldungen().join('\n').contains(nichtGesendet), 15000);
-        QCOMPARE(tirvo.back()->Tastendruecke(), QStringList{druck("Alt_L")});
+        // The stand-in's record may come after the message on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(tirvo.back()->Tastendruecke(), QStringList{druck("Alt_L")}, 10000);
         QCOMPARE(tirvo.front()->Tastendruecke(), QStringList());
         return;
     }

@@ -4,9 +4,11 @@
 #include "tiffvorlagen.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <dlfcn.h>
@@ -113,6 +115,25 @@ private slots:
         QCOMPARE(lauf.Seiten(), 10);
         QCOMPARE(seiten(m_stapel), 10);
         QVERIFY(lauf.Meldung().isEmpty());
+    }
+
+    // The pages are written on a thread of the scan's own: with every thread of the shared pool taken (OCR of
+    // another document, or a machine with one core), a batch longer than the queue between reader and writer
+    // still ends.
+    void vollerThreadPool()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int vorher = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        const auto zurueck = qScopeGuard([&] { pool->setMaxThreadCount(vorher); });
+        SkriptScanner scanner;
+        for (int i = 1; i <= 8; ++i)
+            scanner.seiten.append(tiffvorlagen::Seitenbild(i, 100, false, true));
+        scanner.dpi = 100;
+        Scanlauf lauf(scanner);
+        QCOMPARE(lauf.Ausfuehren({}, m_stapel), ScanStatus::Gut);
+        QCOMPARE(lauf.Seiten(), 8);
+        QCOMPARE(seiten(m_stapel), 8);
     }
 
     void status_data()
