@@ -162,8 +162,8 @@ bool nurZeichen(QStringView text) { return std::all_of(text.begin(), text.end(),
 qsizetype ibanTeile(const QString& text, const QList<Teil>& teile, qsizetype a)
 {
     const QStringView erster = QStringView(text).mid(teile.at(a).von, teile.at(a).bis - teile.at(a).von);
-    if (erster.size() < 4 || !asciiBuchstabe(erster.at(0)) || !asciiBuchstabe(erster.at(1)) || !asciiZiffer(erster.at(2))
-        || !asciiZiffer(erster.at(3)))
+    if (erster.size() < 4 || !asciiBuchstabe(erster.at(0)) || !asciiBuchstabe(erster.at(1))
+        || !asciiZiffer(erster.at(2)) || !asciiZiffer(erster.at(3)))
         return 0;
     const int laenge = ibanLaenge(erster.first(2));
     if (laenge == 0)
@@ -214,7 +214,8 @@ bool betragsende(const QString& text, qsizetype stelle)
     const QStringView rest = QStringView(text).mid(stelle + 1, 3);
     if (rest.startsWith(u'-'))
         return true;
-    return rest.size() >= 2 && rest.at(0).isDigit() && rest.at(1).isDigit() && (rest.size() == 2 || !rest.at(2).isDigit());
+    return rest.size() >= 2 && rest.at(0).isDigit() && rest.at(1).isDigit()
+           && (rest.size() == 2 || !rest.at(2).isDigit());
 }
 
 // Numbers that a letter carries besides its record's: bank accounts (IBAN), phone and fax numbers after their word,
@@ -222,7 +223,9 @@ bool betragsende(const QString& text, qsizetype stelle)
 // are proposed ("3456 7890" of an IBAN would name a record only by chance).
 void fremdeNummernMarkieren(const QString& text, QList<Teil>& teile)
 {
-    const auto teilText = [&](qsizetype b) { return QStringView(text).mid(teile.at(b).von, teile.at(b).bis - teile.at(b).von); };
+    const auto teilText = [&](qsizetype b) {
+        return QStringView(text).mid(teile.at(b).von, teile.at(b).bis - teile.at(b).von);
+    };
     for (qsizetype a = 0; a < teile.size(); ++a) {
         if (const qsizetype n = ibanTeile(text, teile, a); n > 0) {
             for (qsizetype b = a; b < a + n; ++b)
@@ -252,7 +255,8 @@ bool enthaeltOhneGrossschreibung(QStringView text, QStringView wort)
     const QChar klein = wort.front().toLower();
     const QChar gross = wort.front().toUpper();
     for (const QChar erster : {klein, gross}) {
-        for (qsizetype i = text.indexOf(erster); i >= 0 && i + wort.size() <= text.size(); i = text.indexOf(erster, i + 1))
+        for (qsizetype i = text.indexOf(erster); i >= 0 && i + wort.size() <= text.size();
+             i = text.indexOf(erster, i + 1))
             if (text.mid(i, wort.size()).compare(wort, Qt::CaseInsensitive) == 0)
                 return true;
         if (klein == gross)

@@ -4,6 +4,7 @@
 #include "assignment/vorschlagssuche.h"
 #include "tests/testsupport/firebirdtest.h"
 #include "tests/testsupport/tirvorelais.h"
+#include "tirvo/lesebefehl.h"
 #include "tirvo/tirvoconn.h"
 
 #include <QScopeGuard>
@@ -27,6 +28,7 @@ private slots:
     void fremdeZeichenOhneFehler();
     void vieleStapelEineAnweisung();
     void spaeterAngelegterVertrag();
+    void lesebefehlUmlauteUndNull();
     void eingefrorenerServerHaeltDasEndeNicht();
     void nachVerbindungsabbruch();
 };
@@ -221,7 +223,8 @@ void TestVorschlaege::spaeterAngelegterVertrag()
     QVERIFY2(q.exec(QStringLiteral("insert into VERTRAG (TIRVOIDNR, KEY, VNR, VNR_NORM, GES, IS_HISTORIE) values "
                                    "('V-NEU-1', 'K000001', 'ZQ-998.877/66', 'ZQ99887766', 'Nordstern', 0)")),
              qPrintable(q.lastError().text()));
-    const auto loeschen = qScopeGuard([&q] { q.exec(QStringLiteral("delete from VERTRAG where TIRVOIDNR = 'V-NEU-1'")); });
+    const auto loeschen =
+        qScopeGuard([&q] { q.exec(QStringLiteral("delete from VERTRAG where TIRVOIDNR = 'V-NEU-1'")); });
     QVERIFY(werk.Nachschlagen(NummernFinden(seiten), {}, seiten, vorschlaege));
     QCOMPARE(kennungen(vorschlaege), QStringList{"Vertrag:V-NEU-1"});
 
@@ -232,11 +235,31 @@ void TestVorschlaege::spaeterAngelegterVertrag()
         QVERIFY(eigene.exec(QStringLiteral("select current_connection from rdb$database")) && eigene.next());
         verbindung = eigene.value(0).toLongLong();
     }
-    QVERIFY(q.exec(QStringLiteral("select count(*) from MON$TRANSACTIONS t, MON$DATABASE d where t.MON$ATTACHMENT_ID = %1 "
-                                  "and t.MON$TRANSACTION_ID >= d.MON$OLDEST_ACTIVE")
+    QVERIFY(q.exec(QStringLiteral("select count(*) from MON$TRANSACTIONS t, MON$DATABASE d "
+                                  "where t.MON$ATTACHMENT_ID = %1 and t.MON$TRANSACTION_ID >= d.MON$OLDEST_ACTIVE")
                        .arg(verbindung)));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
+}
+
+void TestVorschlaege::lesebefehlUmlauteUndNull()
+{
+    FIREBIRD_ERFORDERLICH();
+    // Values go in and come out as the attachment speaks (UTF-8), whatever the columns' own character set.
+    QString fehler;
+    auto befehl = tirvo::Lesebefehl::Vorbereiten(
+        tirvo::TIRVOConn(),
+        QStringLiteral("select cast(? as varchar(20) character set ISO8859_1), cast(null as varchar(5)), 42 "
+                       "from rdb$database"),
+        &fehler);
+    QVERIFY2(befehl, qPrintable(fehler));
+    QVERIFY2(befehl->Ausfuehren({QStringLiteral("ÄÖÜ-ßé 12")}, &fehler), qPrintable(fehler));
+    QVERIFY(befehl->Naechste(&fehler));
+    QCOMPARE(befehl->Text(0), QStringLiteral("ÄÖÜ-ßé 12"));
+    QCOMPARE(befehl->Text(1), QString());
+    QCOMPARE(befehl->Text(2), QStringLiteral("42"));
+    QVERIFY(!befehl->Naechste(&fehler));
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
 }
 
 void TestVorschlaege::eingefrorenerServerHaeltDasEndeNicht()
