@@ -149,7 +149,7 @@ public:
         m_f.m_actVersionshistorie->setVisible(false);
         QFile datei(programmordner::Datei(QStringLiteral("Versionshistorie.rtf")));
         if (datei.exists() && datei.open(QIODevice::ReadOnly)) {
-            m_f.RichEditInfo->setPlainText(RtfZuText(datei.readAll()));
+            m_f.infoText()->setPlainText(RtfZuText(datei.readAll()));
             m_f.m_actVersionshistorie->setVisible(true);
         }
     }
@@ -319,12 +319,7 @@ void TformMain::tabsAufbauen()
     suchLayout->addWidget(panelZuordnungsbereich);
     PanelInfo = new QWidget(tsSuchen);
     PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
-    auto* infoLayout = new QVBoxLayout(PanelInfo);
-    RichEditInfo = new QTextEdit(PanelInfo);
-    RichEditInfo->setObjectName(QStringLiteral("RichEditInfo"));
-    RichEditInfo->setReadOnly(true);
-    RichEditInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    infoLayout->addWidget(RichEditInfo);
+    new QVBoxLayout(PanelInfo);
     suchLayout->addWidget(PanelInfo, 1);
     PanelInfo->hide();
     suchLayout->addStretch();
@@ -1064,8 +1059,22 @@ void TformMain::VerknuepfungLoeschen()
     }
 }
 
+// The first text edit of a program loads the fonts: the version history's waits until there is one to show.
+QTextEdit* TformMain::infoText()
+{
+    if (!RichEditInfo) {
+        RichEditInfo = new QTextEdit(PanelInfo);
+        RichEditInfo->setObjectName(QStringLiteral("RichEditInfo"));
+        RichEditInfo->setReadOnly(true);
+        RichEditInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        PanelInfo->layout()->addWidget(RichEditInfo);
+    }
+    return RichEditInfo;
+}
+
 void TformMain::VersionshistorieZeigen()
 {
+    infoText();
     PanelInfo->setVisible(true);
     m_pageControl->setCurrentWidget(tsSuchen);
 }

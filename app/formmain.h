@@ -165,6 +165,7 @@ private:
     static constexpr int AutomatischeUpdatepruefungNachMs = 3000;
     OnlineUpdate& onlineUpdate();
     void MailtabellenSicherstellen();
+    QTextEdit* infoText();
     // Sends the due mails of this workstation's outbox and shows how many wait.
     void PostausgangAbarbeiten();
 
@@ -175,7 +176,7 @@ private:
     QWidget* tsMailimport = nullptr;
     QWidget* panelZuordnungsbereich = nullptr;
     QWidget* PanelInfo = nullptr;
-    QTextEdit* RichEditInfo = nullptr;
+    QTextEdit* RichEditInfo = nullptr; // made by infoText()
     QProgressBar* ProgressBarBackup = nullptr;
     QLabel* m_statuszeile = nullptr;
     QLabel* m_postausgangStatus = nullptr;

@@ -4,6 +4,7 @@
 #include "app/formdbconninfo.h"
 #include "app/formmain.h"
 #include "app/spaeterefenster.h"
+#include "app/startablauf.h"
 #include "app/ustandardroutinen.h"
 #include "assignment/formdateinameeinstellung.h"
 #include "assignment/formzuordnung.h"
@@ -31,6 +32,7 @@
 #include "tirvo/formtirvodbwaehlen.h"
 #include "tirvo/formtirvoverbindung.h"
 #include "tirvo/formwerteingeben.h"
+#include "tirvo/vorwaermung.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -430,6 +432,11 @@ bool Programmfenster::Erzeugen(const QStringList& programmParameter, QString* fe
     };
     const bool geoeffnet = m_dm->Erzeugen(programmParameter, fehler);
     m_dm->Wartehinweis = nullptr;
+    // The start checks the TIRVO connection once the main window is painted; a database the program opens itself
+    // meanwhile starts its engine on a thread of its own.
+    if (geoeffnet && !startablauf::VerbindungspruefungAus(programmParameter))
+        if (const std::optional<tirvo::Verbindungsziel> ziel = tirvo::EingebettetesZiel())
+            tirvo::VorwaermungStarten(*ziel);
     return geoeffnet;
 }
 
@@ -442,6 +449,7 @@ Programmfenster::~Programmfenster()
             Tabelle[i].vorDemEnde(m_fenster[i].get());
     for (auto i = std::size(Tabelle); i-- > 0;)
         m_fenster[i].reset();
+    tirvo::VorwaermungBeenden();
     m_dm.reset();
     ::DM = nullptr;
     if (Fenster == this)

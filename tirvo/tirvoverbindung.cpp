@@ -9,6 +9,7 @@
 #include "settings/dm.h"
 #include "tirvo/tirvoconn.h"
 #include "tirvo/tirvoini.h"
+#include "tirvo/vorwaermung.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -321,6 +322,23 @@ Verbindungsziel VerbindungszielAus(const QString& connStr)
     return ziel;
 }
 
+GespeicherteVerbindung GespeicherteVerbindungLesen()
+{
+    GespeicherteVerbindung g;
+    QSqlQuery q = DM->Abfrage(QStringLiteral("select * from tirvoconn "));
+    if (q.next()) {
+        auto spalte = [&](const char* name) { return q.value(QString::fromLatin1(name)).toString(); };
+        g.ip = spalte("ServerIP").trimmed();
+        g.pfad = spalte("ServerDBPfad").trimmed();
+        g.port = spalte("dbport").trimmed();
+        g.tirvover = spalte("tirvover").trimmed();
+        g.vendorlib = spalte("vendorlib").trimmed();
+        g.dbpw = spalte("dbpw");
+        g.eigener = spalte("connstreigen").trimmed();
+    }
+    return g;
+}
+
 bool TcpErreichbar(const QString& host, quint16 port, int fristMs)
 {
     QTcpSocket probe;
@@ -414,7 +432,10 @@ bool TIRVOConnVerbinden(const Verbindungsziel& ziel, int fristMs, QString* fehle
         db.setPassword(ziel.passwort);
         db.setConnectOptions({});
     }
-    if (db.open())
+    VorwaermungAbwarten(fristMs);
+    const bool offen = db.open();
+    VorwaermungBeenden();
+    if (offen)
         return true;
     const QSqlError e = db.lastError();
     QString text = e.databaseText().trimmed();
@@ -665,20 +686,14 @@ bool TIRVOVerbindung::CheckTIRVOConn(bool NeuSuchen)
 {
     VendorLib.clear();
     spaltenErgaenzen();
-    QString ip, pfad, port, tirvover, vendorlib, dbpw, eigener;
-    {
-        QSqlQuery q = DM->Abfrage(QStringLiteral("select * from tirvoconn "));
-        if (q.next()) {
-            auto spalte = [&](const char* name) { return q.value(QString::fromLatin1(name)).toString(); };
-            ip = spalte("ServerIP").trimmed();
-            pfad = spalte("ServerDBPfad").trimmed();
-            port = spalte("dbport").trimmed();
-            tirvover = spalte("tirvover").trimmed();
-            vendorlib = spalte("vendorlib").trimmed();
-            dbpw = spalte("dbpw");
-            eigener = eigenenStringLaden(spalte("connstreigen").trimmed());
-        }
-    }
+    const GespeicherteVerbindung gespeichert = GespeicherteVerbindungLesen();
+    const QString& ip = gespeichert.ip;
+    const QString& pfad = gespeichert.pfad;
+    const QString& port = gespeichert.port;
+    const QString& tirvover = gespeichert.tirvover;
+    const QString& vendorlib = gespeichert.vendorlib;
+    const QString& dbpw = gespeichert.dbpw;
+    const QString eigener = eigenenStringLaden(gespeichert.eigener);
 
     bool result = true;
     if (!ip.isEmpty()) {

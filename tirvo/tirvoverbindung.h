@@ -48,6 +48,13 @@ struct ConnStrWerte
 // put in one pass, so a value that happens to contain a placeholder's name or the default password stays intact.
 QString VerbindungsstringBauen(ConnStrWerte& werte);
 
+// The stored row of `tirvoconn` (the own string as kept, its password sealed); all empty without a row.
+struct GespeicherteVerbindung
+{
+    QString ip, pfad, port, tirvover, vendorlib, dbpw, eigener;
+};
+GespeicherteVerbindung GespeicherteVerbindungLesen();
+
 // The string with every password value (Password=, PWD=) replaced by asterisks, whole by the grammar of
 // connection strings (quoted and braced values): for status lines, messages and the window.
 QString PasswortVerdeckt(const QString& connStr);

@@ -154,6 +154,12 @@ private slots:
 
     void status()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The status comes while the test backend's reader thread may still be starting, and the backend ends that
+        // thread with an asynchronous cancel: under the address sanitizer a cancel inside its allocator leaves the
+        // allocator locked for the whole process.
+        QSKIP("Der Lesefaden des Testgeräts wird asynchron abgebrochen.");
+#endif
         QFETCH(QString, rueckgabe);
         QFETCH(ScanStatus, status);
         Scanlauf lauf(*m_sane);

@@ -11,6 +11,7 @@
 #include "tirvo/tirvoconn.h"
 #include "tirvo/tirvoini.h"
 #include "tirvo/tirvoverbindung.h"
+#include "tirvo/vorwaermung.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -110,8 +111,13 @@ private slots:
     void zugriffTesten();
     void eingebetteteDatenbank();
     void speichernInLeereTabelle();
+    void vorwaermZiel_data();
+    void vorwaermZiel();
+    void vorwaermungGehtNachDemVerbinden_data();
+    void vorwaermungGehtNachDemVerbinden();
 
 private:
+    static QString datenbankAnlegen(const QTemporaryDir& ordner);
     void zeileSetzen(const QString& ip, const QString& pfad, const QString& port, const QString& dbpw,
                      const QString& eigener = {}, const QString& vendorlib = {});
     QString spalte(const QString& name);
@@ -394,7 +400,8 @@ void TestTIRVOVerbindung::init()
     static const QStringList mitDatenbank{"spaltenUndFrage",  "verbindenUndKennwortVersiegeln", "fehlschlaege",
                                           "unerreichbarerServerHaengtNicht", "eigenerString", "tirvoSuchen",
                                           "abbrechenLaesstVerbindung", "zugriffTesten", "eingebetteteDatenbank",
-                                          "speichernInLeereTabelle"};
+                                          "speichernInLeereTabelle", "vorwaermZiel",
+                                          "vorwaermungGehtNachDemVerbinden"};
     if (!mitDatenbank.contains(fall))
         return;
     FIREBIRD_ERFORDERLICH();
@@ -757,17 +764,28 @@ void TestTIRVOVerbindung::zugriffTesten()
     QCOMPARE(spalte("ServerIP"), QString()); // nothing saved
 }
 
-void TestTIRVOVerbindung::eingebetteteDatenbank()
+// A database file the client opens itself (embedded); empty when isql could not make it.
+QString TestTIRVOVerbindung::datenbankAnlegen(const QTemporaryDir& ordner)
 {
-    QTemporaryDir ordner;
     const QString datei = ordner.filePath("DB0.FDB");
     QProcess isql;
     isql.start("isql-fb", {"-q"});
-    QVERIFY(isql.waitForStarted());
+    if (!isql.waitForStarted())
+        return {};
     isql.write(("create database '" + datei + "' user 'SYSDBA';\nquit;\n").toUtf8());
     isql.closeWriteChannel();
-    QVERIFY(isql.waitForFinished(60000));
-    QVERIFY2(QFile::exists(datei), isql.readAllStandardError().constData());
+    if (!isql.waitForFinished(60000) || !QFile::exists(datei)) {
+        qWarning() << isql.readAllStandardError();
+        return {};
+    }
+    return datei;
+}
+
+void TestTIRVOVerbindung::eingebetteteDatenbank()
+{
+    QTemporaryDir ordner;
+    const QString datei = datenbankAnlegen(ordner);
+    QVERIFY(!datei.isEmpty());
     zeileSetzen("127.0.0.1", datei, "3050", "", {}, "C:\\TIRVO\\fbembed.dll");
     TIRVOVerbindung v;
     v.procOrdner = m_leererProc.path();
@@ -814,6 +832,84 @@ void TestTIRVOVerbindung::speichernInLeereTabelle()
     geladen.CheckTIRVOConn(false);
     QCOMPARE(geladen.felder.eigenerString, QString("DSN=TIRVO;PWD={ge;heim}"));
     keinPasswortIn(geladen.status, "ge;heim");
+}
+
+// Which stored connections the start warms up: only a database file the program opens itself.
+void TestTIRVOVerbindung::vorwaermZiel_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("vendorlib");
+    QTest::addColumn<QString>("eigener"); // DATEI stands for the database file
+    QTest::addColumn<bool>("dateiDa");
+    QTest::addColumn<bool>("ziel");
+    QTest::newRow("eingebettet") << "127.0.0.1" << "C:\\TIRVO\\fbembed.dll" << "" << true << true;
+    QTest::newRow("eingebettet, Datei fehlt") << "127.0.0.1" << "C:\\TIRVO\\fbembed.dll" << "" << false << false;
+    QTest::newRow("Server") << "127.0.0.1" << "" << "" << true << false;
+    QTest::newRow("noch nicht eingerichtet") << QString::fromLatin1(StandardIP) << "C:\\TIRVO\\fbembed.dll" << ""
+                                             << true << false;
+    QTest::newRow("eigener, Datei") << "" << "" << "Driver=Firebird/InterBase(r) driver;Dbname=DATEI;PWD=x;"
+                                    << true << true;
+    QTest::newRow("eigener, Server") << "" << ""
+                                     << "Driver=Firebird/InterBase(r) driver;Dbname=localhost:DATEI;PWD=x;" << true
+                                     << false;
+    QTest::newRow("eigener, ODBC") << "" << "" << "DSN=TIRVO;UID=SYSDBA" << true << false;
+}
+
+void TestTIRVOVerbindung::vorwaermZiel()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, vendorlib);
+    QFETCH(QString, eigener);
+    QFETCH(bool, dateiDa);
+    QFETCH(bool, ziel);
+    QTemporaryDir ordner;
+    const QString datei = ordner.filePath("DB0.FDB");
+    if (dateiDa)
+        schreiben(datei, "x");
+    zeileSetzen(ip, datei, "3050", "", QString(eigener).replace("DATEI", datei), vendorlib);
+    const std::optional<Verbindungsziel> z = EingebettetesZiel();
+    QCOMPARE(z.has_value(), ziel);
+    if (ziel) {
+        QCOMPARE(z->datenbank, datei);
+        QCOMPARE(z->server, QString());
+        QCOMPARE(z->passwort, QString());
+    }
+}
+
+// The warm-up's attachment is gone once the connection is made; one that failed keeps nothing from connecting or
+// from telling why.
+void TestTIRVOVerbindung::vorwaermungGehtNachDemVerbinden_data()
+{
+    QTest::addColumn<bool>("datenbank");
+    QTest::newRow("Datenbank") << true;
+    QTest::newRow("keine Datenbank") << false;
+}
+
+void TestTIRVOVerbindung::vorwaermungGehtNachDemVerbinden()
+{
+    QFETCH(bool, datenbank);
+    QTemporaryDir ordner;
+    const QString datei = datenbank ? datenbankAnlegen(ordner) : ordner.filePath("DB0.FDB");
+    QVERIFY(!datei.isEmpty());
+    if (!datenbank)
+        schreiben(datei, "keine Datenbank");
+    zeileSetzen("127.0.0.1", datei, "3050", "", {}, "C:\\TIRVO\\fbembed.dll");
+    const std::optional<Verbindungsziel> z = EingebettetesZiel();
+    QVERIFY(z);
+    VorwaermungStarten(*z);
+    TIRVOVerbindung v;
+    v.procOrdner = m_leererProc.path();
+    QElapsedTimer uhr;
+    uhr.start();
+    QCOMPARE(v.CheckTIRVOConn(false), datenbank);
+    QVERIFY(uhr.elapsed() < VerbindungsfristMs());
+    if (!datenbank) {
+        QVERIFY2(v.status.join('\n').contains(datei), qPrintable(v.status.join('\n')));
+        return;
+    }
+    QSqlQuery q(TIRVOConn());
+    QVERIFY(q.exec("select count(*) from mon$attachments where mon$system_flag = 0") && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 // Runs itself beside a private Secret Service, so that `ctest` alone works on any machine.
