@@ -416,6 +416,7 @@ void TestTIRVOVerbindung::init()
 
 void TestTIRVOVerbindung::cleanup()
 {
+    VorwaermungBeenden();
     TIRVOConnTrennen();
     m_dm.reset();
     m_umgebung.reset();
@@ -876,8 +877,8 @@ void TestTIRVOVerbindung::vorwaermZiel()
     }
 }
 
-// The warm-up's attachment is gone once the connection is made; one that failed keeps nothing from connecting or
-// from telling why.
+// The warm-up attaches to the stored database, and its attachment is gone once the connection is made; one that
+// failed keeps nothing from connecting or from telling why.
 void TestTIRVOVerbindung::vorwaermungGehtNachDemVerbinden_data()
 {
     QTest::addColumn<bool>("datenbank");
@@ -894,9 +895,26 @@ void TestTIRVOVerbindung::vorwaermungGehtNachDemVerbinden()
     if (!datenbank)
         schreiben(datei, "keine Datenbank");
     zeileSetzen("127.0.0.1", datei, "3050", "", {}, "C:\\TIRVO\\fbembed.dll");
+    const auto eigeneAnmeldungen = [](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        return q.exec("select count(*) from mon$attachments where mon$system_flag = 0") && q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    };
     const std::optional<Verbindungsziel> z = EingebettetesZiel();
     QVERIFY(z);
     VorwaermungStarten(*z);
+    VorwaermungAbwarten(VerbindungsfristMs());
+    if (datenbank) {
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase("QIBASE", "probe");
+            probe.setDatabaseName(datei);
+            probe.setUserName("SYSDBA");
+            QVERIFY(probe.open());
+            QCOMPARE(eigeneAnmeldungen(probe), 2);
+        }
+        QSqlDatabase::removeDatabase("probe");
+    }
     TIRVOVerbindung v;
     v.procOrdner = m_leererProc.path();
     QElapsedTimer uhr;
@@ -907,9 +925,7 @@ void TestTIRVOVerbindung::vorwaermungGehtNachDemVerbinden()
         QVERIFY2(v.status.join('\n').contains(datei), qPrintable(v.status.join('\n')));
         return;
     }
-    QSqlQuery q(TIRVOConn());
-    QVERIFY(q.exec("select count(*) from mon$attachments where mon$system_flag = 0") && q.next());
-    QCOMPARE(q.value(0).toInt(), 1);
+    QCOMPARE(eigeneAnmeldungen(TIRVOConn()), 1);
 }
 
 // Runs itself beside a private Secret Service, so that `ctest` alone works on any machine.
