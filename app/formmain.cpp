@@ -25,7 +25,7 @@
 #include "mail/formmailimport.h"
 #include "mail/formmailkontoeinrichten.h"
 #include "mail/formmailversand.h"
-#include "mail/mailabruf.h"
+#include "mail/abrufsteuerung.h"
 #include "mail/mailkonten.h"
 #include "mail/mailversandeinst.h"
 #include "mail/postausgang.h"
@@ -59,7 +59,6 @@
 #include <QMimeData>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QFutureWatcher>
 #include <QIconEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,7 +87,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -784,118 +782,46 @@ void TformMain::mailabrufTaktSetzen()
     m_mailabrufTakt->start(static_cast<int>(std::min<qint64>(minuten * minute, std::numeric_limits<int>::max())));
 }
 
-// One fetch over the accounts. The network work runs on a worker thread; its bookings go to the settings database on
-// the window's thread, which must keep handling its events meanwhile.
-struct Mailabrufauftrag
+mailabruf::Abrufsteuerung& TformMain::mailabrufsteuerung()
 {
-    Mailabrufauftrag(TDM& dm, QObject* fenster) : buch(dm), imFenster(fenster, buch) {}
-    std::vector<mailabruf::Konto> konten;
-    mailabruf::TabellenAbrufbuch buch;
-    mailabruf::AbrufbuchImThread imFenster;
-    mailabruf::Optionen optionen;
-    std::vector<std::pair<mailabruf::Ergebnis, QDateTime>> ergebnisse; // per account, with the time it ended
-};
-
-namespace {
-
-// On the worker thread.
-void mailsHolen(Mailabrufauftrag& abruf, QPointer<QLabel> status)
-{
-    const auto zeigen = [status](const QString& text) {
-        QMetaObject::invokeMethod(
-            status, [status, text] { if (status) status->setText(text); }, Qt::QueuedConnection);
-    };
-    for (const mailabruf::Konto& konto : abruf.konten) {
-        zeigen(mailabruf::Statustext(0, 0, konto.bezeichnung));
-        abruf.optionen.fortschritt = [zeigen, name = konto.bezeichnung](int fertig, int gesamt) {
-            zeigen(mailabruf::Statustext(fertig, gesamt, name));
-        };
-        abruf.ergebnisse.emplace_back(mailabruf::Abrufen(konto, abruf.imFenster, abruf.optionen),
-                                      QDateTime::currentDateTime());
+    if (!m_mailabruf) {
+        m_mailabruf = new mailabruf::Abrufsteuerung(m_fenster->Datenmodul(), this);
+        connect(m_mailabruf, &mailabruf::Abrufsteuerung::Fortschritt, m_statuszeile, &QLabel::setText);
+        connect(m_mailabruf, &mailabruf::Abrufsteuerung::Fertig, this, &TformMain::mailabrufFertig);
     }
+    return *m_mailabruf;
 }
-
-} // namespace
 
 void TformMain::mailsAbrufen(bool imHintergrund)
 {
-    // One fetch at a time: a manual one while the background one runs would book the same messages.
-    if (m_mailabrufLaeuft) {
-        if (!imHintergrund)
-            m_statuszeile->setText(QStringLiteral("Die Mails werden gerade abgerufen ..."));
-        return;
-    }
-    TDM& dm = m_fenster->Datenmodul();
-    QStringList fehler;
-    std::shared_ptr<Mailabrufauftrag> abruf;
     try {
-        abruf = std::make_shared<Mailabrufauftrag>(dm, this);
-        abruf->konten = mailabruf::AbrufKonten(mailkonten::Laden(dm, dm.Siegel(), &fehler), &fehler);
+        if (!mailabrufsteuerung().Starten(m_fenster->Benutzer().LoginName(), imHintergrund) && !imHintergrund)
+            m_statuszeile->setText(QStringLiteral("Die Mails werden gerade abgerufen ..."));
     } catch (const DatenbankFehler& e) {
         if (imHintergrund)
             m_statuszeile->setText(mailabruf::HintergrundStatus(QTime::currentTime(), 0, {e.Text()}));
         else
             meldungen().Fehler(e.Text());
-        return;
     }
-    if (abruf->konten.empty() && fehler.isEmpty() && !imHintergrund)
-        fehler << QStringLiteral("Für kein Mailkonto ist \"Mails von diesem Konto abrufen\" eingeschaltet.");
-    abruf->optionen.ordner = mailabruf::AbrufOrdner(m_fenster->Benutzer().LoginName());
-    abruf->optionen.arbeitsplatz = dm.PCName;
-    // The program's end stops a fetch at its next safe point; what is not booked comes with the next fetch.
-    abruf->optionen.halt = [this](mailabruf::Haltepunkt) { return m_mailabrufBeenden.load(); };
-    m_mailabrufLaeuft = true;
-    if (!imHintergrund) {
-        // Asked for: the window repaints and shows the progress, but takes no input until the fetch is done.
-        ImHintergrund([&] { mailsHolen(*abruf, QPointer<QLabel>(m_statuszeile)); });
-        mailabrufAbschliessen(*abruf, fehler, false);
-        return;
-    }
-    // In the background the window goes on taking input; the end comes as a signal.
-    auto* waechter = new QFutureWatcher<void>(this);
-    connect(waechter, &QFutureWatcher<void>::finished, this, [this, waechter, abruf, fehler] {
-        waechter->deleteLater();
-        mailabrufAbschliessen(*abruf, fehler, true);
-    });
-    m_mailabrufZukunft =
-        QtConcurrent::run([abruf, status = QPointer<QLabel>(m_statuszeile)] { mailsHolen(*abruf, status); });
-    waechter->setFuture(m_mailabrufZukunft);
 }
 
 void TformMain::mailabrufBeenden()
 {
-    if (!m_mailabrufZukunft.isRunning())
-        return;
-    m_mailabrufBeenden = true;
-    ImHintergrund([zukunft = m_mailabrufZukunft]() mutable { zukunft.waitForFinished(); });
+    if (m_mailabruf)
+        m_mailabruf->Beenden();
 }
 
-void TformMain::mailabrufAbschliessen(const Mailabrufauftrag& abruf, QStringList fehler, bool imHintergrund)
+void TformMain::mailabrufFertig(const mailabruf::Abrufende& ende, bool imHintergrund)
 {
-    m_mailabrufLaeuft = false;
-    TDM& dm = m_fenster->Datenmodul();
-    QStringList dateien;
-    for (std::size_t i = 0; i < abruf.ergebnisse.size(); ++i) {
-        const auto& [e, zeit] = abruf.ergebnisse[i];
-        const mailabruf::Konto& konto = abruf.konten[i];
-        dateien << e.dateien;
-        if (!e.ok)
-            fehler << QStringLiteral("Fehler beim Abrufen von Mailkonto \"%1\"!\n%2").arg(konto.bezeichnung, e.fehler);
-        try {
-            mailabruf::StandVermerken(dm, konto.lfdNr, {zeit, e.fehler});
-        } catch (const DatenbankFehler& f) {
-            fehler << f.Text();
-        }
-    }
     if (imHintergrund) {
-        m_statuszeile->setText(mailabruf::HintergrundStatus(QTime::currentTime(), dateien.size(), fehler));
-        mailsInDieArbeitsliste(dateien);
+        m_statuszeile->setText(mailabruf::HintergrundStatus(QTime::currentTime(), ende.dateien.size(), ende.fehler));
+        mailsInDieArbeitsliste(ende.dateien);
         return;
     }
-    m_statuszeile->setText(QStringLiteral("Mails abrufen: %1 neue Mails").arg(dateien.size()));
-    MailsAufnehmen(dateien);
-    if (!fehler.isEmpty())
-        meldungen().Fehler(fehler.join(QStringLiteral("\n\n")));
+    m_statuszeile->setText(QStringLiteral("Mails abrufen: %1 neue Mails").arg(ende.dateien.size()));
+    MailsAufnehmen(ende.dateien);
+    if (!ende.fehler.isEmpty())
+        meldungen().Fehler(ende.fehler.join(QStringLiteral("\n\n")));
 }
 
 // Whatever is dragged over the window, the answer is "copy".

@@ -9,13 +9,9 @@
 #include <QAbstractButton>
 #include <QMainWindow>
 
-#include <QFuture>
-
-#include <atomic>
 #include <functional>
 
 class Anmeldestand;
-struct Mailabrufauftrag;
 class Dateiliste;
 class Programmfenster;
 class TformZuordnung;
@@ -29,6 +25,10 @@ class QTabWidget;
 class QTextEdit;
 class QTimer;
 class QToolBar;
+namespace mailabruf {
+class Abrufsteuerung;
+struct Abrufende;
+} // namespace mailabruf
 
 // The small close button on a tab: the system's window-close symbol, 14 x 14, flat, with hot tracking.
 class TrwCloseButton final : public QAbstractButton
@@ -135,7 +135,8 @@ private:
     // list without taking the user to the tab, and a failure shows only in the status line.
     void MailsImHintergrundAbrufen();
     void mailsAbrufen(bool imHintergrund);
-    void mailabrufAbschliessen(const Mailabrufauftrag& abruf, QStringList fehler, bool imHintergrund);
+    mailabruf::Abrufsteuerung& mailabrufsteuerung();
+    void mailabrufFertig(const mailabruf::Abrufende& ende, bool imHintergrund);
     // Stops a background fetch at its next safe point and waits for it, handling the events its bookings need.
     void mailabrufBeenden();
     // Into the work list without changing the tab in front.
@@ -182,9 +183,7 @@ private:
     QLabel* m_postausgangStatus = nullptr;
     QTimer* m_postausgangTakt = nullptr;
     bool m_postausgangLaeuft = false;
-    bool m_mailabrufLaeuft = false;
-    QFuture<void> m_mailabrufZukunft;
-    std::atomic<bool> m_mailabrufBeenden{false};
+    mailabruf::Abrufsteuerung* m_mailabruf = nullptr; // made with the first fetch
     QTimer* m_mailabrufTakt = nullptr;
     QTimer* timAfterShow = nullptr;
     QMenu* m_mnuMaster = nullptr;

@@ -1,6 +1,7 @@
 // Mails fetched from the test dovecot (IMAP and POP3, clear, STARTTLS and implicit TLS) into the fetch folder:
 // exactly the server's bytes, each message once, deletion on the server only after the file is complete, and no
 // loss or double after a fetch that stops between its steps.
+#include "mail/abrufsteuerung.h"
 #include "mail/mailabruf.h"
 #include "platform/geheimnisse.h"
 #include "platform/registry.h"
@@ -203,6 +204,7 @@ private slots:
     void verbindungAbgerissen();
     void keinMime();
     void vieleNachrichtenInStapeln();
+    void steuerung();
     void ausDemMenue();
     void imHintergrund_data();
     void imHintergrund();
@@ -608,6 +610,35 @@ QString TestMailabruf::gemeldet() const
 {
     QFile f(m_umgebung->Datei("meldungen.txt"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// One fetch at a time: a second start beside a running one is refused; the end brings the files and notes the
+// account's fetch.
+void TestMailabruf::steuerung()
+{
+    kontoSpeichern(mailtest::Passwort());
+    fuellen(1, 2);
+    m_dm = std::make_unique<TDM>();
+    QString fehler;
+    QVERIFY2(m_dm->Erzeugen({}, &fehler), qPrintable(fehler));
+    mailabruf::Abrufsteuerung steuerung(*m_dm);
+    std::optional<mailabruf::Abrufende> ende;
+    connect(&steuerung, &mailabruf::Abrufsteuerung::Fertig, this,
+            [&](const mailabruf::Abrufende& e, bool imHintergrund) {
+                QVERIFY(imHintergrund);
+                ende = e;
+            });
+    QVERIFY(steuerung.Starten(QStringLiteral("Benutzer 1"), true));
+    QVERIFY(steuerung.Laeuft());
+    QVERIFY(!steuerung.Starten(QStringLiteral("Benutzer 1"), false));
+    QTRY_VERIFY_WITH_TIMEOUT(ende.has_value(), 30000);
+    QVERIFY(!steuerung.Laeuft());
+    QCOMPARE(ende->fehler, QStringList());
+    QCOMPARE(ende->dateien.size(), 2);
+    QCOMPARE(imOrdner(), nachrichten(1, 2));
+    const std::optional<mailabruf::Abrufstand> stand = mailabruf::StandLesen(*m_dm, m_lfdNr);
+    QVERIFY(stand);
+    QCOMPARE(stand->fehler, QString());
 }
 
 // "Mails jetzt abrufen" in the running program: the account as stored by its window, the mails in the tab
