@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -29,10 +30,11 @@ struct Vorwaermung
 
 std::mutex laufendeSperre;
 std::shared_ptr<Vorwaermung> laufende;
+std::atomic<int> zaehler{0}; // a warm-up left to finish by itself keeps its connection's name
 
 void halten(const std::shared_ptr<Vorwaermung>& w, const Verbindungsziel& ziel)
 {
-    const QString name = QStringLiteral("TIRVOVorwaermung");
+    const QString name = QStringLiteral("TIRVOVorwaermung%1").arg(zaehler++);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         db.setDatabaseName(ziel.datenbank);

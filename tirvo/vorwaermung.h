@@ -4,9 +4,10 @@
 
 // A TIRVO database file opened by the program itself (no server) starts the database engine with its first
 // attachment: the engine's libraries, character sets and lock files, the file's header and metadata, some 30 ms.
-// Begun on a thread of its own while the main window is built and painted, the start's connection check finds the
-// engine and the database open and attaches in a few milliseconds. Only one attachment starts at a time: two that
-// start the engine together make one of them wait a second.
+// Begun on a thread of its own as soon as the settings database is open, while the main window is shown and
+// painted, it lets the start's connection check find the engine and the database open and attach in a few
+// milliseconds. Only one attachment starts at a time: two that start the engine together make one of them wait a
+// second.
 namespace tirvo {
 
 // The stored target of the connection check when it opens a database file itself (an own string, or a server and
