@@ -15,6 +15,15 @@
 
 Q_DECLARE_METATYPE(ScanStatus)
 
+// The test backend ends its reader thread with an asynchronous cancel. Under the address sanitizer a cancel that lands
+// inside the sanitizer's allocator (the thread starting, or a line being made) leaves the allocator locked for the
+// whole process: scans ended while that thread may still work run in the normal build only.
+#if defined(__SANITIZE_ADDRESS__)
+#define NUR_OHNE_ADRESSPRUEFUNG() QSKIP("Der Lesefaden des Testgeräts wird asynchron abgebrochen.")
+#else
+#define NUR_OHNE_ADRESSPRUEFUNG()
+#endif
+
 namespace {
 
 int seiten(const QString& pfad)
@@ -154,12 +163,7 @@ private slots:
 
     void status()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // The status comes while the test backend's reader thread may still be starting, and the backend ends that
-        // thread with an asynchronous cancel: under the address sanitizer a cancel inside its allocator leaves the
-        // allocator locked for the whole process.
-        QSKIP("Der Lesefaden des Testgeräts wird asynchron abgebrochen.");
-#endif
+        NUR_OHNE_ADRESSPRUEFUNG(); // the status comes while the reader thread may still be starting
         QFETCH(QString, rueckgabe);
         QFETCH(ScanStatus, status);
         Scanlauf lauf(*m_sane);
@@ -180,6 +184,7 @@ private slots:
     // "Abbrechen" while a slowed scan runs: it stops, the pages read so far stay.
     void abbrechenWaehrendDesScans()
     {
+        NUR_OHNE_ADRESSPRUEFUNG();
         Scanlauf lauf(*m_sane);
         ScanEinstellungen e = testgeraet("Automatic Document Feeder");
         e.weitere.insert(QStringLiteral("read-delay"), true);
