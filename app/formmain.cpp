@@ -348,10 +348,15 @@ void TformMain::tabsAufbauen()
             ReCalculateButtonPositions();
         });
     }
-    connect(m_pageControl, &QTabWidget::currentChanged, this, [this] { ReCalculateButtonPositions(); });
+    connect(m_pageControl, &QTabWidget::currentChanged, this, [this] {
+        // Mails fetched in the background show the tab without the mail import's panel: it comes with the tab.
+        if (m_pageControl->currentWidget() == tsMailimport && tsMailimport->layout()->isEmpty())
+            MailImportZeigen1Click();
+        ReCalculateButtonPositions();
+    });
 
-    m_pageControl->setTabVisible(m_pageControl->indexOf(tsScan), false);
-    m_pageControl->setTabVisible(m_pageControl->indexOf(tsPDFImport), false);
+    for (QWidget* tab : {tsScan, tsPDFImport, tsMailimport})
+        m_pageControl->setTabVisible(m_pageControl->indexOf(tab), false);
     m_pageControl->setVisible(false);
 }
 

@@ -706,6 +706,13 @@ void TestMailabruf::imHintergrund()
         QVERIFY2(st.WartenBis(Programmsteuerung::Widget("lblStatuszeile"),
                               [&](const QJsonObject& z) { return erwartet.match(z["text"].toString()).hasMatch(); }),
                  qPrintable(gemeldet()));
+        if (vermerkt.isEmpty()) {
+            // The tab that the fetch made visible brings the mail import with it when the user turns to it.
+            QVERIFY(st.Ausfuehren("setCurrentIndex", Programmsteuerung::Widget("PageControlMain"), {{"index", 3}}));
+            QVERIFY(st.WartenBis(Programmsteuerung::Widget("lblBetreff", "tsMailimport"), [](const QJsonObject& z) {
+                return z["text"].toString().startsWith("Betreff: Schaden ");
+            }));
+        }
     }
     QCOMPARE(imOrdner(), vermerkt.isEmpty() ? nachrichten(1, 2) : QList<QByteArray>());
     QCOMPARE(gemeldet(), QString());
