@@ -211,6 +211,12 @@ void TestVorschlaege::spaeterAngelegterVertrag()
     FIREBIRD_ERFORDERLICH();
     // The worker keeps its statement for all documents of a session: a contract another workstation enters
     // meanwhile is proposed for the next document.
+    // A database of its own: the shared one's oldest active transaction belongs to whichever test runs beside.
+    QString fehler;
+    const QString kopie = firebirdtest::TirvoKopieAnlegen(QStringLiteral("vorschlaege_spaeter.fdb"), &fehler);
+    QVERIFY2(!kopie.isEmpty(), qPrintable(fehler));
+    QVERIFY2(firebirdtest::TirvoVerbinden(kopie, &fehler), qPrintable(fehler));
+    const auto gemeinsame = qScopeGuard([] { firebirdtest::TirvoVerbinden(nullptr); });
     const QStringList seiten{QStringLiteral("Ihr neuer Vertrag ZQ-998.877/66")};
     Nachschlagwerk werk(tirvo::TIRVOConn());
     QList<Vorschlag> vorschlaege;
@@ -223,8 +229,6 @@ void TestVorschlaege::spaeterAngelegterVertrag()
     QVERIFY2(q.exec(QStringLiteral("insert into VERTRAG (TIRVOIDNR, KEY, VNR, VNR_NORM, GES, IS_HISTORIE) values "
                                    "('V-NEU-1', 'K000001', 'ZQ-998.877/66', 'ZQ99887766', 'Nordstern', 0)")),
              qPrintable(q.lastError().text()));
-    const auto loeschen =
-        qScopeGuard([&q] { q.exec(QStringLiteral("delete from VERTRAG where TIRVOIDNR = 'V-NEU-1'")); });
     QVERIFY(werk.Nachschlagen(NummernFinden(seiten), {}, seiten, vorschlaege));
     QCOMPARE(kennungen(vorschlaege), QStringList{"Vertrag:V-NEU-1"});
 
