@@ -1,0 +1,2 @@
+/* A library that can be loaded under any name. */
+int attrappe(void) { return 42; }
