@@ -69,11 +69,13 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QSaveFile>
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
@@ -197,6 +199,31 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 
 namespace {
+
+// Qt's raster engine hands a fill of more than 95 rows to a pool of threads: the tool bar's gradient, as tall as the
+// window, started eight of them at the first paint, and they must end before the program does. Drawn in stripes of
+// 64 rows, the same pixels come from the painting thread alone.
+class LeisteInStreifen final : public QProxyStyle
+{
+public:
+    LeisteInStreifen() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* maler,
+                     const QWidget* widget) const override
+    {
+        if (element != CE_ToolBar) {
+            QProxyStyle::drawControl(element, option, maler, widget);
+            return;
+        }
+        constexpr int Streifen = 64;
+        const QRect& flaeche = option->rect;
+        for (int oben = flaeche.top(); oben <= flaeche.bottom(); oben += Streifen) {
+            maler->save();
+            maler->setClipRect(QRect(flaeche.left(), oben, flaeche.width(), Streifen), Qt::IntersectClip);
+            QProxyStyle::drawControl(element, option, maler, widget);
+            maler->restore();
+        }
+    }
+};
 
 // A standard icon of the style that is loaded when it is first drawn: the style reads every size of it from image
 // files, which needs not delay the window's first showing.
@@ -363,6 +390,9 @@ void TformMain::tabsAufbauen()
 void TformMain::werkzeugleisteAufbauen()
 {
     auto* leiste = new QToolBar(this);
+    auto* stil = new LeisteInStreifen;
+    stil->setParent(leiste);
+    leiste->setStyle(stil);
     leiste->setObjectName(QStringLiteral("ToolBarMain"));
     leiste->setMovable(false);
     leiste->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
