@@ -283,10 +283,15 @@ ScanStatus SaneScanner::Scannen(const ScanEinstellungen& einstellungen,
             return ScanStatus::NichtUnterstuetzt;
         }
         QByteArray daten;
-        if (p.lines > 0)
-            daten.reserve(qsizetype(p.lines) * p.bytes_per_line);
+        const qsizetype erwartet = p.lines > 0 ? qsizetype(p.lines) * p.bytes_per_line : -1;
+        if (erwartet > 0)
+            daten.reserve(erwartet);
+        // Backends end their reader thread with an asynchronous cancel: one that meets it while it sets up or
+        // frees its buffers leaves the allocator locked for the whole program. A page is therefore cancelled only
+        // while its data flows; one asked to stop before or at its end is read through and not kept.
         for (;;) {
-            if (abbrechen) {
+            const bool liestNoch = !daten.isEmpty() && (erwartet < 0 || daten.size() < erwartet);
+            if (abbrechen && liestNoch) {
                 sane_cancel(h);
                 return ScanStatus::Abgebrochen;
             }
@@ -299,6 +304,10 @@ ScanStatus SaneScanner::Scannen(const ScanEinstellungen& einstellungen,
                 return alsStatus(r);
             }
             daten.append(puffer.data(), laenge);
+        }
+        if (abbrechen) {
+            sane_cancel(h);
+            return ScanStatus::Abgebrochen;
         }
         const QImage bild = bildAus(p, daten);
         if (bild.isNull()) {
