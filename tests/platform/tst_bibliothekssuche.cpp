@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+extern "C" void* attrappeOeffnen(const char* name);
+
 namespace {
 
 // The ICU that Qt brought into the process, as the loader knows it (libicuuc.so.NN).
@@ -44,6 +46,7 @@ private slots:
     void namen_data();
     void namen();
     void verfehlterNameWirdNichtWiederGesucht();
+    void eigenerSuchpfadEinerBibliothek();
 };
 
 void TestBibliothekssuche::namen_data()
@@ -96,6 +99,20 @@ void TestBibliothekssuche::verfehlterNameWirdNichtWiederGesucht()
     QVERIFY2(gefunden, qPrintable(fehlertext()));
     using Funktion = int (*)();
     QCOMPARE(reinterpret_cast<Funktion>(dlsym(gefunden, "attrappe"))(), 42);
+    dlclose(gefunden);
+}
+
+void TestBibliothekssuche::eigenerSuchpfadEinerBibliothek()
+{
+    // The helper library's own library path names a folder the test program's does not: a bare name the library
+    // asks for is found there, as the loader finds it for that library.
+    const QString dort = QStringLiteral(ABLAVO_EIGENER_ORDNER "/libnurdort.so");
+    QFile::remove(dort);
+    const auto aufraeumen = qScopeGuard([&] { QFile::remove(dort); });
+    QVERIFY(QFile::copy(QStringLiteral(ABLAVO_ATTRAPPE), dort));
+    QVERIFY(!dlopen("libnurdort.so", RTLD_LAZY));
+    void* gefunden = attrappeOeffnen("libnurdort.so");
+    QVERIFY2(gefunden, qPrintable(fehlertext()));
     dlclose(gefunden);
 }
 
