@@ -1,5 +1,8 @@
 #include "scan/sanescanner.h"
 
+#include "common/programmmodul.h"
+#include "scan/sanebibliothek.h"
+
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -7,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+using sanebibliothek::sane;
 
 ScanStatus alsStatus(SANE_Status s)
 {
@@ -43,7 +48,7 @@ class Saneverbindung final
 {
 public:
     explicit Saneverbindung(SANE_Handle h) : m_h(h) {}
-    ~Saneverbindung() { sane_close(m_h); }
+    ~Saneverbindung() { sane().close(m_h); }
     Saneverbindung(const Saneverbindung&) = delete;
     Saneverbindung& operator=(const Saneverbindung&) = delete;
     SANE_Handle h() const { return m_h; }
@@ -51,7 +56,7 @@ public:
     const SANE_Option_Descriptor* option(const char* name, SANE_Int* nummer) const
     {
         for (SANE_Int i = 1;; ++i) {
-            const SANE_Option_Descriptor* d = sane_get_option_descriptor(m_h, i);
+            const SANE_Option_Descriptor* d = sane().get_option_descriptor(m_h, i);
             if (!d)
                 return nullptr;
             if (d->name && std::strcmp(d->name, name) == 0 && SANE_OPTION_IS_ACTIVE(d->cap) &&
@@ -87,16 +92,16 @@ public:
             std::vector<char> puffer(std::size_t(std::max<SANE_Int>(d->size, 1)), '\0');
             const QByteArray text = wert.toString().toUtf8();
             std::strncpy(puffer.data(), text.constData(), puffer.size() - 1);
-            return sane_control_option(m_h, nummer, SANE_ACTION_SET_VALUE, puffer.data(), &info) == SANE_STATUS_GOOD;
+            return sane().control_option(m_h, nummer, SANE_ACTION_SET_VALUE, puffer.data(), &info) == SANE_STATUS_GOOD;
         }
         case SANE_TYPE_BOOL:
         case SANE_TYPE_INT: {
             SANE_Word w = d->type == SANE_TYPE_BOOL ? (wert.toBool() ? SANE_TRUE : SANE_FALSE) : SANE_Word(wert.toInt());
-            return sane_control_option(m_h, nummer, SANE_ACTION_SET_VALUE, &w, &info) == SANE_STATUS_GOOD;
+            return sane().control_option(m_h, nummer, SANE_ACTION_SET_VALUE, &w, &info) == SANE_STATUS_GOOD;
         }
         case SANE_TYPE_FIXED: {
             SANE_Word w = SANE_FIX(wert.toDouble());
-            return sane_control_option(m_h, nummer, SANE_ACTION_SET_VALUE, &w, &info) == SANE_STATUS_GOOD;
+            return sane().control_option(m_h, nummer, SANE_ACTION_SET_VALUE, &w, &info) == SANE_STATUS_GOOD;
         }
         default:
             return false;
@@ -205,14 +210,18 @@ QImage bildAus(const SANE_Parameters& p, const QByteArray& daten)
 SaneScanner::~SaneScanner()
 {
     if (m_gestartet)
-        sane_exit();
+        sane().exit();
 }
 
 bool SaneScanner::starten()
 {
     if (!m_gestartet) {
         SANE_Int version = 0;
-        m_gestartet = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+        try {
+            m_gestartet = sane().init(&version, nullptr) == SANE_STATUS_GOOD;
+        } catch (const programmmodul::ModulFehler&) {
+            m_gestartet = false; // no SANE on this system: no scanner
+        }
     }
     return m_gestartet;
 }
@@ -221,7 +230,7 @@ QStringList SaneScanner::Geraete()
 {
     QStringList namen;
     const SANE_Device** liste = nullptr;
-    if (!starten() || sane_get_devices(&liste, SANE_TRUE) != SANE_STATUS_GOOD || !liste)
+    if (!starten() || sane().get_devices(&liste, SANE_TRUE) != SANE_STATUS_GOOD || !liste)
         return namen;
     for (const SANE_Device** d = liste; *d; ++d)
         namen.append(QString::fromUtf8((*d)->name));
@@ -238,9 +247,11 @@ QString SaneScanner::geraetOderErstes()
 
 QStringList SaneScanner::Quellen()
 {
+    if (!starten())
+        return {};
     const QString name = geraetOderErstes();
     SANE_Handle h = nullptr;
-    if (name.isEmpty() || sane_open(name.toUtf8().constData(), &h) != SANE_STATUS_GOOD)
+    if (name.isEmpty() || sane().open(name.toUtf8().constData(), &h) != SANE_STATUS_GOOD)
         return {};
     Saneverbindung g(h);
     return g.auswahl(SANE_NAME_SCAN_SOURCE);
@@ -250,11 +261,11 @@ ScanStatus SaneScanner::Scannen(const ScanEinstellungen& einstellungen,
                                 const std::function<bool(const QImage&, float)>& seite,
                                 const std::atomic<bool>& abbrechen)
 {
-    const QString name = geraetOderErstes();
+    const QString name = starten() ? geraetOderErstes() : QString();
     if (name.isEmpty())
         return ScanStatus::KeinScanner;
     SANE_Handle h = nullptr;
-    const SANE_Status geoeffnet = sane_open(name.toUtf8().constData(), &h);
+    const SANE_Status geoeffnet = sane().open(name.toUtf8().constData(), &h);
     if (geoeffnet != SANE_STATUS_GOOD)
         return geoeffnet == SANE_STATUS_INVAL ? ScanStatus::KeinScanner : alsStatus(geoeffnet);
     Saneverbindung g(h);
@@ -267,19 +278,19 @@ ScanStatus SaneScanner::Scannen(const ScanEinstellungen& einstellungen,
     std::vector<char> puffer(256 * 1024);
     for (int nummer = 0; limit == 0 || nummer < limit; ++nummer) {
         if (abbrechen) {
-            sane_cancel(h);
+            sane().cancel(h);
             return ScanStatus::Abgebrochen;
         }
-        const SANE_Status start = sane_start(h);
+        const SANE_Status start = sane().start(h);
         if (start == SANE_STATUS_NO_DOCS && nummer > 0)
             break;
         if (start != SANE_STATUS_GOOD) {
-            sane_cancel(h);
+            sane().cancel(h);
             return alsStatus(start);
         }
         SANE_Parameters p{};
-        if (sane_get_parameters(h, &p) != SANE_STATUS_GOOD || !p.last_frame) {
-            sane_cancel(h);
+        if (sane().get_parameters(h, &p) != SANE_STATUS_GOOD || !p.last_frame) {
+            sane().cancel(h);
             return ScanStatus::NichtUnterstuetzt;
         }
         QByteArray daten;
@@ -292,34 +303,35 @@ ScanStatus SaneScanner::Scannen(const ScanEinstellungen& einstellungen,
         for (;;) {
             const bool liestNoch = !daten.isEmpty() && (erwartet < 0 || daten.size() < erwartet);
             if (abbrechen && liestNoch) {
-                sane_cancel(h);
+                sane().cancel(h);
                 return ScanStatus::Abgebrochen;
             }
             SANE_Int laenge = 0;
-            const SANE_Status r = sane_read(h, reinterpret_cast<SANE_Byte*>(puffer.data()), SANE_Int(puffer.size()), &laenge);
+            const SANE_Status r =
+                sane().read(h, reinterpret_cast<SANE_Byte*>(puffer.data()), SANE_Int(puffer.size()), &laenge);
             if (r == SANE_STATUS_EOF)
                 break;
             if (r != SANE_STATUS_GOOD) {
-                sane_cancel(h);
+                sane().cancel(h);
                 return alsStatus(r);
             }
             daten.append(puffer.data(), laenge);
         }
         if (abbrechen) {
-            sane_cancel(h);
+            sane().cancel(h);
             return ScanStatus::Abgebrochen;
         }
         const QImage bild = bildAus(p, daten);
         if (bild.isNull()) {
-            sane_cancel(h);
+            sane().cancel(h);
             return ScanStatus::NichtUnterstuetzt;
         }
         if (!seite(bild, float(einstellungen.aufloesung))) {
-            sane_cancel(h);
+            sane().cancel(h);
             return abbrechen ? ScanStatus::Abgebrochen : ScanStatus::Gut;
         }
     }
-    sane_cancel(h);
+    sane().cancel(h);
     return ScanStatus::Gut;
 }
 
