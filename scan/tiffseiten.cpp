@@ -1,12 +1,12 @@
 #include "scan/tiffseiten.h"
 
 #include "assignment/sicheresschreiben.h"
+#include "common/programmmodul.h"
+#include "scan/tiffbibliothek.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <tiffio.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -24,6 +24,8 @@ namespace tiffseiten {
 
 namespace {
 
+using tiffbibliothek::tiff;
+
 thread_local QString t_libtiffFehler;
 
 void fehlerMerken(const char* modul, const char* format, va_list argumente)
@@ -40,25 +42,32 @@ void warnungUebergehen(const char*, const char*, va_list) {}
 constexpr ttag_t TagAnmerkungen = 65300;
 TIFFExtendProc t_vorigeErweiterung = nullptr;
 
-void tagsErweitern(TIFF* tiff)
+void tagsErweitern(TIFF* datei)
 {
     static const TIFFFieldInfo felder[] = {{TagAnmerkungen, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_ASCII, FIELD_CUSTOM, 1, 0,
                                             const_cast<char*>("AblavoAnmerkungen")}};
-    TIFFMergeFieldInfo(tiff, felder, 1);
+    tiff().MergeFieldInfo(datei, felder, 1);
     if (t_vorigeErweiterung)
-        t_vorigeErweiterung(tiff);
+        t_vorigeErweiterung(datei);
 }
 
-// libtiff reports through process-wide handlers; the text of the last error is kept per thread.
-void handlerEinrichten()
+// libtiff reports through process-wide handlers; the text of the last error is kept per thread. False with
+// *fehler set when libtiff is missing (an incomplete installation).
+bool handlerEinrichten(QString* fehler)
 {
-    static const bool eingerichtet = [] {
-        TIFFSetErrorHandler(fehlerMerken);
-        TIFFSetWarningHandler(warnungUebergehen);
-        t_vorigeErweiterung = TIFFSetTagExtender(tagsErweitern);
-        return true;
-    }();
-    Q_UNUSED(eingerichtet);
+    try {
+        static const bool eingerichtet = [] {
+            tiff().SetErrorHandler(fehlerMerken);
+            tiff().SetWarningHandler(warnungUebergehen);
+            t_vorigeErweiterung = tiff().SetTagExtender(tagsErweitern);
+            return true;
+        }();
+        return eingerichtet;
+    } catch (const programmmodul::ModulFehler& e) {
+        if (fehler)
+            *fehler = QString::fromUtf8(e.what());
+        return false;
+    }
 }
 
 QString nativ(const QString& pfad) { return QDir::toNativeSeparators(pfad); }
@@ -305,15 +314,15 @@ template <typename T>
 void feldKopieren(TIFF* von, TIFF* nach, ttag_t tag)
 {
     T wert{};
-    if (TIFFGetField(von, tag, &wert))
-        TIFFSetField(nach, tag, wert);
+    if (tiff().GetField(von, tag, &wert))
+        tiff().SetField(nach, tag, wert);
 }
 
 void stringKopieren(TIFF* von, TIFF* nach, ttag_t tag)
 {
     char* text = nullptr;
-    if (TIFFGetField(von, tag, &text) && text)
-        TIFFSetField(nach, tag, text);
+    if (tiff().GetField(von, tag, &text) && text)
+        tiff().SetField(nach, tag, text);
 }
 
 void tagsKopieren(TIFF* von, TIFF* nach)
@@ -333,26 +342,26 @@ void tagsKopieren(TIFF* von, TIFF* nach)
                        TIFFTAG_DOCUMENTNAME, TIFFTAG_PAGENAME, TIFFTAG_MAKE, TIFFTAG_MODEL})
         stringKopieren(von, nach, tag);
     quint16 bps = 1;
-    TIFFGetFieldDefaulted(von, TIFFTAG_BITSPERSAMPLE, &bps);
+    tiff().GetFieldDefaulted(von, TIFFTAG_BITSPERSAMPLE, &bps);
     quint16 *rot = nullptr, *gruen = nullptr, *blau = nullptr;
-    if (TIFFGetField(von, TIFFTAG_COLORMAP, &rot, &gruen, &blau))
-        TIFFSetField(nach, TIFFTAG_COLORMAP, rot, gruen, blau);
+    if (tiff().GetField(von, TIFFTAG_COLORMAP, &rot, &gruen, &blau))
+        tiff().SetField(nach, TIFFTAG_COLORMAP, rot, gruen, blau);
     quint32 anzahl = 0;
     void* daten = nullptr;
-    if (TIFFGetField(von, TIFFTAG_JPEGTABLES, &anzahl, &daten) && anzahl > 0)
-        TIFFSetField(nach, TIFFTAG_JPEGTABLES, anzahl, daten);
-    if (TIFFGetField(von, TIFFTAG_ICCPROFILE, &anzahl, &daten) && anzahl > 0)
-        TIFFSetField(nach, TIFFTAG_ICCPROFILE, anzahl, daten);
+    if (tiff().GetField(von, TIFFTAG_JPEGTABLES, &anzahl, &daten) && anzahl > 0)
+        tiff().SetField(nach, TIFFTAG_JPEGTABLES, anzahl, daten);
+    if (tiff().GetField(von, TIFFTAG_ICCPROFILE, &anzahl, &daten) && anzahl > 0)
+        tiff().SetField(nach, TIFFTAG_ICCPROFILE, anzahl, daten);
     quint16 h = 0, v = 0;
-    if (TIFFGetField(von, TIFFTAG_YCBCRSUBSAMPLING, &h, &v))
-        TIFFSetField(nach, TIFFTAG_YCBCRSUBSAMPLING, h, v);
+    if (tiff().GetField(von, TIFFTAG_YCBCRSUBSAMPLING, &h, &v))
+        tiff().SetField(nach, TIFFTAG_YCBCRSUBSAMPLING, h, v);
     float* referenz = nullptr;
-    if (TIFFGetField(von, TIFFTAG_REFERENCEBLACKWHITE, &referenz) && referenz)
-        TIFFSetField(nach, TIFFTAG_REFERENCEBLACKWHITE, referenz);
+    if (tiff().GetField(von, TIFFTAG_REFERENCEBLACKWHITE, &referenz) && referenz)
+        tiff().SetField(nach, TIFFTAG_REFERENCEBLACKWHITE, referenz);
     quint16 extra = 0;
     quint16* extraArten = nullptr;
-    if (TIFFGetField(von, TIFFTAG_EXTRASAMPLES, &extra, &extraArten) && extra > 0)
-        TIFFSetField(nach, TIFFTAG_EXTRASAMPLES, extra, extraArten);
+    if (tiff().GetField(von, TIFFTAG_EXTRASAMPLES, &extra, &extraArten) && extra > 0)
+        tiff().SetField(nach, TIFFTAG_EXTRASAMPLES, extra, extraArten);
 }
 
 // A bilevel row from an image: 1 bits black, most significant bit first.
@@ -387,12 +396,13 @@ bool SeitenInfo::IstEinstreifenG4() const
 Lesedatei::~Lesedatei()
 {
     if (m_tiff)
-        TIFFClose(m_tiff);
+        tiff().Close(m_tiff);
 }
 
 std::unique_ptr<Lesedatei> Lesedatei::Oeffnen(const QString& pfad, QString* fehler)
 {
-    handlerEinrichten();
+    if (!handlerEinrichten(fehler))
+        return nullptr;
     std::unique_ptr<Lesedatei> datei(new Lesedatei);
     datei->m_pfad = pfad;
     QFile roh(pfad);
@@ -413,7 +423,7 @@ std::unique_ptr<Lesedatei> Lesedatei::Oeffnen(const QString& pfad, QString* fehl
     t_libtiffFehler.clear();
     // "m": libtiff reads through its own calls rather than a mapping, so a file cut short by another program
     // fails with an error instead of a bus error.
-    datei->m_tiff = TIFFOpen(QFile::encodeName(pfad).constData(), "rm");
+    datei->m_tiff = tiff().Open(QFile::encodeName(pfad).constData(), "rm");
     if (!datei->m_tiff) {
         if (fehler)
             *fehler = QStringLiteral("Die Datei %1 kann nicht als TIFF-Datei gelesen werden: %2")
@@ -431,7 +441,7 @@ bool Lesedatei::Seite(int seite)
     if (seite == m_seite)
         return true;
     m_seite = -1;
-    if (!TIFFSetSubDirectory(m_tiff, m_verzeichnisse[seite]))
+    if (!tiff().SetSubDirectory(m_tiff, m_verzeichnisse[seite]))
         return false;
     m_seite = seite;
     return true;
@@ -440,24 +450,24 @@ bool Lesedatei::Seite(int seite)
 SeitenInfo Lesedatei::Info() const
 {
     SeitenInfo info;
-    TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &info.breite);
-    TIFFGetField(m_tiff, TIFFTAG_IMAGELENGTH, &info.hoehe);
-    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_BITSPERSAMPLE, &info.bitsProPixel);
-    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_SAMPLESPERPIXEL, &info.kanaele);
-    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_COMPRESSION, &info.kompression);
-    if (!TIFFGetField(m_tiff, TIFFTAG_PHOTOMETRIC, &info.photometrie))
+    tiff().GetField(m_tiff, TIFFTAG_IMAGEWIDTH, &info.breite);
+    tiff().GetField(m_tiff, TIFFTAG_IMAGELENGTH, &info.hoehe);
+    tiff().GetFieldDefaulted(m_tiff, TIFFTAG_BITSPERSAMPLE, &info.bitsProPixel);
+    tiff().GetFieldDefaulted(m_tiff, TIFFTAG_SAMPLESPERPIXEL, &info.kanaele);
+    tiff().GetFieldDefaulted(m_tiff, TIFFTAG_COMPRESSION, &info.kompression);
+    if (!tiff().GetField(m_tiff, TIFFTAG_PHOTOMETRIC, &info.photometrie))
         info.photometrie = info.kanaele >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
-    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_FILLORDER, &info.fuellreihenfolge);
+    tiff().GetFieldDefaulted(m_tiff, TIFFTAG_FILLORDER, &info.fuellreihenfolge);
     quint16 einheit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_RESOLUTIONUNIT, &einheit);
-    TIFFGetField(m_tiff, TIFFTAG_XRESOLUTION, &info.aufloesungX);
-    TIFFGetField(m_tiff, TIFFTAG_YRESOLUTION, &info.aufloesungY);
+    tiff().GetFieldDefaulted(m_tiff, TIFFTAG_RESOLUTIONUNIT, &einheit);
+    tiff().GetField(m_tiff, TIFFTAG_XRESOLUTION, &info.aufloesungX);
+    tiff().GetField(m_tiff, TIFFTAG_YRESOLUTION, &info.aufloesungY);
     if (einheit == RESUNIT_CENTIMETER) {
         info.aufloesungX *= 2.54f;
         info.aufloesungY *= 2.54f;
     }
-    info.gekachelt = TIFFIsTiled(m_tiff);
-    info.streifen = info.gekachelt ? TIFFNumberOfTiles(m_tiff) : TIFFNumberOfStrips(m_tiff);
+    info.gekachelt = tiff().IsTiled(m_tiff);
+    info.streifen = info.gekachelt ? tiff().NumberOfTiles(m_tiff) : tiff().NumberOfStrips(m_tiff);
     return info;
 }
 
@@ -495,7 +505,7 @@ QImage Lesedatei::Lesen(QString* fehler, QSize grenze)
                      (info.photometrie == PHOTOMETRIC_RGB ||
                       (info.photometrie == PHOTOMETRIC_YCBCR && info.kompression == COMPRESSION_JPEG));
     quint16 planar = PLANARCONFIG_CONTIG;
-    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_PLANARCONFIG, &planar);
+    tiff().GetFieldDefaulted(m_tiff, TIFFTAG_PLANARCONFIG, &planar);
     if (!info.gekachelt && planar == PLANARCONFIG_CONTIG && (grauOderBitonal || rgb))
         return zeilenweise(info, ziel, fehler);
     return ueberRgba(info, ziel, fehler);
@@ -505,13 +515,13 @@ QImage Lesedatei::zeilenweise(const SeitenInfo& info, QSize ziel, QString* fehle
 {
     int kanaele = info.kanaele;
     if (info.photometrie == PHOTOMETRIC_YCBCR) {
-        TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        tiff().SetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         kanaele = 3;
     }
     const bool voll = ziel == QSize(int(info.breite), int(info.hoehe));
     const bool bitonal = info.IstBitonal();
     const bool weissIstNull = info.photometrie == PHOTOMETRIC_MINISWHITE;
-    std::vector<quint8> zeile(std::size_t(TIFFScanlineSize64(m_tiff)) + 16);
+    std::vector<quint8> zeile(std::size_t(tiff().ScanlineSize64(m_tiff)) + 16);
     std::vector<quint8> werte(std::size_t(info.breite) * std::size_t(bitonal ? 1 : kanaele));
     const int ausgabeKanaele = kanaele == 1 ? 1 : 3;
     QByteArray rgbWerte;
@@ -535,7 +545,7 @@ QImage Lesedatei::zeilenweise(const SeitenInfo& info, QSize ziel, QString* fehle
             rgbWerte.resize(qsizetype(info.breite) * 3);
     }
     for (quint32 y = 0; y < info.hoehe; ++y) {
-        if (TIFFReadScanline(m_tiff, zeile.data(), y, 0) < 0) {
+        if (tiff().ReadScanline(m_tiff, zeile.data(), y, 0) < 0) {
             if (fehler)
                 *fehler = fehlertext(m_seite);
             return {};
@@ -591,7 +601,7 @@ QImage Lesedatei::ueberRgba(const SeitenInfo& info, QSize ziel, QString* fehler)
     QImage bild(int(info.breite), int(info.hoehe), QImage::Format_RGB32);
     std::vector<quint32> raster(std::size_t(info.Pixel()));
     if (bild.isNull() ||
-        !TIFFReadRGBAImageOriented(m_tiff, info.breite, info.hoehe, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+        !tiff().ReadRGBAImageOriented(m_tiff, info.breite, info.hoehe, raster.data(), ORIENTATION_TOPLEFT, 0)) {
         if (fehler)
             *fehler = fehlertext(m_seite);
         return {};
@@ -610,18 +620,18 @@ QImage Lesedatei::ueberRgba(const SeitenInfo& info, QSize ziel, QString* fehler)
 QByteArray Lesedatei::Anmerkungen() const
 {
     char* text = nullptr;
-    if (!TIFFGetField(m_tiff, TagAnmerkungen, &text) || !text)
+    if (!tiff().GetField(m_tiff, TagAnmerkungen, &text) || !text)
         return {};
     return QByteArray(text);
 }
 
 QByteArray Lesedatei::RohStreifen(int streifen) const
 {
-    const tmsize_t groesse = TIFFRawStripSize(m_tiff, quint32(streifen));
+    const tmsize_t groesse = tiff().RawStripSize(m_tiff, quint32(streifen));
     if (groesse <= 0)
         return {};
     QByteArray daten(qsizetype(groesse), Qt::Uninitialized);
-    const tmsize_t gelesen = TIFFReadRawStrip(m_tiff, quint32(streifen), daten.data(), groesse);
+    const tmsize_t gelesen = tiff().ReadRawStrip(m_tiff, quint32(streifen), daten.data(), groesse);
     if (gelesen < 0)
         return {};
     daten.truncate(qsizetype(gelesen));
@@ -664,7 +674,8 @@ bool Schreibdatei::fehler(const QString& text)
 
 bool Schreibdatei::Anlegen(const QString& ziel)
 {
-    handlerEinrichten();
+    if (QString fehlt; !handlerEinrichten(&fehlt))
+        return fehler(fehlt);
     Verwerfen();
     m_anmerkungen.reset();
     m_ziel = ziel;
@@ -680,7 +691,7 @@ bool Schreibdatei::Anlegen(const QString& ziel)
                           .arg(nativ(info.absolutePath()), sicheresschreiben::Ursache(nr)));
     }
     m_kanal.fehler = 0;
-    m_tiff = TIFFClientOpen(lokal.constData(), "w", &m_kanal, kanalLesen, kanalSchreiben, kanalSuchen,
+    m_tiff = tiff().ClientOpen(lokal.constData(), "w", &m_kanal, kanalLesen, kanalSchreiben, kanalSuchen,
                             kanalSchliessen, kanalGroesse, kanalAbbilden, kanalFreigeben);
     if (!m_tiff)
         return fehler(Schreibursache(m_kanal.fehler, t_libtiffFehler));
@@ -698,8 +709,8 @@ bool Schreibdatei::seiteBeenden()
     const QByteArray anmerkungen = m_anmerkungen.value_or(QByteArray());
     m_anmerkungen.reset();
     if (!anmerkungen.isEmpty())
-        TIFFSetField(m_tiff, TagAnmerkungen, anmerkungen.constData());
-    if (!TIFFWriteDirectory(m_tiff))
+        tiff().SetField(m_tiff, TagAnmerkungen, anmerkungen.constData());
+    if (!tiff().WriteDirectory(m_tiff))
         return fehler(Schreibursache(m_kanal.fehler, t_libtiffFehler));
     ++m_seiten;
     m_vollstaendig = ::lseek(m_kanal.fd, 0, SEEK_END);
@@ -713,10 +724,10 @@ bool Schreibdatei::RohKopieren(Lesedatei& quelle)
     tagsKopieren(von, m_tiff);
     if (!m_anmerkungen)
         m_anmerkungen = quelle.Anmerkungen();
-    const bool kacheln = TIFFIsTiled(von);
-    const quint32 teile = kacheln ? TIFFNumberOfTiles(von) : TIFFNumberOfStrips(von);
+    const bool kacheln = tiff().IsTiled(von);
+    const quint32 teile = kacheln ? tiff().NumberOfTiles(von) : tiff().NumberOfStrips(von);
     quint64* laengen = nullptr;
-    if (!TIFFGetField(von, kacheln ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &laengen) || !laengen)
+    if (!tiff().GetField(von, kacheln ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &laengen) || !laengen)
         return fehler(QStringLiteral("Seite der Datei %1 kann nicht gelesen werden.").arg(nativ(quelle.Pfad())));
     QByteArray puffer;
     for (quint32 i = 0; i < teile; ++i) {
@@ -725,13 +736,13 @@ bool Schreibdatei::RohKopieren(Lesedatei& quelle)
             return fehler(QStringLiteral("Seite der Datei %1 kann nicht gelesen werden.").arg(nativ(quelle.Pfad())));
         if (puffer.size() < groesse)
             puffer.resize(qsizetype(groesse));
-        const tmsize_t gelesen = kacheln ? TIFFReadRawTile(von, i, puffer.data(), groesse)
-                                         : TIFFReadRawStrip(von, i, puffer.data(), groesse);
+        const tmsize_t gelesen = kacheln ? tiff().ReadRawTile(von, i, puffer.data(), groesse)
+                                         : tiff().ReadRawStrip(von, i, puffer.data(), groesse);
         if (gelesen < 0)
             return fehler(QStringLiteral("Seite der Datei %1 kann nicht gelesen werden: %2")
                               .arg(nativ(quelle.Pfad()), t_libtiffFehler));
-        const tmsize_t geschrieben = kacheln ? TIFFWriteRawTile(m_tiff, i, puffer.data(), gelesen)
-                                             : TIFFWriteRawStrip(m_tiff, i, puffer.data(), gelesen);
+        const tmsize_t geschrieben = kacheln ? tiff().WriteRawTile(m_tiff, i, puffer.data(), gelesen)
+                                             : tiff().WriteRawStrip(m_tiff, i, puffer.data(), gelesen);
         if (geschrieben != gelesen)
             return fehler(Schreibursache(m_kanal.fehler, t_libtiffFehler));
     }
@@ -752,49 +763,49 @@ bool Schreibdatei::BildSchreiben(const QImage& eingabe, float aufloesungX, float
         bild = bild.convertToFormat(QImage::Format_RGB888);
     const quint32 breite = quint32(bild.width());
     const quint32 hoehe = quint32(bild.height());
-    TIFFSetField(m_tiff, TIFFTAG_IMAGEWIDTH, breite);
-    TIFFSetField(m_tiff, TIFFTAG_IMAGELENGTH, hoehe);
-    TIFFSetField(m_tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(m_tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(m_tiff, TIFFTAG_XRESOLUTION, aufloesungX > 0 ? aufloesungX : 200.0f);
-    TIFFSetField(m_tiff, TIFFTAG_YRESOLUTION, aufloesungY > 0 ? aufloesungY : 200.0f);
+    tiff().SetField(m_tiff, TIFFTAG_IMAGEWIDTH, breite);
+    tiff().SetField(m_tiff, TIFFTAG_IMAGELENGTH, hoehe);
+    tiff().SetField(m_tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    tiff().SetField(m_tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    tiff().SetField(m_tiff, TIFFTAG_XRESOLUTION, aufloesungX > 0 ? aufloesungX : 200.0f);
+    tiff().SetField(m_tiff, TIFFTAG_YRESOLUTION, aufloesungY > 0 ? aufloesungY : 200.0f);
     switch (kompression) {
     case Kompression::G4:
-        TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(m_tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+        tiff().SetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        tiff().SetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        tiff().SetField(m_tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        tiff().SetField(m_tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        tiff().SetField(m_tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
         // One strip: a PDF can then carry the page's data as it is.
-        TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, hoehe);
+        tiff().SetField(m_tiff, TIFFTAG_ROWSPERSTRIP, hoehe);
         break;
     case Kompression::Lzw: {
         const bool grau = bild.format() == QImage::Format_Grayscale8;
-        TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, grau ? 1 : 3);
-        TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        TIFFSetField(m_tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-        TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, grau ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-        TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(m_tiff, 0));
+        tiff().SetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        tiff().SetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, grau ? 1 : 3);
+        tiff().SetField(m_tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        tiff().SetField(m_tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        tiff().SetField(m_tiff, TIFFTAG_PHOTOMETRIC, grau ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+        tiff().SetField(m_tiff, TIFFTAG_ROWSPERSTRIP, tiff().DefaultStripSize(m_tiff, 0));
         break;
     }
     case Kompression::Jpeg:
-        TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-        TIFFSetField(m_tiff, TIFFTAG_JPEGQUALITY, 90);
-        TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-        TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-        TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, 64);
+        tiff().SetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        tiff().SetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        tiff().SetField(m_tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        tiff().SetField(m_tiff, TIFFTAG_JPEGQUALITY, 90);
+        tiff().SetField(m_tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        tiff().SetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        tiff().SetField(m_tiff, TIFFTAG_ROWSPERSTRIP, 64);
         break;
     }
-    std::vector<quint8> zeile(std::size_t(TIFFScanlineSize64(m_tiff)) + 16);
+    std::vector<quint8> zeile(std::size_t(tiff().ScanlineSize64(m_tiff)) + 16);
     for (quint32 y = 0; y < hoehe; ++y) {
         if (kompression == Kompression::G4)
             bitonaleZeile(bild, int(y), zeile);
         else
-            std::memcpy(zeile.data(), bild.constScanLine(int(y)), std::size_t(TIFFScanlineSize64(m_tiff)));
-        if (TIFFWriteScanline(m_tiff, zeile.data(), y, 0) < 0)
+            std::memcpy(zeile.data(), bild.constScanLine(int(y)), std::size_t(tiff().ScanlineSize64(m_tiff)));
+        if (tiff().WriteScanline(m_tiff, zeile.data(), y, 0) < 0)
             return fehler(Schreibursache(m_kanal.fehler, t_libtiffFehler));
     }
     return seiteBeenden();
@@ -802,7 +813,7 @@ bool Schreibdatei::BildSchreiben(const QImage& eingabe, float aufloesungX, float
 
 bool Schreibdatei::Zwischenspeichern()
 {
-    if (!TIFFFlush(m_tiff))
+    if (!tiff().Flush(m_tiff))
         return fehler(Schreibursache(m_kanal.fehler, t_libtiffFehler));
     return true;
 }
@@ -811,12 +822,12 @@ bool Schreibdatei::Abschliessen()
 {
     if (!m_tiff)
         return fehler(QStringLiteral("Es wurde keine Datei angelegt."));
-    if (!TIFFFlush(m_tiff)) {
+    if (!tiff().Flush(m_tiff)) {
         const QString text = Schreibursache(m_kanal.fehler, t_libtiffFehler);
         Verwerfen();
         return fehler(text);
     }
-    TIFFClose(m_tiff);
+    tiff().Close(m_tiff);
     m_tiff = nullptr;
     if (::fsync(m_kanal.fd) != 0) {
         const int nr = errno;
@@ -842,7 +853,7 @@ bool Schreibdatei::Notabschluss()
         Verwerfen();
         return false;
     }
-    TIFFCleanup(m_tiff);
+    tiff().Cleanup(m_tiff);
     m_tiff = nullptr;
     // What came after the last complete page is cut off; a link from it to a page never finished then points
     // behind the end of the file, where readers stop.
@@ -860,7 +871,7 @@ bool Schreibdatei::Notabschluss()
 void Schreibdatei::Verwerfen()
 {
     if (m_tiff) {
-        TIFFCleanup(m_tiff);
+        tiff().Cleanup(m_tiff);
         m_tiff = nullptr;
     }
     if (m_kanal.fd >= 0) {
