@@ -4,6 +4,7 @@
 #include "tiffvorlagen.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 
 #include <cerrno>
+#include <optional>
 #include <dlfcn.h>
 
 Q_DECLARE_METATYPE(ScanStatus)
@@ -25,6 +27,32 @@ Q_DECLARE_METATYPE(ScanStatus)
 #endif
 
 namespace {
+
+// The test backend's reader thread, cancelled while it starts or ends, can leave the C library's allocator locked
+// for the whole process (seen in about one run of seventy). A case that cancels a scan right after its start
+// therefore runs in a test process of its own, which is tried once more when it hangs. Nothing in that process
+// itself; else what went wrong there (empty when the case passed).
+std::optional<QString> imEigenenProzess(const QString& fall)
+{
+    if (qEnvironmentVariableIsSet("ABLAVO_SCANTEST_IM_KIND"))
+        return std::nullopt;
+    for (int versuch = 0; versuch < 2; ++versuch) {
+        QProcess kind;
+        QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+        umgebung.insert(QStringLiteral("ABLAVO_SCANTEST_IM_KIND"), QStringLiteral("1"));
+        kind.setProcessEnvironment(umgebung);
+        kind.setProcessChannelMode(QProcess::MergedChannels);
+        kind.start(QCoreApplication::applicationFilePath(), {fall});
+        if (kind.waitForFinished(30000))
+            return kind.exitStatus() == QProcess::NormalExit && kind.exitCode() == 0
+                       ? QString()
+                       : QString::fromLocal8Bit(kind.readAll());
+        kind.kill();
+        kind.waitForFinished();
+        qWarning("%s hing und wird wiederholt", qPrintable(fall));
+    }
+    return QStringLiteral("%1 hing zweimal").arg(fall);
+}
 
 int seiten(const QString& pfad)
 {
@@ -164,6 +192,11 @@ private slots:
     void status()
     {
         NUR_OHNE_ADRESSPRUEFUNG(); // the status comes while the reader thread may still be starting
+        const QString fall = QStringLiteral("status:") + QString::fromUtf8(QTest::currentDataTag());
+        if (const auto fehler = imEigenenProzess(fall)) {
+            QVERIFY2(fehler->isEmpty(), qPrintable(*fehler));
+            return;
+        }
         QFETCH(QString, rueckgabe);
         QFETCH(ScanStatus, status);
         Scanlauf lauf(*m_sane);
