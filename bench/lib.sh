@@ -1,14 +1,19 @@
 # Shared by the benchmark scripts: timing, medians and the report line.
+# bench_laufzeit_ns CMD... -> the wall time of one run of CMD in nanoseconds
+bench_laufzeit_ns() {
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  t1=$(date +%s%N)
+  echo $(( t1 - t0 ))
+}
+
 # bench_median RUNS CMD...  -> median wall time in seconds of RUNS runs of CMD
 bench_median() {
   local runs=$1; shift
   local times=()
   for _ in $(seq 1 "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    times+=($(( t1 - t0 )))
+    times+=("$(bench_laufzeit_ns "$@")")
   done
   local sorted
   sorted=($(printf '%s\n' "${times[@]}" | sort -n))

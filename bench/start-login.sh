@@ -18,8 +18,15 @@ export ABLAVO_PROGRAMMORDNER="$demo" ABLAVO_REGISTRY_DATEI="$demo/registry.ini" 
 sed -i 's/^\[General\]$/[General]\nUpdateCheckURL=/' "$demo/registry.ini"
 "$build/bin/AblavoTIRVO" >/dev/null 2>&1 || true   # first start: the automatic assignment row, file caches
 "$build/werkzeuge/bench_anker_fenster" datenbanken "$demo" >/dev/null || { echo "bench start-login: Anker kann die Demo-Datenbanken nicht öffnen" >&2; exit 1; }
-project=$(bench_median 9 "$build/bin/AblavoTIRVO")
-anchor=$(bench_median 9 "$build/werkzeuge/bench_anker_fenster" datenbanken "$demo")
-nackt=$(bench_median 9 "$build/werkzeuge/bench_anker_fenster" dialog)
+# The program and its anchors take turns, so that all of them meet the machine in the same state.
+projekt_ns=(); anker_ns=(); nackt_ns=()
+for _ in $(seq 1 9); do
+  projekt_ns+=("$(bench_laufzeit_ns "$build/bin/AblavoTIRVO")")
+  anker_ns+=("$(bench_laufzeit_ns "$build/werkzeuge/bench_anker_fenster" datenbanken "$demo")")
+  nackt_ns+=("$(bench_laufzeit_ns "$build/werkzeuge/bench_anker_fenster" dialog)")
+done
+project=$(bench_median_ns "${projekt_ns[@]}")
+anchor=$(bench_median_ns "${anker_ns[@]}")
+nackt=$(bench_median_ns "${nackt_ns[@]}")
 bench_report start-login "$project" "$anchor"
 bench_report start-login-nackt "$project" "$nackt"

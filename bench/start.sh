@@ -10,6 +10,12 @@ export ABLAVO_PROGRAMMORDNER="$demo" ABLAVO_REGISTRY_DATEI="$demo/registry.ini"
 # No update server: the figure is the program's own, not the network's.
 printf '[General]\nUpdateCheckURL=\n' >"$demo/registry.ini"
 "$build/bin/AblavoTIRVO" >/dev/null 2>&1 || true   # first start creates the settings database
-project=$(bench_median 9 "$build/bin/AblavoTIRVO")
-anchor=$(bench_median 9 "$build/werkzeuge/bench_anker_fenster")
+# The program and its anchor take turns, so that both meet the machine in the same state.
+projekt_ns=(); anker_ns=()
+for _ in $(seq 1 9); do
+  projekt_ns+=("$(bench_laufzeit_ns "$build/bin/AblavoTIRVO")")
+  anker_ns+=("$(bench_laufzeit_ns "$build/werkzeuge/bench_anker_fenster")")
+done
+project=$(bench_median_ns "${projekt_ns[@]}")
+anchor=$(bench_median_ns "${anker_ns[@]}")
 bench_report start "$project" "$anchor"
