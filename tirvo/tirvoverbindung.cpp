@@ -21,6 +21,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpSocket>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -327,7 +328,12 @@ GespeicherteVerbindung GespeicherteVerbindungLesen()
     GespeicherteVerbindung g;
     QSqlQuery q = DM->Abfrage(QStringLiteral("select * from tirvoconn "));
     if (q.next()) {
-        auto spalte = [&](const char* name) { return q.value(QString::fromLatin1(name)).toString(); };
+        // A table of an older version lacks the later columns until the connection check adds them.
+        const QSqlRecord zeile = q.record();
+        auto spalte = [&](const char* name) {
+            const int i = zeile.indexOf(QString::fromLatin1(name));
+            return i < 0 ? QString() : q.value(i).toString();
+        };
         g.ip = spalte("ServerIP").trimmed();
         g.pfad = spalte("ServerDBPfad").trimmed();
         g.port = spalte("dbport").trimmed();
