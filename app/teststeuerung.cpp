@@ -3,6 +3,7 @@
 #ifdef ABLAVO_TEST_HOOKS
 
 #include "common/warten.h"
+#include "scan/pdfmodul.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,8 +24,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QDropEvent>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -120,11 +119,12 @@ QJsonObject zustand(QWidget* w)
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
         z.insert(QStringLiteral("text"), g->title());
         z.insert(QStringLiteral("checked"), g->isChecked());
-    } else if (auto* pdf = qobject_cast<QPdfView*>(w)) {
-        QPdfDocument* d = pdf->document();
-        z.insert(QStringLiteral("pdfStatus"), d ? static_cast<int>(d->status()) : -1);
-        z.insert(QStringLiteral("pageCount"), d ? d->pageCount() : 0);
-        z.insert(QStringLiteral("pdfTitle"), d ? d->metaData(QPdfDocument::MetaDataField::Title).toString() : QString());
+    } else if (w->inherits("QPdfView")) {
+        // A view of the PDF module, so the module is loaded.
+        const pdfmodul::Modul& pdf = pdfmodul::Pdf();
+        z.insert(QStringLiteral("pdfStatus"), pdf.AnsichtStatus(w));
+        z.insert(QStringLiteral("pageCount"), pdf.AnsichtSeitenzahl(w));
+        z.insert(QStringLiteral("pdfTitle"), pdf.AnsichtTitel(w));
     }
     if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
         const QAbstractItemModel* m = v->model();

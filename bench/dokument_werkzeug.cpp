@@ -60,7 +60,7 @@ int anzeige(const QString& id)
     for (int z = 0; z < m->rowCount(); ++z)
         if (m->index(z, 0).data().toString() == titel.value(0).toString())
             zeile = z;
-    QPdfView* betrachter = f.PdfAnsicht();
+    auto* betrachter = qobject_cast<QPdfView*>(f.PdfAnsicht());
     if (zeile < 0 || !betrachter) {
         std::fprintf(stderr, "Dokument %s oder PDF-Betrachter fehlt\n", qPrintable(id));
         return 1;

@@ -1,7 +1,9 @@
 #include "pdf/formcheckfoxit.h"
 
+#include "common/programmmodul.h"
+#include "scan/pdfmodul.h"
+
 #include <QByteArray>
-#include <QPdfDocument>
 #include <QTemporaryFile>
 
 #include <utility>
@@ -42,8 +44,12 @@ bool PdfKomponenteLaedt()
         return false;
     datei.write(kleinesPdf());
     datei.close();
-    QPdfDocument dokument;
-    return dokument.load(datei.fileName()) == QPdfDocument::Error::None && dokument.pageCount() == 1;
+    try {
+        const pdfmodul::Dokument dokument(datei.fileName());
+        return dokument.Ergebnis() == pdfmodul::Laden::Gut && dokument.Seitenzahl() == 1;
+    } catch (const programmmodul::ModulFehler&) {
+        return false;
+    }
 }
 
 TformCheckFoxit::TformCheckFoxit() : m_pruefung(PdfKomponenteLaedt) {}

@@ -1,25 +1,25 @@
 #include "pdf/pdfbetrachter.h"
 
+#include "common/programmmodul.h"
 #include "common/warten.h"
 #include "platform/meldungen.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 PdfBetrachter::PdfBetrachter(QWidget* parent) : QWidget(parent)
 {
-    m_dokument = new QPdfDocument(this);
-    m_ansicht = new QPdfView(this);
+    try {
+        m_pdf = &pdfmodul::Pdf();
+        m_ansicht = m_pdf->AnsichtErzeugen(this);
+    } catch (const programmmodul::ModulFehler& e) {
+        m_modulFehlt = QString::fromUtf8(e.what());
+        m_ansicht = new QWidget(this);
+    }
     m_ansicht->setObjectName(QStringLiteral("FoxitPDFSDK1"));
-    m_ansicht->setDocument(m_dokument);
-    m_ansicht->setPageMode(QPdfView::PageMode::MultiPage);
-    m_ansicht->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     m_hinweis = new QLabel(this);
     m_hinweis->setAlignment(Qt::AlignCenter);
     m_hinweis->setWordWrap(true);
@@ -31,7 +31,13 @@ PdfBetrachter::PdfBetrachter(QWidget* parent) : QWidget(parent)
 
 PdfBetrachter::~PdfBetrachter()
 {
-    m_dokument->close();
+    if (m_pdf)
+        m_pdf->AnsichtLeeren(m_ansicht);
+}
+
+int PdfBetrachter::AngezeigteSeiten() const
+{
+    return m_pdf ? m_pdf->AnsichtSeitenzahl(m_ansicht) : 0;
 }
 
 QString PdfBetrachter::Hinweis() const
@@ -78,11 +84,15 @@ bool PdfBetrachter::OpenFile(const QString& datei)
 
 void PdfBetrachter::anzeigen(const QString& datei, int seite)
 {
+    if (!m_pdf) {
+        m_hinweis->setText(m_modulFehlt);
+        m_stapel->setCurrentWidget(m_hinweis);
+        return;
+    }
     // A file replaced on disk is only seen after closing and loading again.
-    m_dokument->close();
-    const QPdfDocument::Error ergebnis = m_dokument->load(datei);
-    if (ergebnis != QPdfDocument::Error::None) {
-        m_hinweis->setText(ergebnis == QPdfDocument::Error::IncorrectPassword
+    const pdfmodul::Laden ergebnis = m_pdf->AnsichtLaden(m_ansicht, datei);
+    if (ergebnis != pdfmodul::Laden::Gut) {
+        m_hinweis->setText(ergebnis == pdfmodul::Laden::Kennwort
                                ? QStringLiteral("Die PDF-Datei ist mit einem Kennwort geschützt.")
                                : QStringLiteral("Die Datei %1 kann nicht angezeigt werden.")
                                      .arg(QDir::toNativeSeparators(m_seiten.FileName())));
@@ -90,15 +100,16 @@ void PdfBetrachter::anzeigen(const QString& datei, int seite)
         return;
     }
     m_stapel->setCurrentWidget(m_ansicht);
-    if (m_dokument->pageCount() > 0)
-        SeiteZeigen(std::min(seite, m_dokument->pageCount() - 1));
+    if (const int seiten = AngezeigteSeiten(); seiten > 0)
+        SeiteZeigen(std::min(seite, seiten - 1));
 }
 
 void PdfBetrachter::CloseFile()
 {
     warteAufWerkzeug();
     ++m_generation;
-    m_dokument->close();
+    if (m_pdf)
+        m_pdf->AnsichtLeeren(m_ansicht);
     m_seiten.CloseFile();
     m_hinweis->clear();
     m_stapel->setCurrentWidget(m_ansicht);
@@ -106,12 +117,13 @@ void PdfBetrachter::CloseFile()
 
 int PdfBetrachter::CurPage() const
 {
-    return m_ansicht->pageNavigator()->currentPage();
+    return m_pdf ? m_pdf->AktuelleSeite(m_ansicht) : 0;
 }
 
 void PdfBetrachter::SeiteZeigen(int seite)
 {
-    m_ansicht->pageNavigator()->jump(seite, {}, m_ansicht->pageNavigator()->currentZoom());
+    if (m_pdf)
+        m_pdf->SeiteZeigen(m_ansicht, seite);
 }
 
 template <typename Werkzeug>
@@ -168,7 +180,8 @@ bool PdfBetrachter::Save()
     warteAufWerkzeug();
     const int seite = CurPage();
     // The view lets go of the work copy before it is written into the document.
-    m_dokument->close();
+    if (m_pdf)
+        m_pdf->AnsichtLeeren(m_ansicht);
     QString fehler;
     const int generation = m_generation;
     const bool ok = imHintergrund([&] { return m_seiten.Save(&fehler); });

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "pdf/pdfseiten.h"
+#include "scan/pdfmodul.h"
 
 #include <QWidget>
 
 #include <atomic>
 
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QPushButton;
 class QStackedLayout;
 
@@ -36,7 +35,9 @@ public:
     bool InsertPage(const QString& datei);
     bool Save();
 
-    QPdfView* Ansicht() const { return m_ansicht; }
+    QWidget* Ansicht() const { return m_ansicht; }
+    // The pages of the document the view shows (the work copy while tools changed it).
+    int AngezeigteSeiten() const;
     QString Hinweis() const;
 
 signals:
@@ -57,8 +58,10 @@ private:
     int m_generation = 0;
 
     PdfSeitenbearbeitung m_seiten;
-    QPdfDocument* m_dokument = nullptr;
-    QPdfView* m_ansicht = nullptr;
+    // Nothing when the PDF module is missing: the view is then an empty widget and the hint says why.
+    const pdfmodul::Modul* m_pdf = nullptr;
+    QString m_modulFehlt;
+    QWidget* m_ansicht = nullptr;
     QLabel* m_hinweis = nullptr;
     QStackedLayout* m_stapel = nullptr;
 };

@@ -1,11 +1,13 @@
 #include "pdf/pdftext.h"
 
+#include "common/programmmodul.h"
 #include "common/warten.h"
 #include "pdf/volltextanalyse.h"
+#include "scan/pdfmodul.h"
 
 #include <QFileInfo>
-#include <QPdfDocument>
-#include <QPdfSelection>
+
+#include <optional>
 
 QStringList PDFSeitentexteLesen(const QString& FileName, int NurSeite)
 {
@@ -14,17 +16,22 @@ QStringList PDFSeitentexteLesen(const QString& FileName, int NurSeite)
     const QFileInfo info(FileName);
     if (!info.isFile() || info.size() == 0)
         return {QString::fromUtf8(KeinePDFDatei)};
-    QPdfDocument dokument;
-    switch (dokument.load(FileName)) {
-    case QPdfDocument::Error::None:
+    std::optional<pdfmodul::Dokument> geladen;
+    try {
+        geladen.emplace(FileName);
+    } catch (const programmmodul::ModulFehler&) {
+        return {QString::fromUtf8(KeinePDFDatei)}; // an incomplete installation reads no PDF
+    }
+    const pdfmodul::Dokument& dokument = *geladen;
+    switch (dokument.Ergebnis()) {
+    case pdfmodul::Laden::Gut:
         break;
-    case QPdfDocument::Error::IncorrectPassword:
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
+    case pdfmodul::Laden::Kennwort:
         return {QString::fromUtf8(PDFMitKennwort)};
-    default:
+    case pdfmodul::Laden::Unlesbar:
         return {QString::fromUtf8(KeinePDFDatei)};
     }
-    const int seiten = dokument.pageCount();
+    const int seiten = dokument.Seitenzahl();
     int von = 0;
     int bis = seiten;
     if (NurSeite > 0) {
@@ -36,10 +43,9 @@ QStringList PDFSeitentexteLesen(const QString& FileName, int NurSeite)
     QStringList texte;
     bool mitText = false;
     for (int i = von; i < bis; ++i) {
-        texte << dokument.getAllText(i).text();
+        texte << dokument.Seitentext(i);
         mitText = mitText || !texte.constLast().trimmed().isEmpty();
     }
-    dokument.close();
     if (!mitText)
         return {QString::fromUtf8(KeinTextPDF)};
     return texte;

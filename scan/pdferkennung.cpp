@@ -1,14 +1,15 @@
 #include "scan/pdferkennung.h"
 
+#include "common/programmmodul.h"
+#include "scan/pdfmodul.h"
 #include "scan/texterkennung.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFutureSynchronizer>
-#include <QPdfDocument>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,23 +21,27 @@ bool TextErkennen(const QString& pdf, QString* text, QString* fehler, Fortschrit
     Fortschritt ohne;
     Fortschritt& f = fortschritt ? *fortschritt : ohne;
     QFile datei(pdf);
-    QBuffer puffer;
-    QPdfDocument dok;
     if (!datei.open(QIODevice::ReadOnly)) {
         if (fehler)
             *fehler = QStringLiteral("Die PDF-Datei %1 kann nicht geöffnet werden.").arg(pdf);
         return false;
     }
-    puffer.setData(datei.readAll());
+    std::optional<pdfmodul::Dokument> geladen;
+    try {
+        geladen.emplace(datei.readAll());
+    } catch (const programmmodul::ModulFehler& e) {
+        if (fehler)
+            *fehler = QString::fromUtf8(e.what());
+        return false;
+    }
     datei.close();
-    puffer.open(QIODevice::ReadOnly);
-    dok.load(&puffer);
-    if (dok.status() != QPdfDocument::Status::Ready) {
+    const pdfmodul::Dokument& dok = *geladen;
+    if (dok.Ergebnis() != pdfmodul::Laden::Gut) {
         if (fehler)
             *fehler = QStringLiteral("Die PDF-Datei %1 kann nicht geöffnet werden.").arg(pdf);
         return false;
     }
-    const int anzahl = dok.pageCount();
+    const int anzahl = dok.Seitenzahl();
     f.seiten = anzahl;
     std::vector<QString> texte(size_t(std::max(0, anzahl)));
     std::vector<char> gut(texte.size(), 0);
@@ -49,9 +54,9 @@ bool TextErkennen(const QString& pdf, QString* text, QString* fehler, Fortschrit
     for (int s = 0; s < anzahl && !f.abbrechen; ++s) {
         while (offen.load() >= 2 * pool.maxThreadCount())
             QThread::msleep(5);
-        const QSizeF punkte = dok.pagePointSize(s);
+        const QSizeF punkte = dok.Seitengroesse(s);
         const QSize pixel((punkte * Aufloesung / 72.0).toSize());
-        QImage seite = dok.render(s, pixel);
+        QImage seite = dok.Rendern(s, pixel);
         if (seite.isNull())
             continue;
         seite.setDotsPerMeterX(int(Aufloesung / 0.0254));

@@ -9,6 +9,7 @@
 #include "platform/oeffnen.h"
 #include "platform/registry.h"
 #include "scan/formbeleganzeige.h"
+#include "scan/pdfmodul.h"
 #include "settings/benutzer.h"
 #include "settings/dm.h"
 #include "tirvo/dokumentinhalt.h"
@@ -24,8 +25,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -379,13 +378,9 @@ void TformTIRVOInfo::einblenden()
     }
     if (formCheckFoxit().CheckFoxit()) {
         if (!m_pdf) {
-            // A view only: the document view shows, it never edits.
-            m_pdfDokument = new QPdfDocument(this);
-            m_pdf = new QPdfView(m_pdfPanel);
+            // A view only: the document view shows, it never edits. The check above found the module there.
+            m_pdf = pdfmodul::Pdf().AnsichtErzeugen(m_pdfPanel);
             m_pdf->setObjectName(QStringLiteral("PDFViewer"));
-            m_pdf->setDocument(m_pdfDokument);
-            m_pdf->setPageMode(QPdfView::PageMode::MultiPage);
-            m_pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
             m_pdfPanel->layout()->addWidget(m_pdf);
         }
         if (DM)
@@ -705,8 +700,7 @@ void TformTIRVOInfo::dateiZeigen(Art art, const QString& datei)
             anzeigeLeeren();
             m_pdfPanel->show();
             // A file replaced on disk is only seen after closing and loading again.
-            m_pdfDokument->close();
-            if (m_pdfDokument->load(datei) != QPdfDocument::Error::None)
+            if (pdfmodul::Pdf().AnsichtLaden(m_pdf, datei) != pdfmodul::Laden::Gut)
                 meldungen().Fehler(QStringLiteral("Die Datei %1 kann nicht angezeigt werden.")
                                        .arg(QDir::toNativeSeparators(datei)));
         } else {

@@ -9,8 +9,6 @@
 #include <functional>
 
 class Anmeldestand;
-class QPdfDocument;
-class QPdfView;
 class QLabel;
 class QComboBox;
 class QPushButton;
@@ -91,7 +89,7 @@ public:
     QTableView* Dokumentliste(Liste liste) const;
     QTableView* Vertragsliste() const { return m_vertraege; }
     // The integrated PDF viewer (nullptr until a show found the PDF component).
-    QPdfView* PdfAnsicht() const { return m_pdf; }
+    QWidget* PdfAnsicht() const { return m_pdf; }
     // The file shown last (empty: none).
     const QString& AngezeigteDatei() const { return m_angezeigt; }
 
@@ -162,8 +160,7 @@ private:
     QWidget* m_anzeige = nullptr;
     QLabel* m_nichtAnzeigbar = nullptr;
     QWidget* m_pdfPanel = nullptr;
-    QPdfView* m_pdf = nullptr;
-    QPdfDocument* m_pdfDokument = nullptr;
+    QWidget* m_pdf = nullptr; // a view of the PDF module, made when the module is there
     QScrollArea* m_browser = nullptr;
     QLabel* m_bild = nullptr;
     QTextEdit* m_rtf = nullptr;

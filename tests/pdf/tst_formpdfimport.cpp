@@ -14,8 +14,6 @@
 #include <QDesktopServices>
 #include <QListWidget>
 #include <QMenu>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -182,12 +180,12 @@ void TestFormPDFImport::aenderungSpeichern()
     const Seiten gespeichert = pdffixtures::Seiten(pfad("a.pdf"));
     QCOMPARE(gespeichert.size(), 3);
     QCOMPARE(gespeichert.at(1), (Seite{180, "Seite 2"}));
-    QCOMPARE(m_form->Betrachter()->Ansicht()->document()->pageCount(), 3);
+    QCOMPARE(m_form->Betrachter()->AngezeigteSeiten(), 3);
 
     // Replaced on disk by another program: shown anew after loading again.
     pdffixtures::TextPdf(pfad("a.pdf"), {"Neu"});
     m_form->DateiZeigen(pfad("a.pdf"));
-    QCOMPARE(m_form->Betrachter()->Ansicht()->document()->pageCount(), 1);
+    QCOMPARE(m_form->Betrachter()->AngezeigteSeiten(), 1);
     QVERIFY(!w->btnAenderungSpeichern->isEnabled());
 }
 
