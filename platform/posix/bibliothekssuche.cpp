@@ -163,11 +163,13 @@ public:
     }
 
 private:
+    // By the library's file: another library may later be loaded where an unloaded one was.
     const std::vector<std::string>& ordnerVon(link_map* map)
     {
-        auto ordner = m_ordner.find(map);
+        const std::string datei = map->l_name ? map->l_name : "";
+        auto ordner = m_ordner.find(datei);
         if (ordner == m_ordner.end())
-            ordner = m_ordner.emplace(map, suchordner(map)).first;
+            ordner = m_ordner.emplace(datei, suchordner(map)).first;
         return ordner->second;
     }
 
@@ -183,7 +185,7 @@ private:
     bool m_cacheGelesen = false;
     bool m_cacheBekannt = false;
     std::set<std::string> m_imCache;
-    std::map<link_map*, std::vector<std::string>> m_ordner;
+    std::map<std::string, std::vector<std::string>> m_ordner;
     std::set<std::string> m_verfehlt;
 };
 
@@ -205,8 +207,12 @@ extern "C" void* dlopen(const char* datei, int modus)
     // A path below a file names nothing: the loader fails without a search and says why in dlerror().
     if (icu && fundorte().Verfehlt(datei, aufrufer))
         return loaderOeffnen()((std::string("/dev/null/") + datei).c_str(), modus);
-    if (const std::string pfad = fundorte().EigenerFund(datei, aufrufer); !pfad.empty())
+    if (const std::string pfad = fundorte().EigenerFund(datei, aufrufer); !pfad.empty()) {
+        // A library already there under that name is the one the loader would hand out, whoever asks.
+        if (void* geladen = loaderOeffnen()(datei, modus | RTLD_NOLOAD))
+            return geladen;
         return loaderOeffnen()(pfad.c_str(), modus);
+    }
     void* bibliothek = loaderOeffnen()(datei, modus);
     if (!bibliothek && icu)
         fundorte().Merken(datei);
