@@ -24,7 +24,17 @@ laeufe="${ABLAVO_BENCH_LAEUFE:-3}"
 isql() { isql-fb -q -ch UTF8 -user SYSDBA -password "$ABLAVO_FB_PASSWORD" "$adresse" -i "$1"; }
 anker() { isql "$sqldatei"; }
 leer() { isql "$leerdatei"; }
-start=$(bench_median "$laeufe" leer)
+# The statement's own time: isql-fb with it less isql-fb with a bare select, the two taking turns run by run (a
+# difference of medians taken apart swung by more than the short statements take); at least 1 ms.
+anker_netto() {
+  local differenzen=() mit ohne
+  for _ in $(seq 1 9); do
+    mit=$(bench_laufzeit_ns anker)
+    ohne=$(bench_laufzeit_ns leer)
+    differenzen+=($(( mit - ohne )))
+  done
+  bench_median_ns "${differenzen[@]}" | awk '{ printf "%.4f", ($1 < 0.001 ? 0.001 : $1) }'
+}
 
 messen() { # [--erste] ART PREFIXE...
   local erste=() name=tippen
@@ -34,8 +44,7 @@ messen() { # [--erste] ART PREFIXE...
     "$treiber" "$art" "$p" --sql "${erste[@]}" >"$sqldatei"
     project=$("$treiber" "$art" "$p" --laeufe "$laeufe" "${erste[@]}")
     anker >/dev/null # warm the server's cache as the driver's warm-up does
-    brutto=$(bench_median "$laeufe" anker)
-    anchor=$(awk -v b="$brutto" -v s="$start" 'BEGIN { n = b - s; printf "%.4f", (n < 0.001 ? 0.001 : n) }')
+    anchor=$(anker_netto)
     bench_report "$name-$art-${#p}" "$project" "$anchor"
   done
 }
