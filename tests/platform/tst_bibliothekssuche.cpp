@@ -1,5 +1,6 @@
-// The program's answer to library searches: a name of the ICU family the loader missed once fails at once
-// afterwards; names it found, and every other name, go to the loader as asked.
+// The program's answer to library searches: a name of the ICU family goes to the loader only where the loader would
+// find it, and one missed once fails at once afterwards; every other name goes to the loader as asked, a bare name
+// from a library with a library path of its own found in that path.
 #include <QFile>
 #include <QTest>
 
